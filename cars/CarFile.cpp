@@ -1,0 +1,48 @@
+#include "cars/CarFile.h"
+
+#include "cars/CarName.h"
+#include "host/LineReader.h"
+#include "host/Text.h"
+
+namespace velk {
+
+QString CarFilePath(const QString& gameDir, const CarRecord& record) {
+  return gameDir + QStringLiteral("data\\") + host::FromGameText(TidyName(record.CarName)) +
+         QStringLiteral(".C2C");
+}
+
+host::FileStatus WriteCarFile(const QString& path, const CarRecord& record) {
+  host::TextWriter writer;
+  if (auto error = writer.Open(path)) return error;
+  writer.WriteLine("// OPPONENT ");
+  for (int f = 0; f < CarRecord::kFieldCount; ++f) writer.WriteLine(record.field(f));
+  return writer.Commit();
+}
+
+CarFileRead ReadCarFile(const QString& path) {
+  CarFileRead result;
+  host::LineReader reader(64 * 1024);
+  if (auto error = reader.Open(path)) {
+    result.error = error;
+    return result;
+  }
+  std::string header;
+  bool complete = !reader.AtEnd();
+  if (complete) reader.ReadLine(header);
+  for (int f = 0; complete && f < CarRecord::kFieldCount; ++f) {
+    if (reader.AtEnd()) {
+      complete = false;
+      break;
+    }
+    reader.ReadLine(result.record.field(f));
+  }
+  if (reader.error()) {
+    result.error = reader.error();
+  } else if (!complete) {
+    result.incomplete = true;
+  }
+  if (result.error || result.incomplete) result.record = CarRecord{};
+  return result;
+}
+
+}  // namespace velk

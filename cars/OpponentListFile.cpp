@@ -1,0 +1,84 @@
+#include "cars/OpponentListFile.h"
+
+#include "cars/CarName.h"
+#include "host/LineReader.h"
+
+#include <string>
+
+namespace velk {
+namespace {
+
+bool IsRecordHeader(const std::string& line) {
+  static constexpr char kHeader[] = "// OP";
+  if (line.size() < 5) return false;
+  for (int i = 0; i < 5; ++i) {
+    if (UpperGameChar(line[i]) != kHeader[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ListReadReport ReadOpponentList(const QString& path, CarStore& store,
+                                ListVariant variant) {
+  ListReadReport report;
+  store.set_count(0);
+  host::LineReader reader;
+  if (auto error = reader.Open(path)) {
+    report.error = error;
+    return report;
+  }
+  std::string line;
+  std::string driver;
+  while (!reader.AtEnd()) {
+    reader.ReadLine(line);
+    if (!IsRecordHeader(line)) continue;
+
+    // The first field decides, for the Available list, whether this is a
+    // record at all; the end of the file within a record leaves the missing
+    // fields empty.
+    const bool haveDriver = !reader.AtEnd();
+    reader.ReadLine(driver);
+    if (variant == ListVariant::Available && driver.empty()) continue;
+    if (store.full()) {
+      report.tooMany = true;
+      break;
+    }
+    CarRecord& record = store.slot(store.count());
+    record.DriverName.swap(driver);
+    bool complete = haveDriver;
+    for (int f = 1; f < CarRecord::kFieldCount; ++f) {
+      if (complete && reader.AtEnd()) complete = false;
+      if (complete) {
+        reader.ReadLine(record.field(f));
+      } else {
+        record.field(f).clear();
+      }
+    }
+    if (!complete) report.cutShort = true;
+    store.set_count(int16_t(store.count() + 1));
+  }
+  if (reader.error()) report.error = reader.error();
+  return report;
+}
+
+host::FileStatus WriteOpponentList(const CarStore& store, int count,
+                                   const QString& path) {
+  host::TextWriter writer;
+  if (auto error = writer.Open(path)) return error;
+  writer.WriteLine(std::to_string(count));
+  std::string header;
+  for (int k = 0; k < count; ++k) {
+    // The index carries a leading blank for its sign: "// OPPONENT  0".
+    header = "// OPPONENT  ";
+    header += std::to_string(k);
+    writer.WriteLine(header);
+    const CarRecord& record = store.slot(k);
+    for (int f = 0; f < CarRecord::kFieldCount; ++f) writer.WriteLine(record.field(f));
+    writer.WriteLine(" ");
+    writer.WriteLine(" ");
+  }
+  return writer.Commit();
+}
+
+}  // namespace velk

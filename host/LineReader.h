@@ -1,0 +1,57 @@
+// Splits a file into lines. A line ends at CR LF, at a lone LF or at a lone
+// CR; the line end is not part of the line. NUL and bytes 0x80-0xFF are
+// ordinary bytes. The file is read in large blocks, so a line of any length
+// costs only its own bytes.
+#pragma once
+
+#include "host/Files.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace velk::host {
+
+class LineReader {
+ public:
+  explicit LineReader(size_t bufferSize = 1 << 20);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  FileStatus Open(const QString& path);
+
+  // True when nothing is left to read; true at once for an empty file.
+  // After a read error it is true too, and error() tells why.
+  bool AtEnd();
+
+  // Reads the next line whole into out (replacing its content). At the end
+  // of the file out becomes empty.
+  void ReadLine(std::string& out);
+
+  // Reads the next line but keeps only its first `limit` bytes in out; the
+  // rest of the line is passed over without being held. Returns the line's
+  // full length in bytes.
+  size_t ReadLinePrefix(std::string& out, size_t limit);
+
+  // The first read failure, if one came.
+  const FileStatus& error() const { return error_; }
+
+ private:
+  // Makes at least one unread byte available; false at the end or on error.
+  bool Fill();
+  // Consumes the line end that starts at pos_ (CR LF, LF or CR).
+  void EatLineEnd();
+
+  InputFile file_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+  FileStatus error_;
+};
+
+}  // namespace velk::host
