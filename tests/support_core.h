@@ -1,0 +1,50 @@
+// Helpers for tests that work on real files in a temporary directory.
+#pragma once
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+#include <string>
+
+namespace velk::testing {
+
+// A fresh temporary directory, removed with the object.
+class TempDir {
+ public:
+  TempDir() { dir_.setAutoRemove(true); }
+  // The directory with a final '/', ready for "data\\..." to be appended.
+  QString root() const { return dir_.path() + QLatin1Char('/'); }
+  QString path(const QString& relative) const { return root() + relative; }
+
+  void write(const QString& relative, const std::string& bytes) const {
+    const QString p = path(relative);
+    QDir().mkpath(QFileInfo(p).path());
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write fixture");
+    f.write(bytes.data(), qint64(bytes.size()));
+  }
+
+  std::string read(const QString& relative) const {
+    QFile f(path(relative));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    const QByteArray all = f.readAll();
+    return std::string(all.constData(), size_t(all.size()));
+  }
+
+  bool exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
+
+  // The names in a directory, sorted.
+  QStringList list(const QString& relative = QString()) const {
+    return QDir(path(relative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                          QDir::Name);
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+}  // namespace velk::testing
