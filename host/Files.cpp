@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <strings.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -70,40 +72,68 @@ bool LstatExists(const QString& path) {
 
 // ---- paths -----------------------------------------------------------------
 
+namespace {
+
+bool IsAscii(const char* s) {
+  for (; *s; ++s) {
+    if (static_cast<unsigned char>(*s) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The entry of dir that matches name without regard to case, the first in
+// name order when several do; empty when none does.
+QByteArray FindCaseInsensitive(const QByteArray& dir, const QByteArray& name) {
+  DIR* d = ::opendir(dir.isEmpty() ? "." : dir.constData());
+  if (!d) return {};
+  const bool asciiName = IsAscii(name.constData());
+  const QString wide = QFile::decodeName(name);
+  QByteArray best;
+  while (const dirent* e = ::readdir(d)) {
+    const char* entry = e->d_name;
+    bool match;
+    if (asciiName && IsAscii(entry)) {
+      match = ::strcasecmp(entry, name.constData()) == 0;
+    } else {
+      match = QFile::decodeName(entry).compare(wide, Qt::CaseInsensitive) == 0;
+    }
+    if (match && (best.isEmpty() || std::strcmp(entry, best.constData()) < 0)) best = entry;
+  }
+  ::closedir(d);
+  return best;
+}
+
+}  // namespace
+
 QString ResolvePath(const QString& path) {
   QString p = path;
   p.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (p.isEmpty()) return p;
 
-  const bool absolute = p.startsWith(QLatin1Char('/'));
-  const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  QString current = absolute ? QStringLiteral("/") : QString();
+  const QByteArray native = Native(p);
+  const bool absolute = native.startsWith('/');
+  QByteArray current = absolute ? QByteArray("/") : QByteArray();
   bool onDisk = true;  // every component so far names something that exists
-  for (const QString& part : parts) {
-    QString name = part;
-    if (onDisk && part != QLatin1String(".") && part != QLatin1String("..")) {
-      const QString exact = current + part;
-      if (!LstatExists(exact.isEmpty() ? QStringLiteral(".") : exact)) {
-        const QDir dir(current.isEmpty() ? QStringLiteral(".") : current);
-        const QStringList entries = dir.entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            QDir::Name);
-        bool found = false;
-        for (const QString& entry : entries) {
-          if (entry.compare(part, Qt::CaseInsensitive) == 0) {
-            name = entry;
-            found = true;
-            break;
-          }
+  for (const QByteArray& part : native.split('/')) {
+    if (part.isEmpty()) continue;
+    QByteArray name = part;
+    if (onDisk && part != "." && part != "..") {
+      struct stat st;
+      const QByteArray exact = current + part;
+      if (::lstat(exact.constData(), &st) != 0) {
+        const QByteArray found = FindCaseInsensitive(current, part);
+        if (found.isEmpty()) {
+          onDisk = false;
+        } else {
+          name = found;
         }
-        if (!found) onDisk = false;
       }
     }
     current += name;
-    current += QLatin1Char('/');
+    current += '/';
   }
-  if (!p.endsWith(QLatin1Char('/')) && current.size() > 1) current.chop(1);
-  return current;
+  if (!native.endsWith('/') && current.size() > 1) current.chop(1);
+  return QFile::decodeName(current);
 }
 
 bool Exists(const QString& path) {
