@@ -1,0 +1,48 @@
+#include "app/AboutForm.h"
+
+#include "app/Layout.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyle>
+
+namespace velk::app {
+
+AboutForm::AboutForm(QWidget* owner) : QWidget(owner, Qt::Window) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowIcon(QIcon(QStringLiteral(":/velk/icon.png")));
+  BuildWindow(this, AboutFormLayout());
+
+  // The texts stand on the picture: no background of their own, in the
+  // highlighted-text colour.
+  for (const char* name : {"VelkLabel", "VersionLabel", "ContactLabel"}) {
+    auto* label = findChild<QLabel*>(QString::fromLatin1(name));
+    label->setAutoFillBackground(false);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
+    label->setPalette(palette);
+  }
+
+  connect(findChild<QPushButton*>(QStringLiteral("DoneButton")), &QPushButton::clicked, this,
+          &AboutForm::DoneButton_Click);
+
+  if (owner) {
+    const QRect over = owner->geometry();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), over));
+  }
+}
+
+void AboutForm::Form_Load() {
+  show();
+  raise();
+  activateWindow();
+  findChild<QPushButton*>(QStringLiteral("DoneButton"))->setFocus(Qt::OtherFocusReason);
+  repaint();
+}
+
+void AboutForm::DoneButton_Click() { close(); }
+
+}  // namespace velk::app

@@ -1,0 +1,216 @@
+#include "app/Layout.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidget>
+
+namespace velk::app {
+namespace {
+
+using K = ControlKind;
+using F = FontRole;
+
+// The arrowheads: left- and right-pointing triangles.
+#define VELK_LEFT_ARROW "\u25C0"
+#define VELK_RIGHT_ARROW "\u25B6"
+
+constexpr ControlSpec kMainControls[] = {
+    // Lists, counts and arrow buttons.
+    {"CarsInstLabel", K::Label, "Cars Installed", 600, 0, 1815, 375, F::Heading},
+    {"CarsInstNo", K::Label, "0", 2400, 0, 615, 375, F::Heading},
+    {"CarsAvailableLabel", K::Label, "Cars Available", 5160, 0, 1815, 375, F::Heading},
+    {"CarsAvailNo", K::Label, "0", 6960, 0, 615, 375, F::Heading},
+    {"CarsInstalled", K::ListBox, "", 120, 360, 3255, 3180},
+    {"CarsAvailable", K::ListBox, "", 4800, 360, 3135, 3180},
+    {"AddCarButton", K::Button, VELK_LEFT_ARROW, 3600, 720, 975, 975, F::Arrow,
+     "Add Car to Carma"},
+    {"DupAdd", K::Button, "Duplicate", 3600, 1680, 975, 195},
+    {"RemoveCarButton", K::Button, VELK_RIGHT_ARROW, 3600, 2400, 975, 975, F::Arrow,
+     "Remove Car from Carma"},
+    {"DupRemove", K::Button, "Duplicate", 3600, 3360, 975, 195},
+
+    // The row of buttons under each list.
+    {"InstToTopBut", K::Button, "Top", 120, 3600, 615, 375},
+    {"InstUpBut", K::Button, "Up", 720, 3600, 615, 375},
+    {"InstDelBut", K::Button, "Delete", 1320, 3600, 855, 375},
+    {"InstDownBut", K::Button, "Down", 2160, 3600, 615, 375},
+    {"InstEndbut", K::Button, "End", 2760, 3600, 615, 375},
+    {"AvailTopBut", K::Button, "Top", 4800, 3600, 615, 375},
+    {"AvailUpbut", K::Button, "Up", 5400, 3600, 615, 375},
+    {"AvailDelBut", K::Button, "Delete", 6000, 3600, 735, 375},
+    {"AvailDownBut", K::Button, "Down", 6720, 3600, 615, 375},
+    {"AvailEndBut", K::Button, "End", 7320, 3600, 615, 375},
+
+    // The details of the car selected last.
+    {"CarNameLabel", K::Label, "Car Name:", 120, 4080, 855, 255},
+    {"CarNameBox", K::LockedTextBox, "", 1560, 4080, 1815, 285},
+    {"DriverNameLabel", K::Label, "Driver Name:", 120, 4440, 975, 255},
+    {"DriverNameBox", K::TextBox, "", 1560, 4440, 1815, 285},
+    {"ShortDriverNameLabel", K::Label, "Short Driver Name:", 120, 4800, 1455, 255},
+    {"SDriverBox", K::TextBox, "", 1560, 4800, 1815, 285},
+    {"FileNameLabel", K::Label, "Filename:", 120, 5160, 855, 255},
+    {"FileNameBox", K::LockedTextBox, "", 1560, 5160, 1815, 285},
+    {"StrengthLabel", K::Label, "Strength:", 4800, 4080, 735, 255, F::Default,
+     "Determines which races this car appears in"},
+    {"StrengthBox", K::TextBox, "", 6000, 4080, 1935, 285, F::Default,
+     "Determines which races this car appears in"},
+    {"CostToBuyLabel", K::Label, "Cost To Buy:", 4800, 4440, 975, 255},
+    {"CostToBuyBox", K::TextBox, "", 6000, 4440, 1935, 285},
+    {"NetAvailabilityLabel", K::Label, "Net Availability:", 4800, 4800, 1095, 255},
+    {"NetAvailabilityBox", K::TextBox, "", 6000, 4800, 1935, 285},
+
+    // Commands and the status line.
+    {"ExportButton", K::Button, "Export Cars to Carmageddon ", 120, 5520, 2655, 375,
+     F::Default, "Output new Opponents file"},
+    {"ResetButton", K::Button, "Restore Previous Data", 120, 6000, 2655, 375, F::Default,
+     "Undo all changes"},
+    {"AboutButton", K::Button, "About VELK", 120, 6480, 2655, 375},
+    {"Image1", K::Picture, "", 2880, 5520, 2325, 1320},
+    {"ImportButton", K::Button, "Create C2C file from TWT or TXT", 5400, 5520, 2535, 375,
+     F::Default, "Import Twat/Text file"},
+    {"ImportC2CFileBut", K::Button, "Import C2C file", 5400, 6000, 2535, 375, F::Default,
+     "Import Carma2 Car File"},
+    {"QuitButton", K::Button, "Exit", 5400, 6480, 2535, 375, F::Default, "Go play Carma!"},
+    {"StatusBar", K::Label, "", 120, 6960, 7815, 255},
+};
+
+constexpr const char* kMainTabOrder[] = {
+    "CarsInstalled",    "CarsAvailable", "AddCarButton",  "RemoveCarButton",
+    "ExportButton",     "QuitButton",    "ResetButton",   "ImportButton",
+    "ImportC2CFileBut", "AboutButton",   "CarNameBox",    "DriverNameBox",
+    "SDriverBox",       "FileNameBox",   "StrengthBox",   "CostToBuyBox",
+    "NetAvailabilityBox", "DupAdd",      "DupRemove",     "InstToTopBut",
+    "InstEndbut",       "AvailUpbut",    "AvailDownBut",  "AvailTopBut",
+    "InstUpBut",        "InstDownBut",   "AvailEndBut",   "InstDelBut",
+    "AvailDelBut",
+};
+
+// The picture comes first so that it lies behind the labels.
+constexpr ControlSpec kAboutControls[] = {
+    {"Image1", K::Picture, "", 0, 0, 5805, 3240},
+    {"DoneButton", K::Button, "Done", 4680, 2760, 975, 375, F::Default,
+     "Back to adding cars!"},
+    {"VelkLabel", K::Label, "VELK", 120, 120, 855, 495, F::AboutRegular},
+    {"VersionLabel", K::Label, " Version 1.00", 4080, 120, 1695, 495, F::AboutRegular},
+    {"ContactLabel", K::Label, "Contact velk@example.invalid", 840, 1920, 4455, 375,
+     F::AboutBold},
+};
+
+constexpr const char* kAboutTabOrder[] = {"DoneButton"};
+
+const WindowSpec kMainView{"VELK - The Twat Manager", 8100, 7350, kMainControls,
+                           kMainTabOrder};
+const WindowSpec kAboutForm{"About VELK", 5820, 3195, kAboutControls, kAboutTabOrder};
+
+bool HasArrows(const QFont& font) {
+  const QFontMetrics metrics(font);
+  return metrics.inFontUcs4(0x25C0) && metrics.inFontUcs4(0x25B6);
+}
+
+QWidget* MakeControl(QWidget* parent, const ControlSpec& spec) {
+  const QString caption = QString::fromUtf8(spec.caption);
+  switch (spec.kind) {
+    case K::Label: {
+      auto* label = new QLabel(caption, parent);
+      label->setTextFormat(Qt::PlainText);
+      label->setFocusPolicy(Qt::NoFocus);
+      return label;
+    }
+    case K::ListBox: {
+      auto* list = new QListView(parent);
+      list->setSelectionMode(QAbstractItemView::SingleSelection);
+      list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      list->setUniformItemSizes(true);
+      list->setFocusPolicy(Qt::StrongFocus);
+      return list;
+    }
+    case K::Button: {
+      auto* button = new QPushButton(caption, parent);
+      button->setAutoDefault(false);
+      button->setFocusPolicy(Qt::StrongFocus);
+      return button;
+    }
+    case K::TextBox:
+    case K::LockedTextBox: {
+      auto* box = new QLineEdit(parent);
+      box->setReadOnly(spec.kind == K::LockedTextBox);
+      box->setFocusPolicy(Qt::StrongFocus);
+      return box;
+    }
+    case K::Picture: {
+      auto* picture = new QLabel(parent);
+      picture->setPixmap(QPixmap(QStringLiteral(":/velk/logo.png")));
+      picture->setScaledContents(true);
+      picture->setFocusPolicy(Qt::NoFocus);
+      return picture;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const WindowSpec& MainViewLayout() { return kMainView; }
+const WindowSpec& AboutFormLayout() { return kAboutForm; }
+
+QFont FontFor(FontRole role, const QFont& base) {
+  QFont font = base;
+  const QFont sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  switch (role) {
+    case F::Default:
+      return base;
+    case F::Heading:
+      font = sans;
+      font.setPointSizeF(12);
+      font.setBold(true);
+      return font;
+    case F::AboutRegular:
+    case F::AboutBold:
+      font = sans;
+      font.setPointSizeF(13.5);
+      font.setBold(role == F::AboutBold);
+      return font;
+    case F::Arrow: {
+      font = sans;
+      font.setPointSizeF(48);
+      font.setBold(true);
+      if (HasArrows(font)) return font;
+      for (const char* family : {"DejaVu Sans", "Noto Sans Symbols2", "FreeSans",
+                                 "Liberation Sans", "Symbola"}) {
+        QFont candidate(QString::fromLatin1(family));
+        candidate.setPointSizeF(48);
+        candidate.setBold(true);
+        if (HasArrows(candidate)) return candidate;
+      }
+      return font;  // the font machinery falls back per glyph
+    }
+  }
+  return font;
+}
+
+void BuildWindow(QWidget* parent, const WindowSpec& window) {
+  parent->setWindowTitle(QString::fromUtf8(window.caption));
+  parent->setFixedSize(Pixels(window.width), Pixels(window.height));
+  for (const ControlSpec& spec : window.controls) {
+    QWidget* control = MakeControl(parent, spec);
+    control->setObjectName(QString::fromLatin1(spec.name));
+    control->setGeometry(spec.pixelRect());
+    if (spec.font != F::Default) control->setFont(FontFor(spec.font, parent->font()));
+    if (*spec.tooltip) control->setToolTip(QString::fromUtf8(spec.tooltip));
+  }
+  QWidget* previous = nullptr;
+  for (const char* name : window.tabOrder) {
+    QWidget* control = parent->findChild<QWidget*>(QString::fromLatin1(name));
+    if (previous && control) QWidget::setTabOrder(previous, control);
+    previous = control;
+  }
+}
+
+}  // namespace velk::app

@@ -1,0 +1,69 @@
+// The surface of the two windows as data: every control with its name,
+// kind, caption, place and size in twips (1440 to the inch, 15 to a pixel),
+// font and tooltip. The windows build their controls from these tables.
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <span>
+
+class QFont;
+class QWidget;
+
+namespace velk::app {
+
+constexpr int kTwipsPerPixel = 15;
+
+constexpr int Pixels(int twips) { return twips / kTwipsPerPixel; }
+
+enum class ControlKind {
+  Label,
+  ListBox,
+  Button,
+  TextBox,        // editable, never read back
+  LockedTextBox,  // read only, can be focused and its text selected
+  Picture,        // the title logo, stretched to fill
+};
+
+enum class FontRole {
+  Default,       // the window's font
+  Heading,       // 12 pt bold
+  Arrow,         // 48 pt bold, arrowhead glyphs
+  AboutRegular,  // 13.5 pt regular
+  AboutBold,     // 13.5 pt bold
+};
+
+struct ControlSpec {
+  const char* name;
+  ControlKind kind;
+  const char* caption;  // UTF-8; empty for none
+  int left, top, width, height;  // twips
+  FontRole font = FontRole::Default;
+  const char* tooltip = "";
+
+  QRect pixelRect() const {
+    return QRect(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
+  }
+};
+
+struct WindowSpec {
+  const char* caption;
+  int width, height;  // client area, twips
+  std::span<const ControlSpec> controls;
+  std::span<const char* const> tabOrder;  // focusable controls, focus starts at the first
+};
+
+const WindowSpec& MainViewLayout();
+const WindowSpec& AboutFormLayout();
+
+// The desktop's sans-serif at the size and weight of the role; Arrow picks a
+// font that holds the two triangles.
+QFont FontFor(FontRole role, const QFont& base);
+
+// Creates every control of the window on parent, named, placed, captioned,
+// with its font and tooltip, and sets the window's fixed client size and
+// caption, and the tab order. Pictures get no image here.
+void BuildWindow(QWidget* parent, const WindowSpec& window);
+
+}  // namespace velk::app

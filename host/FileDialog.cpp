@@ -1,0 +1,119 @@
+#include "host/FileDialog.h"
+
+#include "host/Dialogs.h"
+#include "host/Files.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <deque>
+
+namespace velk::host {
+namespace {
+
+std::deque<QString>& ScriptedPaths() {
+  static std::deque<QString> paths;
+  return paths;
+}
+
+std::vector<OpenFileRequest>& Made() {
+  static std::vector<OpenFileRequest> made;
+  return made;
+}
+
+bool IsDirectory(const QString& path) { return QFileInfo(path).isDir(); }
+
+}  // namespace
+
+QString CaseFreePattern(const QString& pattern) {
+  QString out;
+  out.reserve(pattern.size() * 4);
+  for (const QChar c : pattern) {
+    const QChar lower = c.toLower();
+    const QChar upper = c.toUpper();
+    if (lower != upper) {
+      out += QLatin1Char('[');
+      out += lower;
+      out += upper;
+      out += QLatin1Char(']');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+QStringList NameFilters(const QString& filter) {
+  QStringList result;
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      patterns << CaseFreePattern(p.trimmed());
+    }
+    result << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+  }
+  return result;
+}
+
+QString InitialDirectory(const QString& dir, const QString& home) {
+  static const QRegularExpression drive(QStringLiteral("^([A-Za-z]):[\\\\/]?(.*)$"));
+  QString candidate;
+  const QRegularExpressionMatch m = drive.match(dir);
+  if (m.hasMatch()) {
+    candidate = home + QStringLiteral("/.wine/drive_") + m.captured(1).toLower() +
+                QLatin1Char('/') + m.captured(2);
+  } else {
+    candidate = dir;
+  }
+  if (!candidate.isEmpty()) {
+    const QString resolved = ResolvePath(candidate);
+    if (IsDirectory(resolved)) return QDir::cleanPath(resolved);
+  }
+  return home;
+}
+
+QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request) {
+  if (testing::Scripted()) {
+    Made().push_back(request);
+    auto& paths = ScriptedPaths();
+    if (paths.empty()) return QString();
+    QString path = paths.front();
+    paths.pop_front();
+    return path;
+  }
+
+  QFileDialog dialog(parent, request.title,
+                     InitialDirectory(request.initialDir, QDir::homePath()));
+  // Qt's own dialog behaves the same on every desktop, and it honours the
+  // case-free patterns.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::ReadOnly, true);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  const QStringList filters = NameFilters(request.filter);
+  dialog.setNameFilters(filters);
+  const int index = request.filterIndex - 1;
+  if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || !Exists(chosen.first())) return QString();
+  return chosen.first();
+}
+
+namespace testing {
+
+void ScriptPath(const QString& path) { ScriptedPaths().push_back(path); }
+
+const std::vector<OpenFileRequest>& Requests() { return Made(); }
+
+void ClearRequests() {
+  ScriptedPaths().clear();
+  Made().clear();
+}
+
+}  // namespace testing
+
+}  // namespace velk::host

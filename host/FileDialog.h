@@ -1,0 +1,52 @@
+// The file-open dialog: the user picks one existing file.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+namespace velk::host {
+
+struct OpenFileRequest {
+  QString title;
+  // Pairs of a description and its patterns: "desc|pat;pat|desc|pat".
+  QString filter;
+  // 1 preselects the first pair.
+  int filterIndex = 1;
+  // A directory on this machine or a Windows path such as "C:\".
+  QString initialDir;
+};
+
+// Shows Qt's own dialog (the same on every desktop) and returns the full path
+// of the existing file chosen, or an empty text when the user cancelled.
+// Patterns match names without regard to case.
+QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request);
+
+// The filter turned into QFileDialog name filters, one per pair:
+// "Car|*.C2C" gives "Car (*.[cC]2[cC])".
+QStringList NameFilters(const QString& filter);
+
+// A glob pattern that matches the same names without regard to case:
+// "carma2.exe" gives "[cC][aA][rR][mM][aA]2.[eE][xX][eE]".
+QString CaseFreePattern(const QString& pattern);
+
+// Where the dialog opens. A drive path ("C:\Games") is looked up in the
+// default Wine prefix under home (home/.wine/drive_c/Games, names matched
+// without regard to case); a directory that does not exist gives home.
+QString InitialDirectory(const QString& dir, const QString& home);
+
+namespace testing {
+
+// In scripted mode (Dialogs.h): the path the next dialog returns. Paths are
+// used in order; a dialog with none left returns empty text, as a cancel.
+void ScriptPath(const QString& path);
+// Every dialog request made in scripted mode, in order.
+const std::vector<OpenFileRequest>& Requests();
+void ClearRequests();
+
+}  // namespace testing
+
+}  // namespace velk::host
