@@ -1,0 +1,160 @@
+// The demo game reads the way the program will read it: both lists through
+// ReadOpponentList, the loose car files through ReadCarFile, and the archive
+// as lines from its start line "// OPPONENT 0" on.
+#include "cars/CarFile.h"
+#include "cars/CarName.h"
+#include "cars/OpponentListFile.h"
+#include "host/LineReader.h"
+#include "support_core.h"
+#include "tools/DemoGame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velk {
+namespace {
+
+// Field by field, so a failure names the car and the field.
+void ExpectSameCars(const std::vector<CarRecord>& actual, const std::vector<CarRecord>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i)
+    for (int f = 0; f < CarRecord::kFieldCount; ++f)
+      EXPECT_EQ(actual[i].field(f), expected[i].field(f)) << "car " << i << ", field " << f;
+}
+
+class DemoGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game = tmp.path("game/");
+    ASSERT_FALSE(demo::WriteDemoGame(game).has_value());
+  }
+
+  std::vector<CarRecord> ReadList(const QString& path, ListVariant variant) {
+    CarStore store;
+    const ListReadReport report = ReadOpponentList(path, store, variant);
+    EXPECT_FALSE(report.error.has_value());
+    EXPECT_FALSE(report.cutShort) << path.toStdString();
+    std::vector<CarRecord> out;
+    for (int i = 0; i < store.count(); ++i) out.push_back(store.slot(i));
+    return out;
+  }
+
+  testing::TempDir tmp;
+  QString game;
+};
+
+TEST_F(DemoGameTest, ListsReadBackAsWritten) {
+  const auto installed = ReadList(game + "data\\opponent.txt", ListVariant::Installed);
+  const auto available = ReadList(game + "data\\available.txt", ListVariant::Available);
+  ASSERT_EQ(installed.size(), 20u);
+  ASSERT_EQ(available.size(), 3u);
+  ExpectSameCars(installed, demo::InstalledCars());
+  ExpectSameCars(available, demo::AvailableCars());
+
+  // Every car name is its own car: no two share a key across both lists.
+  std::set<std::string> keys;
+  for (const auto* list : {&installed, &available})
+    for (const CarRecord& car : *list) EXPECT_TRUE(keys.insert(CarKey(car.CarName)).second) << car.CarName;
+}
+
+TEST_F(DemoGameTest, GameListHasGameHeadersAndAvailableHasOurs) {
+  const std::string game_list = tmp.read("game/data/opponent.txt");
+  EXPECT_NE(game_list.find("\r\n20\r\n"), std::string::npos);
+  EXPECT_NE(game_list.find("\r\n// OPPONENT 0\r\n"), std::string::npos);
+  EXPECT_NE(game_list.find("\r\n// OPPONENT 19\r\n"), std::string::npos);
+  EXPECT_EQ(game_list.find("// OPPONENT  "), std::string::npos);
+  const std::string ours = "3\r\n// OPPONENT  0\r\n";
+  EXPECT_EQ(tmp.read("game/data/available.txt").substr(0, ours.size()), ours);
+}
+
+TEST_F(DemoGameTest, LooseCarFilesLieInTheGameDirectory) {
+  const auto loose = demo::LooseCars();
+  ASSERT_EQ(loose.size(), 2u);
+  EXPECT_TRUE(host::Exists(game + "carma2.exe"));
+  for (const CarRecord& car : loose) {
+    const QString path = game + QString::fromStdString(TidyName(car.CarName)) + ".C2C";
+    const CarFileRead read = ReadCarFile(path);
+    ASSERT_FALSE(read.error.has_value()) << path.toStdString();
+    EXPECT_FALSE(read.incomplete);
+    ExpectSameCars({read.record}, {car});
+  }
+}
+
+// Reads the archive as the import does: search the first line whose first
+// 13 characters upper-cased are "// OPPONENT 0", then take the eleven lines
+// after every line that starts with "// OP".
+std::vector<CarRecord> ScanArchive(const QString& path, bool& startFound) {
+  host::LineReader reader;
+  EXPECT_FALSE(reader.Open(path).has_value());
+  std::string line;
+  auto upper = [](std::string s) {
+    for (char& c : s) c = UpperGameChar(c);
+    return s;
+  };
+  startFound = false;
+  while (!reader.AtEnd() && !startFound) {
+    reader.ReadLine(line);
+    startFound = upper(line).compare(0, 13, "// OPPONENT 0") == 0;
+  }
+  std::vector<CarRecord> cars;
+  while (startFound) {
+    if (upper(line).compare(0, 5, "// OP") == 0) {
+      CarRecord car;
+      for (int f = 0; f < CarRecord::kFieldCount; ++f) reader.ReadLine(car.field(f));
+      cars.push_back(car);
+    }
+    if (reader.AtEnd()) break;
+    reader.ReadLine(line);
+    if (reader.AtEnd()) break;
+  }
+  return cars;
+}
+
+TEST_F(DemoGameTest, ArchiveHoldsItsListAmongBinaryBytes) {
+  const std::string bytes = tmp.read("game/data.twt");
+  EXPECT_EQ(bytes, demo::ArchiveBytes());
+  for (char c : {'\0', '\r', '\n', '\xff'})
+    EXPECT_GE(std::count(bytes.begin(), bytes.end(), c), 10) << int(c);
+  // The list is neither at the start nor at the end of the archive.
+  const size_t list = bytes.find("// OPPONENT 0\r\n");
+  ASSERT_NE(list, std::string::npos);
+  EXPECT_GT(list, 1000u);
+  EXPECT_GT(bytes.size() - bytes.rfind("End of entry\r\n"), 1000u);
+
+  bool startFound = false;
+  const auto cars = ScanArchive(game + "data.twt", startFound);
+  ASSERT_TRUE(startFound);
+  ExpectSameCars(cars, demo::ArchiveCars());
+
+  std::set<std::string> known;
+  for (const auto& list : {demo::InstalledCars(), demo::AvailableCars()})
+    for (const CarRecord& car : list) known.insert(CarKey(car.CarName));
+  int duplicates = 0;
+  for (const CarRecord& car : cars) duplicates += known.count(CarKey(car.CarName)) ? 1 : 0;
+  EXPECT_EQ(duplicates, demo::kArchiveDuplicates);
+  EXPECT_EQ(int(cars.size()) - duplicates, 4);
+}
+
+TEST(DemoGameWriteTest, SameBytesEveryRunAndNoWriteIntoAFullDirectory) {
+  testing::TempDir tmp;
+  ASSERT_FALSE(demo::WriteDemoGame(tmp.path("a")).has_value());
+  ASSERT_FALSE(demo::WriteDemoGame(tmp.path("b")).has_value());
+  const QStringList names = tmp.list("a");
+  EXPECT_EQ(names, tmp.list("b"));
+  for (const QString& name : {QString("carma2.exe"), QString("data.twt"), QString("data/opponent.txt"),
+                              QString("data/available.txt"), QString("Lamplighter.C2C")})
+    EXPECT_EQ(tmp.read("a/" + name), tmp.read("b/" + name)) << name.toStdString();
+
+  // A second run into the same directory refuses and leaves it alone.
+  tmp.write("a/data/opponent.txt", "mine");
+  const host::FileStatus again = demo::WriteDemoGame(tmp.path("a"));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(tmp.read("a/data/opponent.txt"), "mine");
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,245 @@
+#include "tools/DemoGame.h"
+
+#include "cars/CarFile.h"
+#include "cars/CarName.h"
+#include "cars/CarStore.h"
+#include "cars/OpponentListFile.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace velk::demo {
+namespace {
+
+// One line of the car tables below; the eleven fields are made from it.
+struct Entry {
+  const char* driver;
+  const char* shortName;
+  const char* car;
+  int strength;
+  int cost;
+  const char* net;
+  const char* file;
+  int topSpeed;
+  int weight;
+  const char* motto;
+};
+
+// Driver names are Windows-1252 bytes: "Ren\xE9e S\xF8nderby" is Renée
+// Sønderby, so the decoding of what is shown can be seen.
+const Entry kInstalled[] = {
+    {"Dita Vortex", "Dita", "Ironclad", 4, 62000, "all", "IRONCLAD.TXT", 176, 2300, "Never brakes, never apologises."},
+    {"Barnaby Crunch", "Barney", "Rust Bucket", 1, 8000, "all", "RUSTBUCK.TXT", 131, 1650, "Held together by paint."},
+    {"Mags O'Malley", "Mags", "Hot Tin", 2, 21000, "net", "HOTTIN.TXT", 158, 1200, "Loud, small and everywhere."},
+    {"Ren\xE9" "e S\xF8nderby", "Ren\xE9" "e", "Velvet Hammer", 5, 95000, "all", "VELVETHM.TXT", 212, 1900, "Smooth until the moment of impact."},
+    {"Otto Klank", "Otto", "Tractor Beam", 3, 40000, "all", "TRACTORB.TXT", 120, 3900, "Ploughs straight through."},
+    {"Sal Vage", "Sal", "Junkyard Dog", 2, 18500, "single", "JUNKDOG.TXT", 149, 2100, "Built from the last three losers."},
+    {"Percy Plunge", "Percy", "Dunk Tank", 1, 9500, "all", "DUNKTANK.TXT", 118, 3100, "Floats, mostly."},
+    {"Ivy Thorne", "Ivy", "Bramble", 3, 37000, "all", "BRAMBLE.TXT", 171, 1500, "Covered in spikes and bad temper."},
+    {"Gus Bellows", "Gus", "Foghorn", 2, 24000, "net", "FOGHORN.TXT", 139, 2600, "You hear him long before you see him."},
+    {"Trixie Lash", "Trix", "Whiplash", 4, 71000, "all", "WHIPLASH.TXT", 198, 1350, "Turns on a coin, and on you."},
+    {"Hank Ballast", "Hank", "Ballast Barge", 3, 33000, "single", "BALLASTB.TXT", 112, 4400, "Slow as a barge, heavy as two."},
+    {"Zora Quill", "Zora", "Porcupine", 4, 58000, "all", "PORCUPIN.TXT", 167, 1750, "Do not hug."},
+    {"Lev Torque", "Lev", "Torque Wrench", 3, 43000, "all", "TORQUEWR.TXT", 184, 1800, "Twists the road his way."},
+    {"Nell Brackish", "Nell", "Swamp Wagon", 2, 16000, "net", "SWAMPWAG.TXT", 127, 2500, "Smells like it sounds."},
+    {"Moe Tumbler", "Moe", "Tumbleweed", 1, 6500, "all", "TUMBLEWD.TXT", 144, 900, "Goes where the wind goes."},
+    {"Clara Voyant", "Clara", "Crystal Ball", 5, 88000, "all", "CRYSTALB.TXT", 205, 1600, "Saw you coming."},
+    {"Dusty Cinder", "Dusty", "Ashcan", 2, 19000, "single", "ASHCAN.TXT", 152, 1700, "Leaves a grey trail."},
+    {"Fitz Gearly", "Fitz", "Clockwork", 3, 46000, "all", "CLOCKWRK.TXT", 163, 1450, "Wound up and let go."},
+    {"Wanda Skid", "Wanda", "Skidmark", 4, 66000, "net", "SKIDMARK.TXT", 191, 1300, "Leaves her signature on every bend."},
+    {"Bertram Bolt", "Bert", "Lightning Rod", 5, 99000, "all", "LIGHTROD.TXT", 221, 1250, "Strikes twice, same place."},
+};
+
+const Entry kAvailable[] = {
+    {"Pip Squeak", "Pip", "Go Kart", 1, 4000, "all", "GOKART.TXT", 102, 450, "Small enough to hide under you."},
+    {"Olga Ironside", "Olga", "Battering Ram", 4, 74000, "all", "BATTRAM.TXT", 141, 4800, "Doors are optional."},
+    {"Rex Ruckus", "Rex", "Demolisher", 5, 91000, "single", "DEMOLISH.TXT", 188, 3600, "Came to wreck, stayed to wreck more."},
+};
+
+// The list inside the archive. Four of its cars are already in a list, two
+// of them under a name that differs only in case or in blanks and TABs.
+const Entry kArchive[] = {
+    {"Dita Vortex", "Dita", "IRONCLAD", 4, 62000, "all", "IRONCLAD.TXT", 176, 2300, "Never brakes, never apologises."},
+    {"Luna Crater", "Luna", "Moon Rover", 3, 52000, "all", "MOONROVR.TXT", 159, 1100, "Bounces over everything."},
+    {"Ivy Thorne", "Ivy", "\tBramble ", 3, 37000, "all", "BRAMBLE.TXT", 171, 1500, "Covered in spikes and bad temper."},
+    {"Buzz Kerfin", "Buzz", "Sawtooth", 4, 69000, "net", "SAWTOOTH.TXT", 183, 1700, "Cuts corners, and cars."},
+    {"Pip Squeak", "Pip", "Go Kart", 1, 4000, "all", "GOKART.TXT", 102, 450, "Small enough to hide under you."},
+    {"Dill Brine", "Dill", "Pickle Jar", 2, 14000, "all", "PICKLEJR.TXT", 133, 2000, "Green, sour and hard to open."},
+    {"Gus Bellows", "Gus", "Foghorn", 2, 24000, "net", "FOGHORN.TXT", 139, 2600, "You hear him long before you see him."},
+    {"Ozzie Hollow", "Ozzie", "Night Owl", 3, 47000, "single", "NIGHTOWL.TXT", 174, 1400, "Drives with the lights off."},
+};
+
+const Entry kLoose[] = {
+    {"Fen Reedley", "Fen", "Marsh Buggy", 2, 17500, "all", "MARSHBUG.TXT", 137, 1150, "Happiest up to the axles."},
+    {"Wick Tallow", "Wick", "Lamplighter", 3, 41000, "net", "LAMPLITE.TXT", 166, 1550, "Sets the night on fire."},
+};
+
+CarRecord Make(const Entry& e) {
+  CarRecord r;
+  r.DriverName = e.driver;
+  r.ShortDriverName = e.shortName;
+  r.CarName = e.car;
+  r.Strength = std::to_string(e.strength);
+  r.CostToBuy = std::to_string(e.cost);
+  r.NetAvailability = e.net;
+  r.FileName = e.file;
+  r.Line8 = "Top speed " + std::to_string(e.topSpeed) + " km/h";
+  r.Line9 = "Weight " + std::to_string(e.weight) + " kg";
+  r.Line10 = e.motto;
+  r.Line11 = "End of entry";
+  return r;
+}
+
+template <size_t N>
+std::vector<CarRecord> MakeAll(const Entry (&entries)[N]) {
+  std::vector<CarRecord> out;
+  for (const Entry& e : entries) out.push_back(Make(e));
+  return out;
+}
+
+// ---- the game's own list layout ----------------------------------------
+
+// An opponent list as the game writes its own: comment lines, the count,
+// and per car a comment, a header with one blank before the number, the
+// eleven fields and a blank line. No comment may begin with "OP": a reader
+// takes every line that starts with "// OP" for a header.
+std::string GameStyleList(const std::vector<CarRecord>& cars, const char* title) {
+  std::string out;
+  auto line = [&out](const std::string& text) { out += text + "\r\n"; };
+  line(std::string("// ") + title);
+  line("// Strength runs from 1 (easy meat) to 5 (run for it).");
+  line("// Net availability: all, net or single.");
+  line("");
+  line(std::to_string(cars.size()));
+  line("");
+  for (size_t k = 0; k < cars.size(); ++k) {
+    line("// ---- " + TidyName(cars[k].CarName) + " ----");
+    line("// OPPONENT " + std::to_string(k));
+    for (int f = 0; f < CarRecord::kFieldCount; ++f) line(cars[k].field(f));
+    line("");
+  }
+  return out;
+}
+
+// ---- the archive --------------------------------------------------------
+
+// Bytes that look like packed game data: NULs, stray CR and LF, high bytes.
+// No '/', so no line in them can look like a block header.
+std::string Noise(std::mt19937& rng, size_t size) {
+  std::string out;
+  out.reserve(size);
+  while (out.size() < size) {
+    const uint32_t r = rng();
+    char c;
+    switch (r % 8) {
+      case 0: c = '\0'; break;
+      case 1: c = (r >> 8) % 2 ? '\r' : '\n'; break;
+      default: c = char((r >> 8) & 0xFF); break;
+    }
+    if (c != '/') out += c;
+  }
+  return out;
+}
+
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+std::vector<CarRecord> InstalledCars() { return MakeAll(kInstalled); }
+std::vector<CarRecord> AvailableCars() { return MakeAll(kAvailable); }
+std::vector<CarRecord> ArchiveCars() { return MakeAll(kArchive); }
+std::vector<CarRecord> LooseCars() { return MakeAll(kLoose); }
+
+std::string ArchiveBytes() {
+  std::mt19937 rng(20240611u);  // fixed: the archive is the same every time
+
+  // Members of the archive: packed data, a text file that mentions options
+  // (its "// OPTIONS" lines come before the opponent list and are never
+  // taken for cars), the opponent list, more packed data.
+  std::string settings =
+      "// OPTIONS FOR THE RACES\r\n"
+      "// OPPOSITION LEVEL: see the opponent list\r\n"
+      "laps 3\r\nweather dry\r\n";
+  std::string members[] = {
+      Noise(rng, 2900),
+      settings,
+      Noise(rng, 1700),
+      GameStyleList(ArchiveCars(), "Line-up packed in the game data"),
+      Noise(rng, 2400),
+  };
+  // Text members start on a line of their own, as an unpacker would see.
+  for (std::string& m : members)
+    if (m.compare(0, 2, "//") == 0) m.insert(0, "\r\n");
+  const char* names[] = {"TRACKS.PAK", "RACES.TXT", "SOUNDS.PAK", "OPPONENT.TXT",
+                         "MODELS.PAK"};
+
+  // Header and directory: name (16 bytes, NUL padded), offset, size.
+  std::string header = "VDEMOPAK";
+  header += '\x1a';
+  header += '\0';
+  PutU32(header, uint32_t(std::size(members)));
+  const size_t dirSize = std::size(members) * 24;
+  uint32_t offset = uint32_t(header.size() + dirSize);
+  for (size_t i = 0; i < std::size(members); ++i) {
+    std::string name = names[i];
+    name.resize(16, '\0');
+    header += name;
+    PutU32(header, offset);
+    PutU32(header, uint32_t(members[i].size()));
+    offset += uint32_t(members[i].size());
+  }
+  std::string out = header;
+  for (const std::string& m : members) out += m;
+  return out;
+}
+
+namespace {
+
+host::FileStatus WriteBytes(const QString& path, const std::string& bytes) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
+      !f.commit())
+    return host::FileError{QStringLiteral("write"), path, f.errorString()};
+  return std::nullopt;
+}
+
+host::FileStatus WriteList(const std::vector<CarRecord>& cars, const QString& path) {
+  CarStore store;
+  for (const CarRecord& car : cars) AppendCar(store, car);
+  return WriteOpponentList(store, store.count(), path);
+}
+
+}  // namespace
+
+host::FileStatus WriteDemoGame(const QString& dirPath) {
+  QDir dir(dirPath);
+  if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+    return host::FileError{QStringLiteral("create"), dirPath,
+                           QStringLiteral("the directory is not empty")};
+  if (!QDir().mkpath(dir.filePath(QStringLiteral("data"))))
+    return host::FileError{QStringLiteral("create"), dir.filePath(QStringLiteral("data")),
+                           QStringLiteral("could not make the directory")};
+
+  const QString root = dir.absolutePath() + QLatin1Char('/');
+  if (auto e = WriteBytes(root + "carma2.exe",
+                          "VELK demo game. This file stands where the game's program would "
+                          "be; pick it in VELK's first dialog.\r\n"))
+    return e;
+  if (auto e = WriteBytes(root + "data/opponent.txt",
+                          GameStyleList(InstalledCars(), "The demo game's line-up of computer-driven cars")))
+    return e;
+  if (auto e = WriteList(AvailableCars(), root + "data/available.txt")) return e;
+  if (auto e = WriteBytes(root + "data.twt", ArchiveBytes())) return e;
+  for (const CarRecord& car : LooseCars())
+    if (auto e = WriteCarFile(root + QString::fromLatin1(TidyName(car.CarName)) + ".C2C", car))
+      return e;
+  return std::nullopt;
+}
+
+}  // namespace velk::demo
