@@ -1,0 +1,120 @@
+#include "tests/support_gui.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace velk::testing {
+
+CarRecord MakeCar(const std::string& name, int n) {
+  const std::string tag = std::to_string(n);
+  CarRecord car;
+  car.DriverName = "Driver " + name;
+  car.ShortDriverName = "D" + tag;
+  car.CarName = name;
+  car.Strength = std::to_string(n % 5 + 1);
+  car.CostToBuy = std::to_string(1000 * (n + 1));
+  car.NetAvailability = "net" + tag;
+  car.FileName = "car" + tag + ".txt";
+  car.Line8 = "l8-" + tag;
+  car.Line9 = "l9-" + tag;
+  car.Line10 = "l10-" + tag;
+  car.Line11 = "l11-" + tag;
+  return car;
+}
+
+std::vector<CarRecord> MakeCars(const std::string& stem, int count) {
+  std::vector<CarRecord> cars;
+  for (int i = 0; i < count; ++i) cars.push_back(MakeCar(stem + " " + std::to_string(i), i));
+  return cars;
+}
+
+std::string ListFileBytes(const std::vector<CarRecord>& cars) {
+  std::string out = std::to_string(cars.size()) + "\r\n";
+  for (size_t k = 0; k < cars.size(); ++k) {
+    out += "// OPPONENT  " + std::to_string(k) + "\r\n";
+    for (int f = 0; f < CarRecord::kFieldCount; ++f) out += cars[k].field(f) + "\r\n";
+    out += " \r\n \r\n";
+  }
+  return out;
+}
+
+GameFolder::GameFolder() { dir_.write(QStringLiteral("carma2.exe"), "MZ placeholder"); }
+
+void GameFolder::writeOpponents(const std::vector<CarRecord>& cars) const {
+  dir_.write(QStringLiteral("data/opponent.txt"), ListFileBytes(cars));
+}
+
+void GameFolder::writeAvailable(const std::vector<CarRecord>& cars) const {
+  dir_.write(QStringLiteral("data/available.txt"), ListFileBytes(cars));
+}
+
+QMap<QString, std::string> GameFolder::snapshot() const {
+  QMap<QString, std::string> files;
+  QDirIterator it(dir_.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files.insert(path.mid(dir_.root().size()), dir_.read(path.mid(dir_.root().size())));
+  }
+  return files;
+}
+
+void ScriptedTest::SetUp() { host::testing::ClearFaults(); }
+
+void ScriptedTest::TearDown() { host::testing::ClearFaults(); }
+
+std::unique_ptr<app::MainView> ScriptedTest::start(const QString& pickedPath, bool* started) {
+  auto view = std::make_unique<app::MainView>();
+  if (!pickedPath.isEmpty()) host::testing::ScriptPath(pickedPath);
+  const bool ok = view->Form_Load();
+  if (started) *started = ok;
+  return view;
+}
+
+QStringList Entries(const QListView& list) {
+  QStringList texts;
+  const QAbstractItemModel* model = list.model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    texts << model->index(row, 0).data().toString();
+  }
+  return texts;
+}
+
+QStringList DetailTexts(const app::MainView& view) {
+  QStringList texts;
+  for (const char* name : {"CarNameBox", "DriverNameBox", "SDriverBox", "FileNameBox",
+                           "StrengthBox", "CostToBuyBox", "NetAvailabilityBox"}) {
+    const QLineEdit* box = Child<QLineEdit>(view, name);
+    texts << (box ? box->text() : QStringLiteral("<missing>"));
+  }
+  return texts;
+}
+
+void ClickEntry(QListView& list, int row) {
+  const QModelIndex index = list.model()->index(row, 0);
+  list.scrollTo(index);
+  const QPointF at = list.visualRect(index).center();
+  const QPointF global = list.viewport()->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &release);
+}
+
+void PressKey(QWidget& widget, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &release);
+}
+
+void ProcessEvents() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+}  // namespace velk::testing
