@@ -80,7 +80,7 @@ QStringList DetailTexts(const app::MainView& view);
 
 // The user's input: a mouse click on entry row, a key pressed on a widget.
 void ClickEntry(QListView& list, int row);
-void PressKey(QWidget& widget, int key);
+void PressKey(QWidget& widget, int key, const QString& text = QString());
 // Runs posted events, deferred deletes included.
 void ProcessEvents();
 
