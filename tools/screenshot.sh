@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Takes docs/screenshot.png: VELK's main window on the demo game, under a
+# virtual X display. The script plays the player: it types the path of the
+# demo's carma2.exe into the start-up file dialog, answers the question about
+# the archive with its default (No), and selects a car so that the detail
+# boxes are filled.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${VELK_BUILD_DIR:-build}
+work=demo/screenshot
+out=docs/screenshot.png
+
+if [ -z "${VELK_SCREENSHOT_DISPLAY:-}" ]; then
+  bash tools/install-deps.sh
+  if ! command -v xdotool >/dev/null; then
+    sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xdotool
+  fi
+  cmake -S . -B "$build_dir"
+  cmake --build "$build_dir" -j"$(nproc)" --target velk velk-demo
+  rm -rf "$work"
+  mkdir -p "$work" docs
+  "$build_dir/tools/velk-demo" "$work/game"
+  # The same script again, inside a virtual display of its own.
+  exec xvfb-run -a -s "-screen 0 800x600x24" env VELK_SCREENSHOT_DISPLAY=1 bash "$0"
+fi
+
+# ---- inside the virtual display ----------------------------------------
+
+# Waits until a window whose title matches $1 is mapped; prints its id.
+wait_window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "screenshot: no window \"$1\" appeared" >&2
+  return 1
+}
+
+# Puts the pointer over a window and gives it the keyboard; there is no
+# window manager to do it.
+take_keyboard() {
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+}
+
+"$build_dir/app/velk" >"$work/velk.log" 2>&1 &
+velk=$!
+trap 'kill "$velk" 2>/dev/null || true' EXIT
+
+dialog=$(wait_window "Please show me the Carma2 directory")
+take_keyboard "$dialog"
+xdotool type --delay 10 "$(pwd)/$work/game/carma2.exe"
+xdotool key Return
+
+question=$(wait_window "Setting up")
+take_keyboard "$question"
+xdotool key Return   # the default button: No, the archive stays
+
+main=$(wait_window "VELK - The Twat Manager")
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+# Select the fourth installed car: click the first entry of "Cars Installed"
+# (its list starts 24 pixels down, 8 from the left), then Down three times.
+xdotool mousemove $((X + 40)) $((Y + 32)) click 1
+xdotool key Down Down Down
+xdotool mousemove $((X + WIDTH + 20)) $((Y + 5))   # no hover highlight
+sleep 0.5
+
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
+echo "screenshot written to $out (${WIDTH}x${HEIGHT})"
