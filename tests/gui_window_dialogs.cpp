@@ -1,0 +1,171 @@
+// The real message boxes and file dialog behind the seam: their buttons,
+// icons, defaults, titles and filters, answered by pressing their buttons.
+#include "tests/support_gui.h"
+
+#include "host/FileDialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+
+namespace velk::testing {
+namespace {
+
+using host::Answer;
+using host::MessageStyle;
+
+// Runs act on the modal dialog as soon as it is up.
+void WhenModal(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) {
+      ADD_FAILURE() << "no modal dialog";
+      return;
+    }
+    act(modal);
+  });
+}
+
+struct BoxCase {
+  const char* label;
+  MessageStyle style;
+  QMessageBox::Icon icon;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton defaultButton;
+  Answer answerByDefault;
+};
+
+class RealMessageBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(RealMessageBox, HasItsButtonsIconAndDefault) {
+  const BoxCase& c = GetParam();
+  QString title, text;
+  QMessageBox::Icon icon{};
+  QMessageBox::StandardButtons buttons{};
+  QMessageBox::StandardButton byDefault{};
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_TRUE(box);
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    buttons = box->standardButtons();
+    byDefault = box->standardButton(box->defaultButton());
+    box->defaultButton()->click();
+  });
+  const Answer answer = host::ShowMessage(nullptr, QStringLiteral("Sure?"), c.style);
+  EXPECT_EQ(title, "VELK");
+  EXPECT_EQ(text, "Sure?");
+  EXPECT_EQ(icon, c.icon);
+  EXPECT_EQ(buttons, c.buttons);
+  EXPECT_EQ(byDefault, c.defaultButton);
+  EXPECT_EQ(answer, c.answerByDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreeForms, RealMessageBox,
+    ::testing::Values(
+        BoxCase{"Ok", MessageStyle::Ok, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok,
+                Answer::Ok},
+        BoxCase{"YesNoStop", MessageStyle::YesNoStop, QMessageBox::Critical,
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, Answer::Yes},
+        BoxCase{"YesNoStopDefaultNo", MessageStyle::YesNoStopDefaultNo, QMessageBox::Critical,
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Answer::No}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(RealMessageBox, NamedTitleAndTheOtherButton) {
+  WhenModal([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowTitle(), "Setting up");
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_EQ(host::AskYesNoDefaultNo(nullptr, QStringLiteral("Rename?"),
+                                    QStringLiteral("Setting up")),
+            Answer::Yes);
+
+  WhenModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click(); });
+  EXPECT_EQ(host::AskYesNo(nullptr, QStringLiteral("Update?")), Answer::No);
+}
+
+TEST(ScriptedMessageBox, RecordsEveryBoxAndAnswersInOrder) {
+  host::testing::ScriptedScope scope;
+  host::testing::ScriptAnswer(Answer::No);
+  host::testing::ScriptAnswer(Answer::Yes);
+  host::MessageOk(nullptr, QStringLiteral("one"));
+  EXPECT_EQ(host::AskYesNo(nullptr, QStringLiteral("two"), QStringLiteral("T")), Answer::No);
+  EXPECT_EQ(host::AskYesNoDefaultNo(nullptr, QStringLiteral("three")), Answer::Yes);
+  // Nothing scripted left: the default button answers, and it is counted.
+  EXPECT_EQ(host::AskYesNoDefaultNo(nullptr, QStringLiteral("four")), Answer::No);
+  EXPECT_EQ(host::AskYesNo(nullptr, QStringLiteral("five")), Answer::Yes);
+  EXPECT_EQ(host::testing::UnansweredQuestions(), 2);
+
+  const auto& shown = host::testing::Messages();
+  ASSERT_EQ(shown.size(), 5u);
+  const struct {
+    const char* text;
+    const char* title;
+    int style;
+  } expected[] = {{"one", "VELK", 0}, {"two", "T", 20}, {"three", "VELK", 276},
+                  {"four", "VELK", 276}, {"five", "VELK", 20}};
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].text, expected[i].text) << i;
+    EXPECT_EQ(shown[i].title, expected[i].title) << i;
+    EXPECT_EQ(shown[i].style, expected[i].style) << i;
+  }
+}
+
+class RealFileDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write(QStringLiteral("Cars/FAST.C2C"), "car");
+    dir_.write(QStringLiteral("Cars/notes.txt"), "");
+  }
+  host::OpenFileRequest request() const {
+    return {QStringLiteral("Please select a .C2C file"),
+            QStringLiteral("Carmageddon 2 Car|*.C2C|Text|*.txt"), 1,
+            dir_.path(QStringLiteral("cars"))};
+  }
+  TempDir dir_;
+};
+
+TEST_F(RealFileDialog, OpensOnTheFolderWithTheFilterAndGivesTheChosenFile) {
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), "Please select a .C2C file");
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog->directory().absolutePath(), dir_.path(QStringLiteral("Cars")));
+    EXPECT_EQ(dialog->nameFilters(),
+              QStringList({"Carmageddon 2 Car (*.[cC]2[cC])", "Text (*.[tT][xX][tT])"}));
+    EXPECT_EQ(dialog->selectedNameFilter(), "Carmageddon 2 Car (*.[cC]2[cC])");
+    dialog->selectFile(dir_.path(QStringLiteral("Cars/FAST.C2C")));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(host::ShowOpenDialog(nullptr, request()), dir_.path(QStringLiteral("Cars/FAST.C2C")));
+}
+
+TEST_F(RealFileDialog, CancelGivesAnEmptyPath) {
+  WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_EQ(host::ShowOpenDialog(nullptr, request()), QString());
+}
+
+TEST(ScriptedFileDialog, RecordsRequestsAndAnswersWithScriptedPathsThenCancels) {
+  host::testing::ScriptedScope scope;
+  host::testing::ScriptPath(QStringLiteral("/games/c2/carma2.exe"));
+  const host::OpenFileRequest asked{QStringLiteral("T"), QStringLiteral("D|p"), 1,
+                                    QStringLiteral("C:\\")};
+  EXPECT_EQ(host::ShowOpenDialog(nullptr, asked), "/games/c2/carma2.exe");
+  EXPECT_EQ(host::ShowOpenDialog(nullptr, asked), QString());
+  ASSERT_EQ(host::testing::Requests().size(), 2u);
+  EXPECT_EQ(host::testing::Requests()[1].initialDir, "C:\\");
+}
+
+}  // namespace
+}  // namespace velk::testing
