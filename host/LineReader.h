@@ -1,7 +1,7 @@
 // Splits a file into lines. A line ends at CR LF, at a lone LF or at a lone
 // CR; the line end is not part of the line. NUL and bytes 0x80-0xFF are
 // ordinary bytes. The file is read in large blocks, so a line of any length
-// costs only its own bytes.
+// costs only its own bytes, and a line that is passed over is never held.
 #pragma once
 
 #include "host/Files.h"
@@ -16,6 +16,11 @@ namespace velk::host {
 
 class LineReader {
  public:
+  // The smallest block the reader works with; smaller sizes are raised to it.
+  static constexpr size_t kMinBufferSize = 16;
+  // The longest prefix SkipToLineStartingWith can test.
+  static constexpr size_t kMaxPrefix = kMinBufferSize;
+
   explicit LineReader(size_t bufferSize = 1 << 20);
   ~LineReader();
   LineReader(const LineReader&) = delete;
@@ -36,12 +41,31 @@ class LineReader {
   // full length in bytes.
   size_t ReadLinePrefix(std::string& out, size_t limit);
 
+  // Passes over the next line and its line end without holding it.
+  void SkipLine();
+
+  // Passes over lines until one whose first prefix.size() bytes equal
+  // prefix, ASCII letters compared without regard to case; that line is
+  // passed over too, and true is returned. At the end of the file every line
+  // has been passed over and false is returned. The result is the same as
+  // reading line by line and testing each, but the reader jumps from one
+  // line start holding prefix[0] to the next instead of walking every byte.
+  // prefix: ASCII, 1 to kMaxPrefix bytes, letters in upper case, no CR or
+  // LF, its first byte not a letter.
+  bool SkipToLineStartingWith(std::string_view prefix);
+
   // The first read failure, if one came.
   const FileStatus& error() const { return error_; }
 
  private:
   // Makes at least one unread byte available; false at the end or on error.
   bool Fill();
+  // Makes at least n unread bytes available side by side, moving the unread
+  // rest to the front of the buffer if needed; false when the file holds
+  // fewer (what it holds stays available).
+  bool Ensure(size_t n);
+  // Reads more of the file behind end_; false at the end or on error.
+  bool ReadMore();
   // Consumes the line end that starts at pos_ (CR LF, LF or CR).
   void EatLineEnd();
 

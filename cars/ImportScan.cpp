@@ -1,0 +1,151 @@
+#include "cars/ImportScan.h"
+
+#include "cars/CarFile.h"
+#include "cars/CarFileName.h"
+#include "cars/CarKeyIndex.h"
+#include "cars/CarName.h"
+#include "host/LineReader.h"
+
+#include <string>
+#include <unordered_set>
+
+namespace velk {
+namespace {
+
+// The letters of both texts are ASCII, and the only bytes whose game upper
+// case is an ASCII letter are that letter's two cases; so the reader's
+// ASCII-folded compare gives what upper-casing the line would.
+constexpr std::string_view kStartLine = "// OPPONENT 0";
+constexpr std::string_view kBlockHeader = "// OP";
+
+enum class Block { Complete, TooLong, CutShort };
+
+// Reads the eleven lines after a header into record.
+Block ReadBlock(host::LineReader& reader, CarRecord& record) {
+  bool tooLong = false;
+  for (int f = 0; f < CarRecord::kFieldCount; ++f) {
+    if (reader.AtEnd()) return Block::CutShort;
+    // One byte over the limit is enough to tell a line that is too long.
+    if (reader.ReadLinePrefix(record.field(f), kMaxFieldBytes + 1) > kMaxFieldBytes) {
+      tooLong = true;
+    }
+  }
+  return tooLong ? Block::TooLong : Block::Complete;
+}
+
+class Scan {
+ public:
+  Scan(const QString& gameDir, const ImportStores& stores, ImportListener& listener,
+       ImportReport& report)
+      : gameDir_(gameDir), stores_(stores), listener_(listener), report_(report) {
+    // Rebuilt for every run from both stores as they are now, so no other
+    // command needs to keep it up to date.
+    known_.AddStore(stores_.available);
+    known_.AddStore(stores_.installed);
+  }
+
+  void HandleCar() {
+    CarRecord& record = stores_.importRecord;
+    std::string key = CarKey(record.CarName);
+    if (known_.ContainsKey(key) || leftOut_.count(key)) {
+      ++report_.duplicates;
+      return;
+    }
+    if (!AppendCar(stores_.available, record)) {
+      // A car that did not fit counts once; its later copies are duplicates
+      // as they would have been had it fitted.
+      ++report_.didNotFit;
+      leftOut_.insert(std::move(key));
+      return;
+    }
+    known_.AddKey(key);
+    ++report_.added;
+    listener_.CarAdded(stores_.available.slot(stores_.available.count() - 1));
+
+    if (!CanBeCarFileName(record.CarName)) {
+      listener_.CarFileNameRefused(record);
+      return;
+    }
+    const QString path = CarFilePath(gameDir_, record);
+    if (host::Exists(path)) {
+      listener_.CarFileExists(record, path);
+    } else if (auto error = WriteCarFile(path, record)) {
+      listener_.CarFileFailed(record, *error);
+    }
+  }
+
+ private:
+  const QString& gameDir_;
+  const ImportStores& stores_;
+  ImportListener& listener_;
+  ImportReport& report_;
+  CarKeyIndex known_;
+  std::unordered_set<std::string> leftOut_;
+};
+
+}  // namespace
+
+ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
+                                const ImportStores& stores, ImportListener& listener,
+                                size_t bufferSize) {
+  ImportReport report;
+  host::LineReader reader(bufferSize);
+  if (auto error = reader.Open(path)) {
+    report.outcome = ImportOutcome::Failed;
+    report.error = error;
+    return report;
+  }
+
+  // The start line must have a line after it, or there is nothing to scan.
+  if (!reader.SkipToLineStartingWith(kStartLine) || reader.AtEnd()) {
+    report.error = reader.error();
+    report.outcome = report.error ? ImportOutcome::Failed : ImportOutcome::NotValid;
+    return report;
+  }
+  listener.ScanStarted();
+
+  Scan scan(gameDir, stores, listener, report);
+  // The start line is the first header. After a block, the next line
+  // examined is the next one that is not the file's last; of those only a
+  // header matters, so the reader passes straight to the next header and
+  // the scan stops when that header is the last line.
+  do {
+    const Block block = ReadBlock(reader, stores.importRecord);
+    if (block == Block::CutShort) {
+      report.cutShort = true;
+      break;
+    }
+    if (block == Block::TooLong) {
+      ++report.tooLong;
+    } else {
+      scan.HandleCar();
+    }
+  } while (reader.SkipToLineStartingWith(kBlockHeader) && !reader.AtEnd());
+
+  report.error = reader.error();
+  return report;
+}
+
+CarFileImportReport ImportCarFile(const QString& path, CarStore& available) {
+  CarFileImportReport report;
+  if (!host::Exists(path)) {
+    report.outcome = CarFileImport::Missing;
+    return report;
+  }
+  if (available.full()) {
+    report.outcome = CarFileImport::Full;
+    return report;
+  }
+  CarFileRead read = ReadCarFile(path);
+  if (read.error) {
+    report.outcome = CarFileImport::Failed;
+    report.error = read.error;
+  } else if (read.incomplete) {
+    report.outcome = CarFileImport::TooShort;
+  } else {
+    AppendCar(available, read.record);
+  }
+  return report;
+}
+
+}  // namespace velk

@@ -1,0 +1,208 @@
+// The line splitter: line ends, block boundaries, and the jump to the next
+// line with a given start, checked against a plain whole-file splitter.
+#include "host/LineReader.h"
+#include "support_core.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace velk {
+namespace {
+
+using host::LineReader;
+using testing::TempDir;
+
+// Lines as the reader must give them: ends at CR LF, LF or CR.
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t j = i;
+    while (j < bytes.size() && bytes[j] != '\r' && bytes[j] != '\n') ++j;
+    lines.push_back(bytes.substr(i, j - i));
+    if (j == bytes.size()) break;
+    i = j + 1;
+    if (bytes[j] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+bool StartsWithFolded(const std::string& line, const std::string& prefix) {
+  if (line.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ReadAll(const QString& path, size_t bufferSize) {
+  LineReader reader(bufferSize);
+  EXPECT_FALSE(reader.Open(path));
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader.AtEnd()) {
+    reader.ReadLine(line);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(LineReaderTest, SplitsAtEveryKindOfLineEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"one line end", "\r\n", {""}},
+      {"no final line end", "a\r\nb", {"a", "b"}},
+      {"mixed ends", "a\r\nb\nc\rd\r\n", {"a", "b", "c", "d"}},
+      {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"NUL and high bytes are text", std::string("a\0\xff", 3) + "\nb", {std::string("a\0\xff", 3), "b"}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    dir.write("f.bin", c.bytes);
+    for (size_t size : {size_t(16), size_t(1) << 20}) {
+      EXPECT_EQ(ReadAll(dir.path("f.bin"), size), c.lines) << c.name << ", block " << size;
+    }
+  }
+}
+
+TEST(LineReaderTest, CrAtTheEndOfABlockPairsWithLfInTheNext) {
+  TempDir dir;
+  // For every block size the CR LF pair falls across a boundary once.
+  const std::string bytes = std::string(40, 'x') + "\r\n" + "after\r\n";
+  dir.write("f.txt", bytes);
+  for (size_t size = 16; size <= 44; ++size) {
+    EXPECT_EQ(ReadAll(dir.path("f.txt"), size),
+              (std::vector<std::string>{std::string(40, 'x'), "after"}))
+        << "block " << size;
+  }
+}
+
+TEST(LineReaderTest, PrefixKeepsTheStartAndCountsTheWholeLine) {
+  TempDir dir;
+  const std::string longLine(300000, 'q');
+  dir.write("f.txt", "// OPPONENT 0 " + longLine + "\r\nnext\r\n");
+  LineReader reader(64);
+  ASSERT_FALSE(reader.Open(dir.path("f.txt")));
+  std::string head;
+  EXPECT_EQ(reader.ReadLinePrefix(head, 13), 14 + longLine.size());
+  EXPECT_EQ(head, "// OPPONENT 0");
+  reader.ReadLine(head);
+  EXPECT_EQ(head, "next");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(LineReaderTest, SkipToLineStartingWithFindsOnlyLineStarts) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool found;
+    const char* nextLine;  // the line read after the jump; "<end>" at the end
+  } cases[] = {
+      {"first line", "// OP x\r\nnext", true, "next"},
+      {"any case", "junk\n// oPponent\nnext\n", true, "next"},
+      {"after a lone CR", "junk\r// OP\rnext", true, "next"},
+      {"blank before it", " // OP\r\n\t// OP\r\nnext", false, "<end>"},
+      {"inside a line", "a// OP\r\nnext", false, "<end>"},
+      {"cut by a line end", "// O\r\nP\r\n// OP\r\nnext", true, "next"},
+      {"too short at the end", "x\r\n// O", false, "<end>"},
+      {"found on the last line", "x\r\n// OP", true, "<end>"},
+      {"slash runs", "///// OP\r\n/\r\n// OP\r\nnext", true, "next"},
+      {"no line end at all", std::string(5000, '/'), false, "<end>"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    dir.write("f.txt", c.bytes);
+    for (size_t size : {size_t(16), size_t(17), size_t(1) << 20}) {
+      LineReader reader(size);
+      ASSERT_FALSE(reader.Open(dir.path("f.txt")));
+      EXPECT_EQ(reader.SkipToLineStartingWith("// OP"), c.found) << c.name << ", block " << size;
+      std::string next = "<end>";
+      if (!reader.AtEnd()) reader.ReadLine(next);
+      EXPECT_EQ(next, c.nextLine) << c.name << ", block " << size;
+    }
+  }
+}
+
+TEST(LineReaderTest, SkipFindsAHeaderWhereverTheBlocksSplitTheFile) {
+  TempDir dir;
+  // The line end before the header, the header and its line end each land
+  // on a block boundary for some padding.
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    for (size_t pad = 0; pad < 40; ++pad) {
+      dir.write("f.txt", std::string(pad, 'x') + end + "// OPPONENT 0\r\nnext\r\n");
+      for (size_t size = 16; size <= 24; ++size) {
+        LineReader reader(size);
+        ASSERT_FALSE(reader.Open(dir.path("f.txt")));
+        const bool found = reader.SkipToLineStartingWith("// OPPONENT 0");
+        std::string next;
+        reader.ReadLine(next);
+        EXPECT_TRUE(found && next == "next") << "padding " << pad << ", block " << size;
+      }
+    }
+  }
+}
+
+// Every operation in random order on random bytes, against the plain split:
+// the same lines, the same ends, whatever the block size.
+TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
+  const std::vector<std::string> pieces = {
+      "\r",   "\n",     "\r\n", "// OP", "// op", "// OPPONENT 0", "// opponent 0x", "/",
+      "//",   "// O",   " ",    "\t",    "x",     "Eagle",         std::string("\0", 1),
+      "\xff", "\xef\xf0"};
+  const std::vector<std::string> prefixes = {"// OP", "// OPPONENT 0", "/"};
+  std::mt19937 rng(20240611);
+  TempDir dir;
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const int count = int(rng() % 80);
+    for (int k = 0; k < count; ++k) bytes += pieces[rng() % pieces.size()];
+    if (rng() % 8 == 0) bytes += std::string(rng() % 100, char('a' + rng() % 26));
+    dir.write("r.bin", bytes);
+    const std::vector<std::string> lines = SplitLines(bytes);
+    const size_t size = 16 + rng() % 24;
+
+    LineReader reader(size);
+    ASSERT_FALSE(reader.Open(dir.path("r.bin")));
+    size_t next = 0;  // the index of the line the reader must give next
+    std::string got;
+    std::string trail = "round " + std::to_string(round) + ", block " + std::to_string(size);
+    for (int step = 0; step < 40; ++step) {
+      ASSERT_EQ(reader.AtEnd(), next == lines.size()) << trail;
+      const int op = int(rng() % 4);
+      trail += " op" + std::to_string(op);
+      if (op == 0) {
+        reader.ReadLine(got);
+        EXPECT_EQ(got, next < lines.size() ? lines[next] : "") << trail;
+        if (next < lines.size()) ++next;
+      } else if (op == 1) {
+        const size_t length = reader.ReadLinePrefix(got, 5);
+        const std::string want = next < lines.size() ? lines[next] : "";
+        EXPECT_EQ(length, want.size()) << trail;
+        EXPECT_EQ(got, want.substr(0, 5)) << trail;
+        if (next < lines.size()) ++next;
+      } else if (op == 2) {
+        reader.SkipLine();
+        if (next < lines.size()) ++next;
+      } else {
+        const std::string& prefix = prefixes[rng() % prefixes.size()];
+        size_t j = next;
+        while (j < lines.size() && !StartsWithFolded(lines[j], prefix)) ++j;
+        EXPECT_EQ(reader.SkipToLineStartingWith(prefix), j < lines.size()) << trail;
+        next = j < lines.size() ? j + 1 : lines.size();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velk
