@@ -132,7 +132,7 @@ bool MainView::Form_Load() {
   const QString available = GameDir + QStringLiteral("data\\available.txt");
   if (!host::Exists(available)) {
     if (auto error = host::WriteEmptyFile(available)) {
-      ReportFileError(*error);
+      EndWithFileError(*error);
       return false;
     }
   }
@@ -162,11 +162,11 @@ bool MainView::CheckDataSetup() {
   // A copy, then a delete: the archive exists under one of its two names at
   // every moment.
   if (auto error = host::CopyFile(archive, GameDir + QStringLiteral("data.old"))) {
-    ReportFileError(*error);
+    EndWithFileError(*error);
     return false;
   }
   if (auto error = host::DeleteFile(archive)) {
-    ReportFileError(*error);
+    EndWithFileError(*error);
     return false;
   }
   return true;
@@ -175,7 +175,7 @@ bool MainView::CheckDataSetup() {
 bool MainView::LoadList(const QString& path, CarStore& store, ListVariant variant) {
   const ListReadReport report = ReadOpponentList(path, store, variant);
   if (report.error) {
-    ReportFileError(*report.error);
+    EndWithFileError(*report.error);
     return false;
   }
   const QString shown = host::ResolvePath(path);
@@ -319,7 +319,14 @@ void MainView::ShowDetails(const CarRecord& car) {
   netAvailabilityBox_->setText(host::FromGameText(car.NetAvailability));
 }
 
-void MainView::ReportFileError(const host::FileError& error) { EndWith(error.message()); }
+void MainView::ReportFileError(const host::FileError& error) {
+  host::MessageOk(this, error.message());
+}
+
+void MainView::EndWithFileError(const host::FileError& error) {
+  ReportFileError(error);
+  host::EndProgram();
+}
 
 // ---- About, Exit and the unfinished buttons -------------------------------------
 

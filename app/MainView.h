@@ -98,9 +98,9 @@ class MainView : public QWidget {
   void RefreshCounts();
   // Fills the seven detail boxes from the car, decoded for display.
   void ShowDetails(const CarRecord& car);
-  // A file service failed where the command cannot go on: shows an OK box
-  // titled "VELK" with the error's message and ends the program. The caller
-  // returns at once.
+  // A file service failed: shows an OK box titled "VELK" with the error's
+  // message (the operation, the file and the system's reason). The caller
+  // decides whether to go on.
   void ReportFileError(const host::FileError& error);
 
   // The About window while it is open, else null.
@@ -169,6 +169,8 @@ class MainView : public QWidget {
   bool LoadList(const QString& path, CarStore& store, ListVariant variant);
   // Shows an OK box with the text and ends the program.
   void EndWith(const QString& text);
+  // Start-up cannot go on without the file: reports it and ends the program.
+  void EndWithFileError(const host::FileError& error);
   void NotImplemented();
   void WireList(Side side);
   void RunClick(Side side);

@@ -229,6 +229,23 @@ TEST_F(Startup, AvailableListThatCannotBeCreatedEnds) {
   EXPECT_TRUE(Entries(*view->List(app::Side::Installed)).isEmpty());
 }
 
+TEST_F(Startup, ArchiveThatCannotBeCopiedEndsWithTheArchiveInPlace) {
+  GameFolder game;
+  game.writeOpponents(MakeCars("Car", 2));
+  game.dir().write(QStringLiteral("data.twt"), "archive");
+  host::testing::InjectFault(host::testing::FileOp::Copy, QStringLiteral("data.old"),
+                             QStringLiteral("No space left on device"));
+  ScriptAnswer(Answer::Yes);
+  bool started = true;
+  auto view = start(game.exe(), &started);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(EndCount(), 1);
+  ASSERT_EQ(messages().size(), 2u);
+  EXPECT_TRUE(messages()[1].text.contains(QStringLiteral("No space left on device")));
+  EXPECT_EQ(game.dir().read(QStringLiteral("data.twt")), "archive");
+  EXPECT_FALSE(game.dir().exists(QStringLiteral("data/available.txt")));
+}
+
 TEST_F(Startup, ListWithMoreCarsThanSlotsEndsNamingTheFile) {
   GameFolder game;
   game.writeOpponents(MakeCars("Car", CarStore::kCapacity + 1));

@@ -343,7 +343,7 @@ TEST_F(LoadedWindow, ClosingTheWindowFromItsFrameEndsTheProgramToo) {
   EXPECT_TRUE(about.isNull());
 }
 
-TEST_F(LoadedWindow, FileErrorIsReportedAndEndsTheProgram) {
+TEST_F(LoadedWindow, FileErrorIsReportedAndTheWindowGoesOn) {
   view_->show();
   view_->ReportFileError(host::FileError{QStringLiteral("write"), QStringLiteral("/x/data/OPPONENT.TXT"),
                                          QStringLiteral("No space left on device")});
@@ -351,8 +351,8 @@ TEST_F(LoadedWindow, FileErrorIsReportedAndEndsTheProgram) {
   EXPECT_EQ(messages()[0].text, "Could not write /x/data/OPPONENT.TXT: No space left on device");
   EXPECT_EQ(messages()[0].title, "VELK");
   EXPECT_EQ(messages()[0].style, 0);
-  EXPECT_EQ(host::testing::EndCount(), 1);
-  EXPECT_FALSE(view_->isVisible());
+  EXPECT_EQ(host::testing::EndCount(), 0);
+  EXPECT_TRUE(view_->isVisible());
 }
 
 // ---- focus ------------------------------------------------------------------------
