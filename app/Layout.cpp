@@ -155,7 +155,28 @@ QWidget* MakeControl(QWidget* parent, const ControlSpec& spec) {
   return nullptr;
 }
 
+// The room a caption has: a button's bevel and margins take some.
+int CaptionRoom(const ControlSpec& spec) {
+  const int width = spec.pixelRect().width();
+  return spec.kind == K::Button ? width - 6 : width;
+}
+
 }  // namespace
+
+QFont WindowFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPointSizeF(8);
+  return font;
+}
+
+QFont FittedFont(const QFont& font, const QString& text, int width) {
+  QFont fitted = font;
+  for (int stretch = 100; stretch >= 70; stretch -= 5) {
+    fitted.setStretch(stretch);
+    if (QFontMetrics(fitted).horizontalAdvance(text) <= width) return fitted;
+  }
+  return fitted;
+}
 
 const WindowSpec& MainViewLayout() { return kMainView; }
 const WindowSpec& AboutFormLayout() { return kAboutForm; }
@@ -197,12 +218,16 @@ QFont FontFor(FontRole role, const QFont& base) {
 
 void BuildWindow(QWidget* parent, const WindowSpec& window) {
   parent->setWindowTitle(QString::fromUtf8(window.caption));
+  parent->setFont(WindowFont());
   parent->setFixedSize(Pixels(window.width), Pixels(window.height));
   for (const ControlSpec& spec : window.controls) {
     QWidget* control = MakeControl(parent, spec);
     control->setObjectName(QString::fromLatin1(spec.name));
     control->setGeometry(spec.pixelRect());
-    if (spec.font != F::Default) control->setFont(FontFor(spec.font, parent->font()));
+    QFont font = FontFor(spec.font, parent->font());
+    const QString caption = QString::fromUtf8(spec.caption);
+    if (!caption.isEmpty()) font = FittedFont(font, caption, CaptionRoom(spec));
+    if (font != parent->font()) control->setFont(font);
     if (*spec.tooltip) control->setToolTip(QString::fromUtf8(spec.tooltip));
   }
   QWidget* previous = nullptr;

@@ -58,12 +58,20 @@ const WindowSpec& MainViewLayout();
 const WindowSpec& AboutFormLayout();
 
 // The desktop's sans-serif at the size and weight of the role; Arrow picks a
-// font that holds the two triangles.
+// font that holds the two triangles. Default is the window's own font: the
+// desktop's sans-serif at 8 pt, the classic size the layout was drawn for.
 QFont FontFor(FontRole role, const QFont& base);
+QFont WindowFont();
+
+// The font condensed, in steps, until text fits width pixels (size and
+// weight stay). The desktop's sans-serif runs wider than the fonts the
+// layout was drawn for.
+QFont FittedFont(const QFont& font, const QString& text, int width);
 
 // Creates every control of the window on parent, named, placed, captioned,
-// with its font and tooltip, and sets the window's fixed client size and
-// caption, and the tab order. Pictures get no image here.
+// with its font (fitted to the caption) and tooltip, and sets the window's
+// font, fixed client size, caption and tab order. Pictures show the title
+// logo.
 void BuildWindow(QWidget* parent, const WindowSpec& window);
 
 }  // namespace velk::app

@@ -4,6 +4,7 @@
 #include "app/AboutForm.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPalette>
 
 namespace velk::testing {
@@ -114,6 +115,7 @@ TEST_F(About, LabelsStandOnTheLogoAndOnlyDoneTakesTheFocus) {
     }
     EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 13.5);
     EXPECT_EQ(label->font().bold(), l.bold);
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), l.rect.width());
     EXPECT_FALSE(label->autoFillBackground());
     EXPECT_EQ(label->palette().color(QPalette::WindowText), highlighted);
     // The label, not the picture behind it, is what lies at its centre.

@@ -117,9 +117,25 @@ TEST(MainViewSurface, FontsOfHeadingsAndArrows) {
     EXPECT_TRUE(f.bold()) << a.name;
     EXPECT_TRUE(QFontMetrics(f).inFontUcs4(a.glyph)) << a.name << " in " << f.family().toStdString();
   }
-  // Everything else is in the window's own font.
-  for (const char* name : {"DupAdd", "ExportButton", "CarNameLabel", "DriverNameBox", "StatusBar"}) {
-    EXPECT_EQ(Child<QWidget>(view, name)->font(), view.font()) << name;
+  // Everything else is in the window's own font, at most condensed.
+  EXPECT_DOUBLE_EQ(view.font().pointSizeF(), 8.0);
+  for (const char* name : {"DupAdd", "ExportButton", "ShortDriverNameLabel", "DriverNameBox",
+                           "StatusBar", "ImportButton"}) {
+    const QFont f = Child<QWidget>(view, name)->font();
+    EXPECT_EQ(f.family(), view.font().family()) << name;
+    EXPECT_DOUBLE_EQ(f.pointSizeF(), 8.0) << name;
+    EXPECT_FALSE(f.bold()) << name;
+  }
+}
+
+TEST(MainViewSurface, EveryCaptionFitsItsControl) {
+  app::MainView view;
+  for (const Placed& p : kMainSurface) {
+    if (!p.text || !*p.text) continue;
+    const QWidget* w = Child<QWidget>(view, p.name);
+    const int room = qobject_cast<const QPushButton*>(w) ? p.w - 4 : p.w;
+    EXPECT_LE(QFontMetrics(w->font()).horizontalAdvance(QString::fromUtf8(p.text)), room)
+        << p.name;
   }
 }
 
