@@ -1,0 +1,186 @@
+// Export: both lists written back with their backups.
+#include "tests/gui_commands_fixtures.h"
+
+namespace velk::testing {
+namespace {
+
+using app::Side;
+using host::Answer;
+using host::testing::ScriptAnswer;
+
+class Export : public CommandTest {
+ protected:
+  // Answers Yes and exports.
+  void exportYes() {
+    ScriptAnswer(Answer::Yes);
+    press("ExportButton");
+  }
+};
+
+TEST_F(Export, AnsweredNoTouchesNothing) {
+  startWith(GameStyleList({kFieldsA}), GameStyleList({kFieldsB}));
+  ClickEntry(list(Side::Installed), 0);
+  press("RemoveCarButton");  // a change in memory that must not reach a file
+  const auto files = game_.snapshot();
+  const WindowState before = Capture(*view_);
+
+  ScriptAnswer(Answer::No);
+  press("ExportButton");
+
+  ASSERT_EQ(messages().size(), 1u);
+  expectMessage(0, kExportQuestion, kExportTitle, 276);
+  EXPECT_EQ(game_.snapshot(), files);
+  ExpectSameWindow(Capture(*view_), before);
+}
+
+TEST_F(Export, BothListsAreBackedUpAndWrittenInListOrder) {
+  const std::string opponents = GameStyleList({kFieldsA, kFieldsB, kFieldsC});
+  const std::string available = GameStyleList({kFieldsD});
+  startWith(opponents, available);
+  // B goes to the end of "Cars Available"; C is selected and shown.
+  ClickEntry(list(Side::Installed), 1);
+  press("RemoveCarButton");
+  ClickEntry(list(Side::Installed), 1);
+  const WindowState before = Capture(*view_);
+
+  exportYes();
+
+  ASSERT_EQ(messages().size(), 2u);
+  expectMessage(0, kExportQuestion, kExportTitle, 276);
+  expectMessage(1, kExportDone, kVelk, 0);
+  EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
+  EXPECT_EQ(file("data/opponent.old"), opponents);
+  EXPECT_EQ(file("data/available.old"), available);
+  EXPECT_EQ(file("data/opponent.txt"),
+            "2\r\n"
+            "// OPPONENT  0\r\n"
+            "Anna Axe\r\nAxe\r\nAlpha Arrow\r\n3\r\n12000\r\n1\r\nalpha.txt\r\n  l8 a\r\n"
+            "\tl9a\r\n\r\nl11a \r\n"
+            " \r\n \r\n"
+            "// OPPONENT  1\r\n"
+            "Cy Crank\r\nCrank\r\nGamma Grinder \r\n1\r\n 800\r\n2\r\ngamma.txt\r\nl8c\r\n"
+            "l9c\r\nl10c\r\nl11c\r\n"
+            " \r\n \r\n");
+  EXPECT_EQ(file("data/available.txt"),
+            "2\r\n"
+            "// OPPONENT  0\r\n"
+            "Di Dent\r\nDent\r\nDelta Dozer\r\n4\r\n45000\r\n1\r\ndelta.txt\r\nl8d\r\nl9d\r\n"
+            "l10d\r\nl11d\r\n"
+            " \r\n \r\n"
+            "// OPPONENT  1\r\n"
+            "Bo Bolt\r\nBolt\r\nBeta \xE9" "clair\r\n5\r\n30000\r\n0\r\nbeta.txt\r\nl8b\r\n"
+            "l9b\r\nl10b\r\nl11b\r\n"
+            " \r\n \r\n");
+  EXPECT_EQ(dataFiles(),
+            QStringList({"available.old", "available.txt", "opponent.old", "opponent.txt"}));
+
+  // Export changes nothing in memory but the status line.
+  WindowState want = before;
+  want.status = "Backed up AVAILABLE.TXT";
+  ExpectSameWindow(Capture(*view_), want);
+}
+
+TEST_F(Export, EmptyInstalledListWritesTheCountLineAlone) {
+  startWith(GameStyleList({kFieldsA}), GameStyleList({kFieldsB}));
+  ClickEntry(list(Side::Installed), 0);
+  press("RemoveCarButton");
+
+  exportYes();
+
+  EXPECT_EQ(file("data/opponent.txt"), "0\r\n");
+  EXPECT_EQ(file("data/available.txt"), WrittenList({kFieldsB, kFieldsA}));
+  ASSERT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages()[1].text, kExportDone);
+}
+
+TEST_F(Export, EmptyAvailableListIsBackedUpThenDeletedWithoutClosingMessage) {
+  const std::string available = GameStyleList({kFieldsB});
+  startWith(GameStyleList({kFieldsA}), available);
+  ClickEntry(list(Side::Available), 0);
+  press("AddCarButton");
+
+  exportYes();
+
+  ASSERT_EQ(messages().size(), 1u) << "no closing message";
+  EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA, kFieldsB}));
+  EXPECT_EQ(file("data/available.old"), available);
+  EXPECT_FALSE(exists("data/available.txt"));
+
+  // A second Export meets no file to back up and none to delete: no
+  // failure, and the earlier backup stays.
+  host::testing::ClearMessages();
+  exportYes();
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(host::testing::EndCount(), 0);
+  EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
+  EXPECT_EQ(file("data/available.old"), available);
+  EXPECT_EQ(file("data/opponent.old"), WrittenList({kFieldsA, kFieldsB}));
+  EXPECT_EQ(dataFiles(), QStringList({"available.old", "opponent.old", "opponent.txt"}));
+}
+
+TEST_F(Export, TwoInARowWriteTheSameFilesAndBackUpTheFirst) {
+  startWith(GameStyleList({kFieldsA, kFieldsB}), GameStyleList({kFieldsC}));
+  exportYes();
+  const std::string firstOpponents = file("data/opponent.txt");
+  const std::string firstAvailable = file("data/available.txt");
+  EXPECT_EQ(firstOpponents, WrittenList({kFieldsA, kFieldsB}));
+  EXPECT_EQ(firstAvailable, WrittenList({kFieldsC}));
+
+  host::testing::ClearMessages();
+  exportYes();
+  ASSERT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages()[1].text, kExportDone);
+  EXPECT_EQ(file("data/opponent.txt"), firstOpponents);
+  EXPECT_EQ(file("data/available.txt"), firstAvailable);
+  EXPECT_EQ(file("data/opponent.old"), firstOpponents);
+  EXPECT_EQ(file("data/available.old"), firstAvailable);
+}
+
+TEST_F(Export, AfterADeletionRemovedTheAvailableFileTheEarlierBackupStays) {
+  const std::string available = GameStyleList({kFieldsC});
+  startWith(GameStyleList({kFieldsA, kFieldsB}), available);
+  ClickEntry(list(Side::Available), 0);
+  ScriptAnswer(Answer::Yes);
+  press("AvailDelBut");
+  ASSERT_FALSE(exists("data/available.txt"));
+  ASSERT_EQ(file("data/available.old"), available);
+
+  // A car goes to "Cars Available" again, so Export has a list to write
+  // but no file to back up.
+  ClickEntry(list(Side::Installed), 0);
+  press("RemoveCarButton");
+  host::testing::ClearMessages();
+  exportYes();
+
+  ASSERT_EQ(messages().size(), 2u);
+  expectMessage(1, kExportDone, kVelk, 0);
+  EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
+  EXPECT_EQ(file("data/available.old"), available);
+  // The list is created anew under the name it is written by.
+  EXPECT_EQ(file("data/AVAILABLE.TXT"), WrittenList({kFieldsA}));
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
+  EXPECT_EQ(dataFiles(),
+            QStringList({"AVAILABLE.TXT", "available.old", "opponent.old", "opponent.txt"}));
+}
+
+TEST_F(Export, TheFilesKeepTheirNamesAsTheyStandOnDisk) {
+  game_.dir().write(QStringLiteral("DATA/OPPONENT.TXT"), GameStyleList({kFieldsA}));
+  game_.dir().write(QStringLiteral("DATA/Available.Txt"), GameStyleList({kFieldsB}));
+  bool started = false;
+  view_ = start(game_.exe(), &started);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(view_->InstalledCount(), 1);
+  ASSERT_EQ(view_->AvailableCount(), 1);
+
+  exportYes();
+
+  EXPECT_EQ(game_.dir().list(QStringLiteral("DATA")),
+            QStringList({"Available.Txt", "OPPONENT.TXT", "available.old", "opponent.old"}));
+  EXPECT_EQ(game_.dir().read(QStringLiteral("DATA/OPPONENT.TXT")), WrittenList({kFieldsA}));
+  EXPECT_EQ(game_.dir().read(QStringLiteral("DATA/Available.Txt")), WrittenList({kFieldsB}));
+  EXPECT_EQ(game_.dir().read(QStringLiteral("DATA/opponent.old")), GameStyleList({kFieldsA}));
+}
+
+}  // namespace
+}  // namespace velk::testing

@@ -1,0 +1,170 @@
+// Fixtures for the tests of moving, deleting and exporting cars: invented
+// cars written out as literal field lines, list files in the game's own
+// loose style and in the style the tool writes, and a window started on a
+// game folder holding them.
+#pragma once
+
+#include "tests/support_gui.h"
+
+#include "host/Text.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velk::testing {
+
+// The eleven field lines of each invented car, CR LF after each, as they
+// stand in a list file. Blanks at the ends, a TAB, an empty line and a
+// Windows-1252 letter must all come through byte for byte.
+inline const std::string kFieldsA =
+    "Anna Axe\r\nAxe\r\nAlpha Arrow\r\n3\r\n12000\r\n1\r\nalpha.txt\r\n  l8 a\r\n\tl9a\r\n"
+    "\r\nl11a \r\n";
+inline const std::string kFieldsB =
+    "Bo Bolt\r\nBolt\r\nBeta \xE9" "clair\r\n5\r\n30000\r\n0\r\nbeta.txt\r\nl8b\r\nl9b\r\n"
+    "l10b\r\nl11b\r\n";
+inline const std::string kFieldsC =
+    "Cy Crank\r\nCrank\r\nGamma Grinder \r\n1\r\n 800\r\n2\r\ngamma.txt\r\nl8c\r\nl9c\r\n"
+    "l10c\r\nl11c\r\n";
+inline const std::string kFieldsD =
+    "Di Dent\r\nDent\r\nDelta Dozer\r\n4\r\n45000\r\n1\r\ndelta.txt\r\nl8d\r\nl9d\r\n"
+    "l10d\r\nl11d\r\n";
+
+// The names the list boxes show for them.
+inline const QString kNameA = QStringLiteral("Alpha Arrow");
+inline const QString kNameB = QStringLiteral("Beta \u00E9clair");
+inline const QString kNameC = QStringLiteral("Gamma Grinder ");
+inline const QString kNameD = QStringLiteral("Delta Dozer");
+
+// A list file as other tools leave it: a count that is wrong, a comment,
+// one-blank headers and no separator lines. A backup must keep these bytes;
+// a rewrite would not.
+inline std::string GameStyleList(const std::vector<std::string>& cars) {
+  std::string out = "99\r\n; opponents of the invented league\r\n";
+  for (size_t k = 0; k < cars.size(); ++k) {
+    out += "// OPPONENT " + std::to_string(k) + "\r\n" + cars[k];
+  }
+  return out;
+}
+
+// The list file the tool writes: the count, then per car the two-blank
+// header, the fields and two " " lines.
+inline std::string WrittenList(const std::vector<std::string>& cars) {
+  std::string out = std::to_string(cars.size()) + "\r\n";
+  for (size_t k = 0; k < cars.size(); ++k) {
+    out += "// OPPONENT  " + std::to_string(k) + "\r\n" + cars[k] + " \r\n \r\n";
+  }
+  return out;
+}
+
+// What the window shows and holds, to show that a command changed nothing
+// (or exactly what it should).
+struct WindowState {
+  QStringList installed, available;
+  QString installedNo, availableNo, status;
+  int selectedInstalled = -1, selectedAvailable = -1;
+  QStringList details;
+  std::vector<CarRecord> installedCars, availableCars;
+};
+
+inline std::vector<CarRecord> StoreCars(const CarStore& store) {
+  std::vector<CarRecord> cars;
+  for (int i = 0; i < store.count(); ++i) cars.push_back(store.slot(i));
+  return cars;
+}
+
+inline WindowState Capture(const app::MainView& view) {
+  WindowState s;
+  s.installed = Entries(*view.List(app::Side::Installed));
+  s.available = Entries(*view.List(app::Side::Available));
+  s.installedNo = Child<QLabel>(view, "CarsInstNo")->text();
+  s.availableNo = Child<QLabel>(view, "CarsAvailNo")->text();
+  s.status = view.Status();
+  s.selectedInstalled = view.SelectedInstalled();
+  s.selectedAvailable = view.SelectedAvailable();
+  s.details = DetailTexts(view);
+  s.installedCars = StoreCars(view.InstalledCars);
+  s.availableCars = StoreCars(view.AvailableCars);
+  return s;
+}
+
+inline void ExpectSameWindow(const WindowState& got, const WindowState& want) {
+  EXPECT_EQ(got.installed, want.installed);
+  EXPECT_EQ(got.available, want.available);
+  EXPECT_EQ(got.installedNo, want.installedNo);
+  EXPECT_EQ(got.availableNo, want.availableNo);
+  EXPECT_EQ(got.status, want.status);
+  EXPECT_EQ(got.selectedInstalled, want.selectedInstalled);
+  EXPECT_EQ(got.selectedAvailable, want.selectedAvailable);
+  EXPECT_EQ(got.details, want.details);
+  EXPECT_TRUE(got.installedCars == want.installedCars) << "installed store changed";
+  EXPECT_TRUE(got.availableCars == want.availableCars) << "available store changed";
+}
+
+// Entry k of each list shows slot k of its store, each list has as many
+// entries as its store holds cars, and the labels show the counts.
+inline void ExpectAligned(const app::MainView& view) {
+  for (app::Side side : {app::Side::Installed, app::Side::Available}) {
+    const bool inst = side == app::Side::Installed;
+    const CarStore& store = inst ? view.InstalledCars : view.AvailableCars;
+    const QStringList entries = Entries(*view.List(side));
+    ASSERT_EQ(entries.size(), store.count());
+    for (int k = 0; k < store.count(); ++k) {
+      EXPECT_EQ(entries[k], host::FromGameText(store.slot(k).CarName)) << "entry " << k;
+    }
+    EXPECT_EQ(Child<QLabel>(view, inst ? "CarsInstNo" : "CarsAvailNo")->text(),
+              QString::number(store.count()));
+  }
+}
+
+// A window started on a game folder. The game's list and the tool's list
+// are written from the given bytes; no available file when it is nullopt.
+class CommandTest : public ScriptedTest {
+ protected:
+  void startWith(const std::string& opponents,
+                 const std::optional<std::string>& available) {
+    game_.dir().write(QStringLiteral("data/opponent.txt"), opponents);
+    if (available) game_.dir().write(QStringLiteral("data/available.txt"), *available);
+    bool started = false;
+    view_ = start(game_.exe(), &started);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(messages().empty());
+    host::testing::ClearMessages();
+  }
+
+  QListView& list(app::Side side) { return *view_->List(side); }
+  void press(const char* button) { Child<QPushButton>(*view_, button)->click(); }
+  QString label(const char* name) { return Child<QLabel>(*view_, name)->text(); }
+  std::string file(const char* relative) {
+    return game_.dir().read(QString::fromLatin1(relative));
+  }
+  bool exists(const char* relative) {
+    return game_.dir().exists(QString::fromLatin1(relative));
+  }
+  QStringList dataFiles() { return game_.dir().list(QStringLiteral("data")); }
+
+  // Asserts that box n was the question with this prompt, title and style.
+  void expectMessage(size_t n, const QString& text, const QString& title, int style) {
+    ASSERT_GT(messages().size(), n);
+    EXPECT_EQ(messages()[n].text, text);
+    EXPECT_EQ(messages()[n].title, title);
+    EXPECT_EQ(messages()[n].style, style);
+  }
+
+  GameFolder game_;
+  std::unique_ptr<app::MainView> view_;
+};
+
+inline const QString kVelk = QStringLiteral("VELK");
+inline const QString kExportQuestion =
+    QStringLiteral("Are you sure you wish to overwrite the current car list ?");
+inline const QString kExportTitle = QStringLiteral("Export current car list to Carmageddon 2");
+inline const QString kExportDone = QStringLiteral("Cars output successfully! Well, hopefully....");
+inline const QString kUpdateQuestion =
+    QStringLiteral("Do you wish to update the AVAILABLE.TXT file?");
+inline const QString kUpdateTitle = QStringLiteral("Remove car from available list");
+inline const QString kNotUpdatedNote = QStringLiteral(
+    "Note that the car list will not be updated until you export the cars to Carmageddon!");
+inline const QString kNoCarSelected = QStringLiteral("No car selected");
+
+}  // namespace velk::testing
