@@ -228,10 +228,21 @@ void MainView::WireList(Side side) {
 }
 
 bool MainView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress) {
-    for (ListBox* box : {&installed_, &available_}) {
-      if (watched == box->view->viewport()) box->changesAtPress = box->selectionChanges;
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+      type != QEvent::MouseButtonRelease && type != QEvent::MouseMove) {
+    return QWidget::eventFilter(watched, event);
+  }
+  for (ListBox* box : {&installed_, &available_}) {
+    if (watched != box->view->viewport()) continue;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    // A click below the last entry selects nothing and keeps the selection
+    // there is; it only takes the focus.
+    if (!box->view->indexAt(mouse->position().toPoint()).isValid()) {
+      if (type == QEvent::MouseButtonPress) box->view->setFocus(Qt::MouseFocusReason);
+      return true;
     }
+    if (type == QEvent::MouseButtonPress) box->changesAtPress = box->selectionChanges;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace velk::testing {
@@ -183,6 +184,22 @@ TEST_F(LoadedWindow, ClickingACarFillsTheSevenBoxesAndTheOtherListReplacesThem) 
   // Clicking the entry that is selected already shows it again.
   ClickEntry(list(Side::Installed), 1);
   EXPECT_EQ(DetailTexts(*view_), kInstalledCar1);
+}
+
+TEST_F(LoadedWindow, ClickBelowTheEntriesKeepsTheSelection) {
+  QListView& spare = list(Side::Available);
+  ClickEntry(spare, 1);
+  const QPoint below(20, spare.visualRect(spare.model()->index(2, 0)).bottom() + 40);
+  ASSERT_FALSE(spare.indexAt(below).isValid());
+  const QPointF global = spare.viewport()->mapToGlobal(QPointF(below));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(below), global, Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(spare.viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(below), global, Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(spare.viewport(), &release);
+  EXPECT_EQ(view_->SelectedAvailable(), 1);
+  EXPECT_EQ(DetailTexts(*view_)[0], "Spare 1");
 }
 
 TEST_F(LoadedWindow, KeyboardSelectionShowsTheCar) {
