@@ -229,8 +229,7 @@ void MainView::WireList(Side side) {
 
 bool MainView::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-      type != QEvent::MouseButtonRelease && type != QEvent::MouseMove) {
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) {
     return QWidget::eventFilter(watched, event);
   }
   for (ListBox* box : {&installed_, &available_}) {
@@ -239,10 +238,10 @@ bool MainView::eventFilter(QObject* watched, QEvent* event) {
     // A click below the last entry selects nothing and keeps the selection
     // there is; it only takes the focus.
     if (!box->view->indexAt(mouse->position().toPoint()).isValid()) {
-      if (type == QEvent::MouseButtonPress) box->view->setFocus(Qt::MouseFocusReason);
+      box->view->setFocus(Qt::MouseFocusReason);
       return true;
     }
-    if (type == QEvent::MouseButtonPress) box->changesAtPress = box->selectionChanges;
+    box->changesAtPress = box->selectionChanges;
   }
   return QWidget::eventFilter(watched, event);
 }
