@@ -1,10 +1,10 @@
-// The demo game reads the way the program will read it: both lists through
+// The demo game reads the way the program reads it: both lists through
 // ReadOpponentList, the loose car files through ReadCarFile, and the archive
-// as lines from its start line "// OPPONENT 0" on.
+// through the import scan.
 #include "cars/CarFile.h"
 #include "cars/CarName.h"
+#include "cars/ImportScan.h"
 #include "cars/OpponentListFile.h"
-#include "host/LineReader.h"
 #include "support_core.h"
 #include "tools/DemoGame.h"
 
@@ -84,36 +84,6 @@ TEST_F(DemoGameTest, LooseCarFilesLieInTheGameDirectory) {
   }
 }
 
-// Reads the archive as the import does: search the first line whose first
-// 13 characters upper-cased are "// OPPONENT 0", then take the eleven lines
-// after every line that starts with "// OP".
-std::vector<CarRecord> ScanArchive(const QString& path, bool& startFound) {
-  host::LineReader reader;
-  EXPECT_FALSE(reader.Open(path).has_value());
-  std::string line;
-  auto upper = [](std::string s) {
-    for (char& c : s) c = UpperGameChar(c);
-    return s;
-  };
-  startFound = false;
-  while (!reader.AtEnd() && !startFound) {
-    reader.ReadLine(line);
-    startFound = upper(line).compare(0, 13, "// OPPONENT 0") == 0;
-  }
-  std::vector<CarRecord> cars;
-  while (startFound) {
-    if (upper(line).compare(0, 5, "// OP") == 0) {
-      CarRecord car;
-      for (int f = 0; f < CarRecord::kFieldCount; ++f) reader.ReadLine(car.field(f));
-      cars.push_back(car);
-    }
-    if (reader.AtEnd()) break;
-    reader.ReadLine(line);
-    if (reader.AtEnd()) break;
-  }
-  return cars;
-}
-
 TEST_F(DemoGameTest, ArchiveHoldsItsListAmongBinaryBytes) {
   const std::string bytes = tmp.read("game/data.twt");
   EXPECT_EQ(bytes, demo::ArchiveBytes());
@@ -125,18 +95,29 @@ TEST_F(DemoGameTest, ArchiveHoldsItsListAmongBinaryBytes) {
   EXPECT_GT(list, 1000u);
   EXPECT_GT(bytes.size() - bytes.rfind("End of entry\r\n"), 1000u);
 
-  bool startFound = false;
-  const auto cars = ScanArchive(game + "data.twt", startFound);
-  ASSERT_TRUE(startFound);
-  ExpectSameCars(cars, demo::ArchiveCars());
+  // The import finds the list and brings in exactly the four new cars.
+  CarStore installed, available;
+  CarRecord work;
+  ASSERT_FALSE(ReadOpponentList(game + "data\\opponent.txt", installed, ListVariant::Installed).error);
+  ASSERT_FALSE(ReadOpponentList(game + "data\\available.txt", available, ListVariant::Available).error);
+  ImportListener quiet;
+  const ImportReport report =
+      ImportFromDataFile(game + "data.twt", game, {installed, available, work}, quiet);
+  ASSERT_EQ(report.outcome, ImportOutcome::Scanned);
+  EXPECT_FALSE(report.cutShort);
+  EXPECT_EQ(report.duplicates, demo::kArchiveDuplicates);
+  EXPECT_EQ(report.added, 4);
 
   std::set<std::string> known;
   for (const auto& list : {demo::InstalledCars(), demo::AvailableCars()})
     for (const CarRecord& car : list) known.insert(CarKey(car.CarName));
-  int duplicates = 0;
-  for (const CarRecord& car : cars) duplicates += known.count(CarKey(car.CarName)) ? 1 : 0;
-  EXPECT_EQ(duplicates, demo::kArchiveDuplicates);
-  EXPECT_EQ(int(cars.size()) - duplicates, 4);
+  std::vector<CarRecord> fresh;
+  for (const CarRecord& car : demo::ArchiveCars())
+    if (!known.count(CarKey(car.CarName))) fresh.push_back(car);
+  std::vector<CarRecord> added;
+  for (int i = 3; i < available.count(); ++i) added.push_back(available.slot(i));
+  ExpectSameCars(added, fresh);
+  for (const CarRecord& car : fresh) EXPECT_TRUE(host::Exists(CarFilePath(game, car))) << car.CarName;
 }
 
 TEST(DemoGameWriteTest, SameBytesEveryRunAndNoWriteIntoAFullDirectory) {
