@@ -123,6 +123,7 @@ struct InstalledCase {
   QStringList wantMessages;  // after the warning
   QStringList wantInstalled;
 };
+void PrintTo(const InstalledCase& c, std::ostream* os) { *os << c.label; }
 
 class DeleteInstalled : public CommandTest,
                         public ::testing::WithParamInterface<InstalledCase> {};

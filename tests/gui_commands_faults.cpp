@@ -36,6 +36,7 @@ struct FaultCase {
   const char* step;     // as the message names it
   const char* status;   // the last status text before the failure
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.label; }
 
 // Files as the folder holds them, relative to the game directory; a missing
 // file has no entry.

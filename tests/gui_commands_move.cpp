@@ -29,6 +29,7 @@ struct MoveCase {
   int row;
   QStringList wantInstalled, wantAvailable;
 };
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.label; }
 
 class MoveOne : public CommandTest, public ::testing::WithParamInterface<MoveCase> {};
 
