@@ -1,9 +1,140 @@
 // The import from a game data file and the import of a car file.
+//
+// The scan of a game data file runs in cars/ (ImportFromDataFile); the
+// window follows it through a listener: each new car goes to the end of
+// "Cars Available" with the counts refreshed at once, and each car file
+// that exists already, cannot be named or cannot be written is reported
+// while the scan waits. A file service that fails is reported with the file
+// and the reason, and the program goes on.
 #include "app/MainView.h"
 
-namespace velk::app {
+#include "cars/CarStore.h"
+#include "cars/ImportScan.h"
+#include "host/FileDialog.h"
+#include "host/MessageBox.h"
+#include "host/Text.h"
 
-void MainView::ImportButton_Click() {}
-void MainView::ImportC2CFileBut_Click() {}
+namespace velk::app {
+namespace {
+
+QString NameOf(const CarRecord& car) { return host::FromGameText(car.CarName); }
+
+class WindowImport : public ImportListener {
+ public:
+  WindowImport(MainView& view, const QString& path) : view_(view), path_(path) {}
+
+  void ScanStarted() override { view_.SetStatus(QStringLiteral("Parsing file ") + path_); }
+
+  void CarAdded(const CarRecord&) override {
+    view_.AppendToList(Side::Available);
+    view_.RefreshCounts();
+  }
+
+  void CarFileExists(const CarRecord&, const QString&) override {
+    host::MessageOk(&view_, QStringLiteral(
+                                "This car already has a C2C file!! Why not use that file in "
+                                "future....?"));
+  }
+
+  void CarFileNameRefused(const CarRecord& car) override {
+    host::MessageOk(&view_, QStringLiteral("The car \"%1\" was added, but no C2C file was "
+                                           "written for it: its name cannot be a file name.")
+                                .arg(NameOf(car)));
+  }
+
+  void CarFileFailed(const CarRecord& car, const host::FileError& error) override {
+    host::MessageOk(&view_, QStringLiteral("The car \"%1\" was added, but its C2C file could "
+                                           "not be written.\n\n%2")
+                                .arg(NameOf(car), error.message()));
+  }
+
+ private:
+  MainView& view_;
+  const QString& path_;
+};
+
+// A count as the status line shows it: a leading blank for its sign.
+QString SignedCount(int n) {
+  return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
+}
+
+}  // namespace
+
+void MainView::ImportButton_Click() {
+  host::OpenFileRequest request;
+  request.title = QStringLiteral("Please select a Carma 2 data file");
+  request.filter = QStringLiteral("Available Data Files |data.twt;opponent.txt");
+  request.filterIndex = 1;
+  request.initialDir = GameDir;
+  const QString path = host::ShowOpenDialog(this, request);
+  if (path.isEmpty()) return;
+
+  WindowImport listener(*this, path);
+  const ImportReport report = ImportFromDataFile(
+      path, GameDir, ImportStores{InstalledCars, AvailableCars, ImportRecord}, listener);
+
+  switch (report.outcome) {
+    case ImportOutcome::Failed:
+      ReportFileError(*report.error);
+      return;
+    case ImportOutcome::NotValid:
+      host::MessageOk(this, QStringLiteral("Not a valid file!"));
+      return;
+    case ImportOutcome::Scanned:
+      break;
+  }
+
+  if (report.didNotFit > 0) {
+    host::MessageOk(this, QStringLiteral("%1 new %2 not fit: \"Cars Available\" is full "
+                                         "with %3 cars.")
+                              .arg(report.didNotFit)
+                              .arg(report.didNotFit == 1 ? QStringLiteral("car did")
+                                                         : QStringLiteral("cars did"))
+                              .arg(CarStore::kCapacity));
+  }
+  // A read failure ended the scan early; what it found stays.
+  if (report.error) ReportFileError(*report.error);
+
+  if (report.added == 0) {
+    SetStatus(QStringLiteral("No new cars - duplicates found ") + SignedCount(report.duplicates));
+    return;
+  }
+  SelectAvailable(AvailableCount() - 1);
+  SetStatus(QStringLiteral("New car - ") + SelectedText(Side::Available));
+}
+
+void MainView::ImportC2CFileBut_Click() {
+  host::OpenFileRequest request;
+  request.title = QStringLiteral("Please select a .C2C file");
+  request.filter = QStringLiteral("Carmageddon 2 Car|*.C2C");
+  request.filterIndex = 1;
+  request.initialDir = GameDir;
+  const QString path = host::ShowOpenDialog(this, request);
+
+  const CarFileImportReport report = ImportCarFile(path, AvailableCars);
+  switch (report.outcome) {
+    case CarFileImport::Missing:
+      host::MessageOk(this, QStringLiteral("File not found!"));
+      return;
+    case CarFileImport::TooShort:
+      host::MessageOk(this, QStringLiteral("%1 was not imported: it holds fewer than the "
+                                           "twelve lines of a car file.")
+                                .arg(path));
+      return;
+    case CarFileImport::Full:
+      host::MessageOk(this, QStringLiteral("%1 was not imported: \"Cars Available\" is full "
+                                           "with %2 cars.")
+                                .arg(path)
+                                .arg(CarStore::kCapacity));
+      return;
+    case CarFileImport::Failed:
+      ReportFileError(*report.error);
+      return;
+    case CarFileImport::Added:
+      break;
+  }
+  AppendToList(Side::Available);
+  RefreshCounts();
+}
 
 }  // namespace velk::app

@@ -1,0 +1,323 @@
+// The two imports in the window: from a game data file (the scan, its
+// status texts, car files and messages) and of a single car file.
+#include "tests/gui_commands_fixtures.h"
+
+#include "cars/CarStore.h"
+#include "host/Text.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace velk::testing {
+namespace {
+
+using app::Side;
+
+// An opponent block: the header and the eleven field lines of a car.
+std::string Block(const std::string& fields, const std::string& header = "// OPPONENT 0") {
+  return header + "\r\n" + fields;
+}
+
+// The car file the import writes for a car of these field lines.
+std::string CarFileOf(const std::string& fields) { return "// OPPONENT \r\n" + fields; }
+
+const QString kNotValid = QStringLiteral("Not a valid file!");
+const QString kHasCarFile =
+    QStringLiteral("This car already has a C2C file!! Why not use that file in future....?");
+const QString kFileNotFound = QStringLiteral("File not found!");
+
+class Import : public CommandTest {
+ protected:
+  // Writes the data file outside the data directory, picks it in the
+  // dialog and presses the button.
+  QString importData(const std::string& bytes, const char* name = "data.twt") {
+    const QString relative = QStringLiteral("import/") + QLatin1String(name);
+    game_.dir().write(relative, bytes);
+    const QString path = game_.dir().path(relative);
+    host::testing::ScriptPath(path);
+    press("ImportButton");
+    return path;
+  }
+  void importCarFile(const QString& path) {
+    host::testing::ScriptPath(path);
+    press("ImportC2CFileBut");
+  }
+};
+
+TEST_F(Import, DialogsAskForTheirFilesInTheGameDirectory) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  host::testing::ClearRequests();
+  const auto files = game_.snapshot();
+  const WindowState before = Capture(*view_);
+  press("ImportButton");  // cancelled: nothing happens, no message
+  EXPECT_TRUE(messages().empty());
+  ExpectSameWindow(Capture(*view_), before);
+  press("ImportC2CFileBut");  // cancelled: the empty path is not found
+  ASSERT_EQ(messages().size(), 1u);
+  expectMessage(0, kFileNotFound, kVelk, 0);
+  ExpectSameWindow(Capture(*view_), before);
+  EXPECT_EQ(game_.snapshot(), files);
+
+  const auto& requests = host::testing::Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].title, "Please select a Carma 2 data file");
+  EXPECT_EQ(requests[0].filter, "Available Data Files |data.twt;opponent.txt");
+  EXPECT_EQ(requests[1].title, "Please select a .C2C file");
+  EXPECT_EQ(requests[1].filter, "Carmageddon 2 Car|*.C2C");
+  for (const auto& r : requests) {
+    EXPECT_EQ(r.filterIndex, 1);
+    EXPECT_EQ(r.initialDir, view_->GameDir);
+  }
+}
+
+TEST_F(Import, FilesWithoutAStartLineAreNotValid) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty file", ""},
+      {"list written by the tool", WrittenList({kFieldsB})},
+      {"car file", CarFileOf(kFieldsB)},
+      {"start line last", "junk\r\n// OPPONENT 0\r\n"},
+  };
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  view_->SetStatus(QStringLiteral("before"));
+  const WindowState before = Capture(*view_);
+  for (const auto& [label, bytes] : cases) {
+    host::testing::ClearMessages();
+    game_.dir().write("import/data.twt", bytes);
+    const auto files = game_.snapshot();
+    importData(bytes);
+    ASSERT_EQ(messages().size(), 1u) << label;
+    expectMessage(0, kNotValid, kVelk, 0);
+    ExpectSameWindow(Capture(*view_), before);
+    EXPECT_EQ(game_.snapshot(), files) << label;
+  }
+}
+
+TEST_F(Import, NewCarsAreAddedWithCarFilesAndTheLastIsSelected) {
+  startWith(GameStyleList({kFieldsA}), GameStyleList({kFieldsC}));
+  ClickEntry(list(Side::Installed), 0);
+  importData("junk\r\n" + Block(kFieldsB, "// opponent 0") + " \r\n \r\n" +
+             Block(kFieldsD, "// OPPONENT 1"));
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameC, kNameB, kNameD}));
+  ExpectAligned(*view_);
+  EXPECT_EQ(label("CarsAvailNo"), "3");
+  EXPECT_EQ(view_->SelectedAvailable(), 2);
+  EXPECT_EQ(view_->SelectedInstalled(), 0) << "the other list keeps its selection";
+  EXPECT_EQ(DetailTexts(*view_),
+            QStringList({kNameD, "Di Dent", "Dent", "delta.txt", "4", "45000", "1"}));
+  EXPECT_EQ(view_->Status(), "New car - " + kNameD);
+  EXPECT_EQ(game_.dir().read(QStringLiteral("data/Beta \u00E9clair.C2C")), CarFileOf(kFieldsB));
+  EXPECT_EQ(file("data/Delta Dozer.C2C"), CarFileOf(kFieldsD));
+}
+
+TEST_F(Import, DuplicatesAreCountedAndNothingIsWritten) {
+  startWith(GameStyleList({kFieldsA, kFieldsB}), GameStyleList({kFieldsC}));
+  ClickEntry(list(Side::Available), 0);
+  const WindowState before = Capture(*view_);
+  const auto files = game_.snapshot();
+  importData(Block(kFieldsA) + Block(kFieldsC, "// OP") + Block(kFieldsA, "// op"));
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(view_->Status(), "No new cars - duplicates found  3");
+  WindowState after = Capture(*view_);
+  after.status = before.status;
+  ExpectSameWindow(after, before);
+  auto withImport = files;
+  withImport.insert("import/data.twt", file("import/data.twt"));
+  EXPECT_EQ(game_.snapshot(), withImport);
+}
+
+TEST_F(Import, TheSameImportTwiceAddsNothingTheSecondTime) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  const std::string data = Block(kFieldsB) + Block(kFieldsC, "// OP");
+  importData(data);
+  EXPECT_EQ(label("CarsAvailNo"), "2");
+  const auto files = game_.snapshot();
+  importData(data);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(label("CarsAvailNo"), "2");
+  EXPECT_EQ(view_->Status(), "No new cars - duplicates found  2");
+  EXPECT_EQ(game_.snapshot(), files);
+}
+
+TEST_F(Import, AnExistingCarFileIsKeptAndTheCarAdded) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  game_.dir().write("data/delta dozer.c2c", "the player's own");
+  importData(Block(kFieldsD) + Block(kFieldsB, "// OP"));
+  ASSERT_EQ(messages().size(), 1u);
+  expectMessage(0, kHasCarFile, kVelk, 0);
+  EXPECT_EQ(file("data/delta dozer.c2c"), "the player's own");
+  EXPECT_FALSE(exists("data/Delta Dozer.C2C"));
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameD, kNameB}));
+  EXPECT_EQ(view_->Status(), "New car - " + kNameB);
+}
+
+TEST_F(Import, NamesThatCannotBeFileNamesWriteNothingOutsideTheDataDirectory) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  const auto files = game_.snapshot();
+  std::string climb = kFieldsD, slash = kFieldsD;
+  climb.replace(climb.find("Delta Dozer"), 11, "..\\..\\x");
+  slash.replace(slash.find("Delta Dozer"), 11, "a/b");
+  importData(Block(climb) + Block(slash, "// OP"));
+  ASSERT_EQ(messages().size(), 2u);
+  expectMessage(0,
+                "The car \"..\\..\\x\" was added, but no C2C file was written for it: its name "
+                "cannot be a file name.",
+                kVelk, 0);
+  expectMessage(1,
+                "The car \"a/b\" was added, but no C2C file was written for it: its name "
+                "cannot be a file name.",
+                kVelk, 0);
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList({"..\\..\\x", "a/b"}));
+  EXPECT_EQ(view_->Status(), "New car - a/b");
+  auto withImport = files;
+  withImport.insert("import/data.twt", file("import/data.twt"));
+  EXPECT_EQ(game_.snapshot(), withImport) << "no file was written anywhere";
+}
+
+TEST_F(Import, ACarFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  host::testing::InjectFault(host::testing::FileOp::Open, "data/Gamma Grinder.C2C",
+                             "Permission denied");
+  importData(Block(kFieldsC) + Block(kFieldsD, "// OP"));
+  ASSERT_EQ(messages().size(), 1u);
+  const QString text = messages()[0].text;
+  EXPECT_TRUE(text.startsWith("The car \"Gamma Grinder \" was added, but its C2C file could "
+                              "not be written."))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(game_.dir().path("data/Gamma Grinder.C2C"))) << text.toStdString();
+  EXPECT_TRUE(text.contains("Permission denied")) << text.toStdString();
+  EXPECT_EQ(host::testing::EndCount(), 0);
+  EXPECT_EQ(dataFiles().filter(".C2C"), QStringList({"Delta Dozer.C2C"}));
+  EXPECT_EQ(view_->Status(), "New car - " + kNameD);
+}
+
+TEST_F(Import, AFullAvailableListTakesWhatFitsAndSaysHowManyDidNot) {
+  std::vector<std::string> many;
+  for (const CarRecord& car : MakeCars("Filler", CarStore::kCapacity - 1)) {
+    std::string fields;
+    for (int f = 0; f < CarRecord::kFieldCount; ++f) fields += car.field(f) + "\r\n";
+    many.push_back(fields);
+  }
+  startWith(GameStyleList({kFieldsA}), WrittenList(many));
+  importData(Block(kFieldsB) + Block(kFieldsC, "// OP") + Block(kFieldsD, "// OP") +
+             Block(kFieldsA, "// OP"));
+  ASSERT_EQ(messages().size(), 1u);
+  expectMessage(0, "2 new cars did not fit: \"Cars Available\" is full with 4097 cars.", kVelk,
+                0);
+  EXPECT_EQ(label("CarsAvailNo"), "4097");
+  EXPECT_EQ(view_->SelectedAvailable(), CarStore::kCapacity - 1);
+  EXPECT_EQ(view_->Status(), "New car - " + kNameB);
+  EXPECT_EQ(dataFiles().filter(".C2C"), QStringList({"Beta \u00E9clair.C2C"}));
+}
+
+TEST_F(Import, ADataFileThatCannotBeOpenedIsReported) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  view_->SetStatus(QStringLiteral("before"));
+  const WindowState before = Capture(*view_);
+  host::testing::ScriptPath(game_.dir().path("import/gone.twt"));
+  press("ImportButton");
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_TRUE(messages()[0].text.contains(game_.dir().path("import/gone.twt")));
+  EXPECT_EQ(host::testing::EndCount(), 0);
+  ExpectSameWindow(Capture(*view_), before);
+}
+
+// With the real dialog and message box: while the scan waits on a message,
+// the status line names the file being parsed.
+TEST_F(Import, TheStatusLineNamesTheFileWhileTheScanRuns) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  game_.dir().write("data/Delta Dozer.C2C", "kept");
+  game_.dir().write("import/data.twt", Block(kFieldsD) + Block(kFieldsB, "// OP"));
+  const QString path = game_.dir().path("import/data.twt");
+
+  host::testing::SetScripted(false);
+  QStringList statusDuringMessages;
+  QTimer driver;
+  driver.setInterval(5);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      dialog->selectFile(path);
+      static_cast<QDialog*>(dialog)->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      statusDuringMessages << view_->Status() + " | " + box->text();
+      box->defaultButton()->click();
+    }
+  });
+  driver.start();
+  press("ImportButton");
+  driver.stop();
+  host::testing::SetScripted(true);
+
+  EXPECT_EQ(statusDuringMessages, QStringList({"Parsing file " + path + " | " + kHasCarFile}));
+  EXPECT_EQ(view_->Status(), "New car - " + kNameB);
+}
+
+// ---- a car file ---------------------------------------------------------------
+
+TEST_F(Import, ACarFileIsAddedToTheEndAndNothingElseChanges) {
+  startWith(GameStyleList({kFieldsA, kFieldsB}), GameStyleList({kFieldsC}));
+  game_.dir().write("cars/delta.c2c", CarFileOf(kFieldsD));
+  game_.dir().write("cars/odd.C2C", "no header at all\r\n" + kFieldsB + "more\r\n");
+  ClickEntry(list(Side::Installed), 1);
+  ClickEntry(list(Side::Available), 0);
+  view_->SetStatus(QStringLiteral("before"));
+  const WindowState before = Capture(*view_);
+  const auto files = game_.snapshot();
+
+  importCarFile(game_.dir().path("cars/delta.c2c"));
+  importCarFile(game_.dir().path("cars/delta.c2c"));
+  importCarFile(game_.dir().path("cars/odd.C2C"));  // a car already installed
+
+  EXPECT_TRUE(messages().empty());
+  WindowState want = before;
+  want.available << kNameD << kNameD << kNameB;
+  want.availableNo = "4";
+  const CarRecord d = view_->AvailableCars.slot(1);
+  want.availableCars.push_back(d);
+  want.availableCars.push_back(d);
+  want.availableCars.push_back(view_->InstalledCars.slot(1));
+  ExpectSameWindow(Capture(*view_), want);
+  EXPECT_EQ(d.CarName, "Delta Dozer");
+  EXPECT_EQ(d.Line11, "l11d");
+  EXPECT_EQ(game_.snapshot(), files) << "nothing is written";
+}
+
+TEST_F(Import, ACarFileThatCannotBeImportedIsNamedWithTheReason) {
+  std::vector<std::string> many;
+  for (const CarRecord& car : MakeCars("Filler", CarStore::kCapacity)) {
+    std::string fields;
+    for (int f = 0; f < CarRecord::kFieldCount; ++f) fields += car.field(f) + "\r\n";
+    many.push_back(fields);
+  }
+  struct Case {
+    const char* label;
+    std::vector<std::string> available;
+    std::string bytes;
+    QString reason;
+  } cases[] = {
+      {"eleven lines", {}, CarFileOf(kFieldsD).substr(0, CarFileOf(kFieldsD).rfind("l11d")),
+       "was not imported: it holds fewer than the twelve lines of a car file."},
+      {"full list", many, CarFileOf(kFieldsD),
+       "was not imported: \"Cars Available\" is full with 4097 cars."},
+  };
+  for (const auto& c : cases) {
+    game_.dir().write("data/opponent.txt", GameStyleList({kFieldsA}));
+    game_.dir().write("data/available.txt", WrittenList(c.available));
+    bool started = false;
+    view_ = start(game_.exe(), &started);
+    ASSERT_TRUE(started);
+    host::testing::ClearMessages();
+    const WindowState before = Capture(*view_);
+    game_.dir().write("cars/car.C2C", c.bytes);
+    importCarFile(game_.dir().path("cars/car.C2C"));
+    ASSERT_EQ(messages().size(), 1u) << c.label;
+    expectMessage(0, game_.dir().path("cars/car.C2C") + " " + c.reason, kVelk, 0);
+    ExpectSameWindow(Capture(*view_), before);
+  }
+}
+
+}  // namespace
+}  // namespace velk::testing
