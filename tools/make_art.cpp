@@ -150,8 +150,9 @@ QImage PaintLogo() {
   p.drawPath(panelPath);
   p.setClipPath(panelPath);
 
-  // A thin chequered strip under the top labels.
-  DrawChequers(p, QRectF(70, 9, 159, 14), 7, kFlagLight, kFlagDark);
+  // A thin chequered strip between the two top labels of the About window
+  // (their text ends near x = 50 and starts near x = 210 here).
+  DrawChequers(p, QRectF(91, 9, 117, 13), 6.5, kFlagLight, kFlagDark);
 
   // The word, sheared to lean forward, with a drop shadow.
   const QPainterPath word = WordPath();
