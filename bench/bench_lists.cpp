@@ -1,0 +1,97 @@
+// The list files and the car names: reading and writing a full list of 4097
+// cars, and the tidy name and car key of every car of two full lists.
+#include "bench/BenchData.h"
+
+#include "cars/CarName.h"
+#include "cars/CarStore.h"
+#include "cars/OpponentListFile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace velk::bench {
+namespace {
+
+// The full Installed list, read once.
+const CarStore& FullList() {
+  static CarStore store;
+  static bool loaded = false;
+  if (!loaded) {
+    ReadOpponentList(DataPath("lists/full-installed.txt"), store, ListVariant::Installed);
+    loaded = true;
+  }
+  return store;
+}
+
+void BM_ReadOpponentList(benchmark::State& state) {
+  const QString path = DataPath("lists/full-installed.txt");
+  CarStore store;
+  for (auto _ : state) {
+    const ListReadReport report = ReadOpponentList(path, store, ListVariant::Installed);
+    if (report.error || store.count() != CarStore::kCapacity) {
+      state.SkipWithError("the full list did not read as 4097 cars");
+      break;
+    }
+    benchmark::DoNotOptimize(store.slot(store.count() - 1).Line11.data());
+  }
+  state.SetItemsProcessed(state.iterations() * CarStore::kCapacity);
+}
+BENCHMARK(BM_ReadOpponentList)->Unit(benchmark::kMillisecond);
+
+void BM_WriteOpponentList(benchmark::State& state) {
+  const CarStore& store = FullList();
+  if (store.count() != CarStore::kCapacity) {
+    state.SkipWithError("the full list did not read as 4097 cars");
+    return;
+  }
+  QTemporaryDir dir;
+  // The name the export writes under; each run replaces the last one.
+  const QString path = dir.path() + QStringLiteral("/data/AVAILABLE.TXT");
+  QDir().mkpath(dir.path() + QStringLiteral("/data"));
+  for (auto _ : state) {
+    if (auto error = WriteOpponentList(store, store.count(), path)) {
+      state.SkipWithError(qPrintable(error->message()));
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * store.count());
+}
+BENCHMARK(BM_WriteOpponentList)->Unit(benchmark::kMillisecond);
+
+// The car names of both full lists (8194 names, some with TABs, end blanks
+// and other letter case).
+const std::vector<std::string>& AllNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    CarStore store;
+    for (const char* list : {"lists/full-installed.txt", "lists/full-available.txt"}) {
+      ReadOpponentList(DataPath(list), store, ListVariant::Installed);
+      for (int k = 0; k < store.count(); ++k) out.push_back(store.slot(k).CarName);
+    }
+    return out;
+  }();
+  return names;
+}
+
+template <std::string (*Fn)(std::string_view)>
+void BM_Names(benchmark::State& state) {
+  const std::vector<std::string>& names = AllNames();
+  if (names.empty()) {
+    state.SkipWithError("no names");
+    return;
+  }
+  for (auto _ : state) {
+    for (const std::string& name : names) benchmark::DoNotOptimize(Fn(name));
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(names.size()));
+}
+BENCHMARK(BM_Names<TidyName>)->Name("BM_TidyName/8194")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Names<CarKey>)->Name("BM_CarKey/8194")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace velk::bench

@@ -1,0 +1,37 @@
+// velk-startup GAME_EXE: the program's start as a whole process, with the
+// scripted dialog picking GAME_EXE: the application and the main window are
+// made, Form_Load runs, the window is shown and painted (on the offscreen
+// platform unless QT_QPA_PLATFORM names another), the counts are printed and
+// the process exits. A bench tool, not part of the program: it times
+// start-up with full lists beside start-up with empty ones.
+#include "app/MainView.h"
+#include "host/Dialogs.h"
+#include "host/FileDialog.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: velk-startup GAME_EXE\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("VELK"));
+
+  velk::host::testing::ScriptedScope scripted;
+  velk::host::testing::ScriptPath(QString::fromLocal8Bit(argv[1]));
+  velk::app::MainView view;
+  if (!view.Form_Load()) {
+    std::fprintf(stderr, "velk-startup: start-up ended the program\n");
+    return 1;
+  }
+  view.show();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  std::printf("installed: %d\navailable: %d\n", view.InstalledCount(), view.AvailableCount());
+  return 0;
+}
