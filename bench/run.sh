@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, makes the benchmark data (the 128 MiB
+# synthetic archive and the car lists) and runs every benchmark: the Google
+# Benchmark figures first, then the whole-process comparisons, each pair of
+# commands run in turn so that a drift of the machine's speed touches both.
+#
+#   bash bench/run.sh            everything
+#   RUNS=21 bash bench/run.sh    more runs per whole-process comparison
+#
+# The build goes to build-bench/ (VELK_BENCH_BUILD_DIR to change it), the
+# data to build-bench/bench/bench-data/. Extra arguments go to the Google
+# Benchmark program (--benchmark_filter=Scan, say).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+
+build_dir=${VELK_BENCH_BUILD_DIR:-build-bench}
+runs=${RUNS:-11}
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" \
+  --target velk-benchdata velk_bench velk-scan velk-startup
+
+bin="$build_dir/bench"
+data="$bin/bench-data"
+"$bin/velk-benchdata" "$data"
+export QT_QPA_PLATFORM=offscreen
+
+echo
+echo "== Google Benchmark (median of 5 repetitions)"
+"$bin/velk_bench" --data="$data" --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true "$@" 2> >(grep -v XDG_RUNTIME_DIR >&2)
+
+# ---- whole-process comparisons ---------------------------------------------
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+have_time=0
+[ -x /usr/bin/time ] && have_time=1
+
+# One run of a command (a shell command line): its wall seconds and (with
+# GNU time) its peak resident memory in KiB, appended to $1.wall and $1.peak.
+# The output goes to a file, not /dev/null: grep stops at its first match
+# when it writes there.
+run_once() {
+  local tag=$1 cmd=$2
+  local start end
+  start=$EPOCHREALTIME
+  if [ $have_time = 1 ]; then
+    eval "/usr/bin/time -f %M -o \"\$work/$tag.rss\" $cmd" >"$work/$tag.out" 2>&1
+  else
+    eval "$cmd" >"$work/$tag.out" 2>&1
+  fi
+  end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' >>"$work/$tag.wall"
+  if [ $have_time = 1 ]; then cat "$work/$tag.rss" >>"$work/$tag.peak"; fi
+}
+
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# compare LABEL "COMMAND A" "COMMAND B": A and B in turn, one warm-up each,
+# then $runs pairs; prints the medians and the median of the pairwise ratios.
+compare() {
+  local label=$1 a=$2 b=$3
+  rm -f "$work"/A.* "$work"/B.* "$work/ratio"
+  run_once A "$a"
+  run_once B "$b"
+  rm -f "$work"/A.* "$work"/B.*
+  for ((i = 0; i < runs; i++)); do
+    run_once A "$a"
+    run_once B "$b"
+  done
+  paste "$work/A.wall" "$work/B.wall" | awk '{ print $1 / $2 }' >"$work/ratio"
+  echo
+  echo "== $label"
+  echo "   A: $a"
+  echo "   B: $b"
+  echo "   A prints: $(grep -v QStandardPaths "$work/A.out" | tr '\n' ' ')"
+  echo "   B prints: $(grep -v QStandardPaths "$work/B.out" | tr '\n' ' ')"
+  printf '   wall s median: A %s  B %s   A/B median of %d pairs: %s\n' \
+    "$(median "$work/A.wall")" "$(median "$work/B.wall")" "$runs" "$(median "$work/ratio")"
+  if [ $have_time = 1 ]; then
+    local pa pb
+    pa=$(median "$work/A.peak")
+    pb=$(median "$work/B.peak")
+    printf '   peak MiB median: A %.1f  B %.1f   A - B: %.1f MiB\n' \
+      "$(awk -v k="$pa" 'BEGIN { print k / 1024 }')" "$(awk -v k="$pb" 'BEGIN { print k / 1024 }')" \
+      "$(awk -v a="$pa" -v b="$pb" 'BEGIN { print (a - b) / 1024 }')"
+  fi
+}
+
+q() { printf '%q' "$1"; }
+b=$(q "$bin")
+d=$(q "$data")
+scan="$b/velk-scan $d/archive.twt"
+compare "The scan of the archive against stores holding its 4000 cars, beside grep" \
+  "$scan $d/lists/dup-installed.txt $d/lists/dup-available.txt" \
+  "grep -c -a -i '^// op' $d/archive.twt"
+compare "The scan against stores of 8194 cars, beside stores of the archive's 4000" \
+  "$scan $d/lists/full-installed.txt $d/lists/full-available.txt" \
+  "$scan $d/lists/dup-installed.txt $d/lists/dup-available.txt"
+compare "Start-up with two lists of 4097 cars, beside two empty lists" \
+  "$b/velk-startup $d/game-full/carma2.exe" \
+  "$b/velk-startup $d/game-empty/carma2.exe"
+[ $have_time = 1 ] || echo "(peak memory needs GNU time: apt-get install time)"
