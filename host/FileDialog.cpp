@@ -91,6 +91,9 @@ QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request) {
   // case-free patterns.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::ReadOnly, true);
+  // The list of file types shows each description alone, as the game's
+  // players know it, not the case-free patterns behind it.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   const QStringList filters = NameFilters(request.filter);

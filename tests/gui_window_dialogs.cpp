@@ -144,7 +144,9 @@ TEST_F(RealFileDialog, OpensOnTheFolderWithTheFilterAndGivesTheChosenFile) {
     EXPECT_EQ(dialog->directory().absolutePath(), dir_.path(QStringLiteral("Cars")));
     EXPECT_EQ(dialog->nameFilters(),
               QStringList({"Carmageddon 2 Car (*.[cC]2[cC])", "Text (*.[tT][xX][tT])"}));
-    EXPECT_EQ(dialog->selectedNameFilter(), "Carmageddon 2 Car (*.[cC]2[cC])");
+    // The list of file types shows the descriptions alone.
+    EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));
+    EXPECT_EQ(dialog->selectedNameFilter(), "Carmageddon 2 Car");
     dialog->selectFile(dir_.path(QStringLiteral("Cars/FAST.C2C")));
     static_cast<QDialog*>(dialog)->accept();
   });
