@@ -13,7 +13,7 @@ QString CarFilePath(const QString& gameDir, const CarRecord& record) {
 
 host::FileStatus WriteCarFile(const QString& path, const CarRecord& record) {
   host::TextWriter writer;
-  if (auto error = writer.Open(path)) return error;
+  if (auto error = writer.Open(path, host::WriteMode::CreateNew)) return error;
   writer.WriteLine("// OPPONENT ");
   for (int f = 0; f < CarRecord::kFieldCount; ++f) writer.WriteLine(record.field(f));
   return writer.Commit();

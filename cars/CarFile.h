@@ -13,8 +13,9 @@ namespace velk {
 // separator. The name's bytes are decoded from Windows-1252.
 QString CarFilePath(const QString& gameDir, const CarRecord& record);
 
-// Creates the file at path (replacing one that is there) with the twelve
-// lines of the car.
+// Creates the file at path with the twelve lines of the car. A file already
+// there is never overwritten: it is left as it is and reported. A write that
+// fails leaves no file behind.
 host::FileStatus WriteCarFile(const QString& path, const CarRecord& record);
 
 struct CarFileRead {

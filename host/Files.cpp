@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -14,6 +15,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace velk::host {
@@ -74,33 +78,134 @@ bool LstatExists(const QString& path) {
 
 namespace {
 
-bool IsAscii(const char* s) {
-  for (; *s; ++s) {
-    if (static_cast<unsigned char>(*s) >= 0x80) return false;
+bool IsAscii(const QByteArray& s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
 }
 
-// The entry of dir that matches name without regard to case, the first in
-// name order when several do; empty when none does.
-QByteArray FindCaseInsensitive(const QByteArray& dir, const QByteArray& name) {
-  DIR* d = ::opendir(dir.isEmpty() ? "." : dir.constData());
-  if (!d) return {};
-  const bool asciiName = IsAscii(name.constData());
-  const QString wide = QFile::decodeName(name);
-  QByteArray best;
-  while (const dirent* e = ::readdir(d)) {
-    const char* entry = e->d_name;
-    bool match;
-    if (asciiName && IsAscii(entry)) {
-      match = ::strcasecmp(entry, name.constData()) == 0;
-    } else {
-      match = QFile::decodeName(entry).compare(wide, Qt::CaseInsensitive) == 0;
-    }
-    if (match && (best.isEmpty() || std::strcmp(entry, best.constData()) < 0)) best = entry;
+// The form in which two names that differ only in letter case are equal.
+QByteArray FoldedName(const QByteArray& name) {
+  if (IsAscii(name)) return name.toLower();
+  return QFile::decodeName(name).toCaseFolded().toUtf8();
+}
+
+// Directories read for a case-insensitive lookup, kept so that an import
+// writing thousands of car files into one directory reads it once, not once
+// a file. A listing is used only while the directory is the same one with
+// the same change times; the changes this program makes itself are entered
+// as they are made (NoteNewName, NoteRemovedName).
+class ListingCache {
+ public:
+  // The entry of dir that matches name without regard to case, the first
+  // in name order when several do; empty when none does.
+  QByteArray Find(const QByteArray& dir, const QByteArray& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Listing* listing = Fresh(dir);
+    if (!listing) return {};
+    return listing->names.value(FoldedName(name));
   }
-  ::closedir(d);
-  return best;
+
+  void NoteNewName(const QByteArray& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto [dir, name] = Split(path);
+    for (Listing& l : listings_) {
+      if (l.dir != dir) continue;
+      QByteArray& best = l.names[FoldedName(name)];
+      if (best.isEmpty() || name < best) best = name;
+      Stamp(l);
+    }
+  }
+
+  void NoteRemovedName(const QByteArray& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto [dir, name] = Split(path);
+    for (Listing& l : listings_) {
+      if (l.dir == dir) l.valid = false;  // another name may now come first
+    }
+  }
+
+ private:
+  struct Listing {
+    QByteArray dir;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool valid = false;
+    QHash<QByteArray, QByteArray> names;  // folded -> first real name
+  };
+
+  static std::pair<QByteArray, QByteArray> Split(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return {QByteArray(), path};
+    return {path.left(slash + 1), path.mid(slash + 1)};
+  }
+
+  static bool Stat(const QByteArray& dir, struct stat& st) {
+    return ::stat(dir.isEmpty() ? "." : dir.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  static bool Same(const Listing& l, const struct stat& st) {
+    return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+           l.mtime.tv_nsec == st.st_mtim.tv_nsec && l.ctime.tv_sec == st.st_ctim.tv_sec &&
+           l.ctime.tv_nsec == st.st_ctim.tv_nsec;
+  }
+
+  static void Stamp(Listing& l) {
+    struct stat st;
+    if (!Stat(l.dir, st)) {
+      l.valid = false;
+      return;
+    }
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+    l.ctime = st.st_ctim;
+  }
+
+  Listing* Fresh(const QByteArray& dir) {
+    struct stat st;
+    if (!Stat(dir, st)) return nullptr;
+    Listing* slot = nullptr;
+    for (Listing& l : listings_) {
+      if (l.dir == dir) slot = &l;
+    }
+    if (slot && slot->valid && Same(*slot, st)) return slot;
+    if (!slot) {
+      if (listings_.size() >= kMaxListings) listings_.erase(listings_.begin());
+      listings_.push_back(Listing{});
+      slot = &listings_.back();
+      slot->dir = dir;
+    }
+    slot->names.clear();
+    slot->valid = false;
+    DIR* d = ::opendir(dir.isEmpty() ? "." : dir.constData());
+    if (!d) return nullptr;
+    while (const dirent* e = ::readdir(d)) {
+      const QByteArray name(e->d_name);
+      if (name == "." || name == "..") continue;
+      QByteArray& best = slot->names[FoldedName(name)];
+      if (best.isEmpty() || name < best) best = name;
+    }
+    ::closedir(d);
+    slot->dev = st.st_dev;
+    slot->ino = st.st_ino;
+    slot->mtime = st.st_mtim;
+    slot->ctime = st.st_ctim;
+    slot->valid = true;
+    return slot;
+  }
+
+  static constexpr size_t kMaxListings = 8;
+  std::mutex mutex_;
+  std::vector<Listing> listings_;
+};
+
+ListingCache& Listings() {
+  static ListingCache cache;
+  return cache;
 }
 
 }  // namespace
@@ -121,7 +226,7 @@ QString ResolvePath(const QString& path) {
       struct stat st;
       const QByteArray exact = current + part;
       if (::lstat(exact.constData(), &st) != 0) {
-        const QByteArray found = FindCaseInsensitive(current, part);
+        const QByteArray found = Listings().Find(current, part);
         if (found.isEmpty()) {
           onDisk = false;
         } else {
@@ -193,37 +298,69 @@ void InputFile::Close() {
 // ---- writing ---------------------------------------------------------------
 
 struct TextWriter::Impl {
-  QSaveFile file;
+  // A replacement goes through a temporary file renamed over the target; a
+  // new file is created exclusively and written in place.
+  std::unique_ptr<QFileDevice> file;
+  bool replace = true;
   QString path;
   std::string buffer;
   FileStatus failure;
   bool open = false;
 
-  // Hands the buffered bytes to the temporary file.
+  // Hands the buffered bytes to the file.
   void Flush() {
     if (failure || buffer.empty()) return;
     if (auto fault = StrikingFault(testing::FileOp::Write, path)) {
-      // Part of the content reaches the temporary file before the failure.
-      file.write(buffer.data(), qint64(buffer.size() / 2));
+      // Part of the content reaches the file before the failure.
+      file->write(buffer.data(), qint64(buffer.size() / 2));
       failure = MakeError(QStringLiteral("write"), path, *fault);
       return;
     }
-    if (file.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size())) {
-      failure = MakeError(QStringLiteral("write"), path, file.errorString());
+    if (file->write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size())) {
+      failure = MakeError(QStringLiteral("write"), path, file->errorString());
     }
     buffer.clear();
+  }
+
+  // Leaves no trace of an unfinished write: the target keeps its old
+  // content, or a new file is removed again.
+  void Discard() {
+    if (!open) return;
+    open = false;
+    if (replace) {
+      auto* save = static_cast<QSaveFile*>(file.get());
+      save->cancelWriting();
+      save->commit();  // discards the temporary file
+    } else {
+      file->close();
+      QFile::remove(path);
+    }
+  }
+
+  bool Finish() {
+    open = false;
+    if (replace) return static_cast<QSaveFile*>(file.get())->commit();
+    const bool flushed = file->flush();
+    file->close();
+    if (!flushed || file->error() != QFileDevice::NoError) {
+      QFile::remove(path);
+      return false;
+    }
+    return true;
   }
 };
 
 TextWriter::TextWriter() : impl_(new Impl) {}
 
 TextWriter::~TextWriter() {
-  if (impl_->open) impl_->file.cancelWriting();
+  impl_->Discard();
   delete impl_;
 }
 
-FileStatus TextWriter::Open(const QString& path) {
+FileStatus TextWriter::Open(const QString& path, WriteMode mode) {
+  impl_->Discard();
   impl_->path = ResolvePath(path);
+  impl_->replace = mode == WriteMode::Replace;
   impl_->buffer.clear();
   impl_->failure.reset();
   if (auto fault = StrikingFault(testing::FileOp::Open, impl_->path)) {
@@ -235,10 +372,18 @@ FileStatus TextWriter::Open(const QString& path) {
     impl_->failure = MakeError(QStringLiteral("create"), impl_->path, SystemReason(EISDIR));
     return impl_->failure;
   }
-  impl_->file.setFileName(impl_->path);
-  if (!impl_->file.open(QIODevice::WriteOnly)) {
-    impl_->failure =
-        MakeError(QStringLiteral("create"), impl_->path, impl_->file.errorString());
+  bool opened;
+  if (impl_->replace) {
+    impl_->file = std::make_unique<QSaveFile>(impl_->path);
+    opened = impl_->file->open(QIODevice::WriteOnly);
+  } else {
+    impl_->file = std::make_unique<QFile>(impl_->path);
+    opened = impl_->file->open(QIODevice::WriteOnly | QIODevice::NewOnly);
+  }
+  if (!opened) {
+    const QString reason = info.exists() && !impl_->replace ? SystemReason(EEXIST)
+                                                            : impl_->file->errorString();
+    impl_->failure = MakeError(QStringLiteral("create"), impl_->path, reason);
     return impl_->failure;
   }
   impl_->open = true;
@@ -265,17 +410,15 @@ FileStatus TextWriter::Commit() {
     }
   }
   if (impl_->failure) {
-    impl_->file.cancelWriting();
-    impl_->file.commit();  // discards the temporary file
-    impl_->open = false;
+    impl_->Discard();
     return impl_->failure;
   }
-  impl_->open = false;
-  if (!impl_->file.commit()) {
-    impl_->failure =
-        MakeError(QStringLiteral("replace"), impl_->path, impl_->file.errorString());
+  if (!impl_->Finish()) {
+    impl_->failure = MakeError(impl_->replace ? QStringLiteral("replace") : QStringLiteral("write"),
+                               impl_->path, impl_->file->errorString());
     return impl_->failure;
   }
+  Listings().NoteNewName(Native(impl_->path));
   return std::nullopt;
 }
 
@@ -326,6 +469,7 @@ FileStatus CopyFile(const QString& source, const QString& destination) {
   if (!out.commit()) {
     return MakeError(QStringLiteral("copy %1 to").arg(from), to, out.errorString());
   }
+  Listings().NoteNewName(Native(to));
   return std::nullopt;
 }
 
@@ -341,6 +485,7 @@ FileStatus DeleteFile(const QString& path) {
   if (::unlink(Native(p).constData()) != 0) {
     return MakeError(QStringLiteral("delete"), p, SystemReason(errno));
   }
+  Listings().NoteRemovedName(Native(p));
   return std::nullopt;
 }
 

@@ -44,10 +44,20 @@ FileStatus CopyFile(const QString& source, const QString& destination);
 // which is what the caller wants.
 FileStatus DeleteFile(const QString& path);
 
-// Writes a text file line by line, each line followed by CR LF, into a
-// temporary file beside the target; Commit renames it over the target.
-// Until Commit succeeds the target keeps its old content; a writer dropped
-// without Commit leaves no trace.
+enum class WriteMode {
+  // The file is written into a temporary file beside the target, which
+  // Commit renames over the target: until then the target keeps its old
+  // content in full.
+  Replace,
+  // The file must not exist yet: it is created exclusively and written in
+  // place; a file already there is left alone and reported.
+  CreateNew,
+};
+
+// Writes a text file line by line, each line followed by CR LF. Until Commit
+// succeeds nothing of the new content counts; a writer dropped without
+// Commit, or a failure on the way, leaves no trace (the old file in full, or
+// no new file).
 class TextWriter {
  public:
   TextWriter();
@@ -55,7 +65,7 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  FileStatus Open(const QString& path);
+  FileStatus Open(const QString& path, WriteMode mode = WriteMode::Replace);
   // Buffers the bytes and CR LF; a failure is kept and reported by Commit.
   void WriteLine(std::string_view text);
   FileStatus Commit();

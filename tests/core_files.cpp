@@ -2,8 +2,13 @@
 // that name what went wrong.
 #include "host/Files.h"
 #include "host/LineReader.h"
+#include "cars/CarFile.h"
 #include "cars/OpponentListFile.h"
 #include "tests/support_core.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +179,76 @@ TEST_F(FilesTest, LinesEndAtCrLfLfOrCrWhateverTheBufferSize) {
       EXPECT_EQ(Lines(dir.path("lines.txt"), buffer), c.lines) << buffer;
     }
   }
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+class NewFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { host::testing::ClearFaults(); }
+  velk::testing::TempDir dir;
+};
+
+TEST_F(NewFileTest, ACarFileNeverOverwritesAFileOfThatNameInAnyCase) {
+  dir.write("data/BIGBUS.C2C", "the player's own file\r\n");
+  CarRecord car;
+  car.CarName = "BigBus";
+  auto error = WriteCarFile(dir.root() + "data\\BigBus.C2C", car);
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->reason.contains("exists"));
+  EXPECT_EQ(dir.read("data/BIGBUS.C2C"), "the player's own file\r\n");
+  EXPECT_EQ(dir.list("data"), QStringList{"BIGBUS.C2C"});
+}
+
+TEST_F(NewFileTest, ANewFileWhoseWriteFailsIsNotLeftHalfWritten) {
+  QDir().mkpath(dir.path("data"));
+  for (FileOp op : {FileOp::Write, FileOp::Commit}) {
+    host::testing::InjectFault(op, "Tank.C2C", "No space left on device");
+    CarRecord car;
+    car.CarName = "Tank";
+    ASSERT_TRUE(WriteCarFile(dir.root() + "data\\Tank.C2C", car));
+    EXPECT_EQ(dir.list("data"), QStringList{}) << int(op);
+  }
+}
+
+// A directory's times tell that it changed. A file system with a coarse
+// clock may give two changes within one tick the same time; the test moves
+// the time on itself so that it checks the lookup, not the clock.
+void MoveTimesOn(const QString& dirPath) {
+  static int step = 0;
+  timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec += 10 + ++step;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dirPath).constData(), times, 0), 0);
+}
+
+// The case-insensitive lookup keeps what it read of a directory; changes
+// made by others, and by this program, must still be seen.
+TEST_F(NewFileTest, LookupsSeeEveryChangeToTheDirectory) {
+  dir.write("data/a.txt", "a");
+  EXPECT_FALSE(host::Exists(dir.root() + "data\\NEW.TXT"));  // the directory is read
+
+  dir.write("data/New.Txt", "made by another program");
+  MoveTimesOn(dir.path("data"));
+  EXPECT_TRUE(host::Exists(dir.root() + "data\\NEW.TXT"));
+
+  CarRecord car;
+  car.CarName = "Made Here";
+  ASSERT_FALSE(WriteCarFile(dir.root() + "data\\Made Here.C2C", car));
+  EXPECT_TRUE(host::Exists(dir.root() + "data\\MADE HERE.c2c"));
+  ASSERT_FALSE(host::CopyFile(dir.root() + "data\\a.txt", dir.root() + "data\\copy.old"));
+  EXPECT_EQ(host::ResolvePath(dir.root() + "data\\COPY.OLD"), dir.path("data/copy.old"));
+
+  ASSERT_FALSE(host::DeleteFile(dir.root() + "data\\new.txt"));
+  EXPECT_FALSE(host::Exists(dir.root() + "data\\NEW.TXT"));
+  QFile::remove(dir.path("data/copy.old"));  // removed behind the program's back
+  MoveTimesOn(dir.path("data"));
+  EXPECT_FALSE(host::Exists(dir.root() + "data\\COPY.OLD"));
 }
 
 }  // namespace
