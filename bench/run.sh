@@ -23,7 +23,7 @@ cmake --build "$build_dir" -j"$(nproc)" \
 
 bin="$build_dir/bench"
 data="$bin/bench-data"
-"$bin/velk-benchdata" "$data"
+"$build_dir/tools/velk-benchdata" "$data"
 export QT_QPA_PLATFORM=offscreen
 
 echo
