@@ -49,7 +49,7 @@ class LineReader {
   // passed over too, and true is returned. At the end of the file every line
   // has been passed over and false is returned. The result is the same as
   // reading line by line and testing each, but the reader jumps from one
-  // line start holding prefix[0] to the next instead of walking every byte.
+  // possible line start to the next, many bytes at a time.
   // prefix: ASCII, 1 to kMaxPrefix bytes, letters in upper case, no CR or
   // LF, its first byte not a letter.
   bool SkipToLineStartingWith(std::string_view prefix);
@@ -58,11 +58,14 @@ class LineReader {
   const FileStatus& error() const { return error_; }
 
  private:
+  // Room before the read area for the unread end of the previous block.
+  static constexpr size_t kHeadroom = 64;
+  static constexpr size_t kAlign = 64;
+
   // Makes at least one unread byte available; false at the end or on error.
   bool Fill();
-  // Makes at least n unread bytes available side by side, moving the unread
-  // rest to the front of the buffer if needed; false when the file holds
-  // fewer (what it holds stays available).
+  // Makes at least n (<= kMaxPrefix) unread bytes available side by side;
+  // false when the file holds fewer (what it holds stays available).
   bool Ensure(size_t n);
   // Reads more of the file behind end_; false at the end or on error.
   bool ReadMore();
@@ -70,12 +73,24 @@ class LineReader {
   void EatLineEnd();
 
   InputFile file_;
-  std::unique_ptr<char[]> buffer_;
-  size_t capacity_;
-  size_t pos_ = 0;
-  size_t end_ = 0;
+  const size_t blockSize_;
+  std::unique_ptr<char[]> storage_;
+  // The bytes read are base_[pos_, end_); reads go to base_ + kHeadroom,
+  // an aligned address.
+  char* base_ = nullptr;
+  size_t pos_ = kHeadroom;
+  size_t end_ = kHeadroom;
   bool eof_ = false;
   FileStatus error_;
 };
+
+namespace testing {
+
+// Which search LineReader uses to find line starts: 0 the portable one,
+// 1 SSE2, 2 AVX2, -1 the fastest the processor has (the default). Levels
+// the processor or build lacks fall back to the next lower one.
+void SetLineStartSearch(int level);
+
+}  // namespace testing
 
 }  // namespace velk::host

@@ -6,6 +6,7 @@
 #include "cars/CarFileName.h"
 #include "cars/CarName.h"
 #include "core_import_fixtures.h"
+#include "host/LineReader.h"
 
 #include <gtest/gtest.h>
 
@@ -182,10 +183,13 @@ class ArchiveMaker {
 };
 
 TEST(ImportReferenceTest, RandomFilesScanAsStepByStep) {
-  const size_t sizes[] = {16, 17, 18, 19, 20, 23, 29, 32, 64, 100, kImportBufferSize};
+  const size_t sizes[] = {16, 17, 18, 19, 20, 23, 29, 32, 64, 100, 333, kImportBufferSize};
   for (unsigned round = 0; round < 250; ++round) {
     ArchiveMaker maker(round * 7919 + 1);
-    const std::string bytes = maker.Make();
+    std::string bytes = maker.Make();
+    // Some files are long enough for the wide search to run many times.
+    for (unsigned more = maker.Below(4) == 0 ? 8 : 0; more > 0; --more) bytes += maker.Make();
+    host::testing::SetLineStartSearch(int(maker.Below(3)));
     ImportBench bench;
     for (unsigned i = maker.Below(3); i > 0; --i) AppendCar(bench.installed, testing::NamedCar(maker.Name()));
     for (unsigned i = maker.Below(3); i > 0; --i) AppendCar(bench.available, testing::NamedCar(maker.Name()));
@@ -221,6 +225,7 @@ TEST(ImportReferenceTest, RandomFilesScanAsStepByStep) {
     }
     EXPECT_EQ(bench.installed.count(), int(installed.size())) << trail;
   }
+  host::testing::SetLineStartSearch(-1);
 }
 
 // An archive as the game ships it: binary bytes with NULs, CRs and LFs all

@@ -152,31 +152,65 @@ TEST(LineReaderTest, SkipFindsAHeaderWhereverTheBlocksSplitTheFile) {
   }
 }
 
+// The search for line starts looks at many positions at once; a header at
+// any position of a block, in any case, is found with every search the
+// processor offers, and lines that pass its sieve but differ later are not.
+TEST(LineReaderTest, HeadersAreFoundAtEveryPositionWithEverySearch) {
+  TempDir dir;
+  for (int level : {0, 1, 2}) {
+    host::testing::SetLineStartSearch(level);
+    for (size_t at = 0; at < 3 * 150; ++at) {
+      std::string bytes(at / 3, 'x');
+      // In half the files decoys that share the first bytes, or the fourth
+      // and fifth, with the header fill the lines before it.
+      for (size_t k = 0; (at / 3) % 2 && k + 8 < at / 3; k += 9) {
+        bytes.replace(k, 7, k % 2 ? "\n/ xOP\n" : "\r// OX\r");
+      }
+      bytes += (at % 3 == 0 ? "\r\n" : at % 3 == 1 ? "\n" : "\r");
+      bytes += at % 2 ? "// oPPONENT 0 here\r\nnext" : "// OPPONENT 0\nnext";
+      dir.write("f.txt", bytes);
+      // With these sizes the wide search meets the end of a block at
+      // different points.
+      for (size_t size : {size_t(64), size_t(67), size_t(131), size_t(1) << 20}) {
+        LineReader reader(size);
+        ASSERT_FALSE(reader.Open(dir.path("f.txt")));
+        const bool found = reader.SkipToLineStartingWith("// OPPONENT 0");
+        std::string next;
+        reader.ReadLine(next);
+        EXPECT_TRUE(found && next == "next")
+            << "search " << level << ", header at " << at << ", block " << size;
+      }
+    }
+  }
+  host::testing::SetLineStartSearch(-1);
+}
+
 // Every operation in random order on random bytes, against the plain split:
-// the same lines, the same ends, whatever the block size.
+// the same lines, the same ends, whatever the block size and the search.
 TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
   const std::vector<std::string> pieces = {
       "\r",   "\n",     "\r\n", "// OP", "// op", "// OPPONENT 0", "// opponent 0x", "/",
       "//",   "// O",   " ",    "\t",    "x",     "Eagle",         std::string("\0", 1),
-      "\xff", "\xef\xf0"};
+      "\xff", "\xef\xf0", "/ xOP", "//xop", "\xaf/ OP"};
   const std::vector<std::string> prefixes = {"// OP", "// OPPONENT 0", "/"};
   std::mt19937 rng(20240611);
   TempDir dir;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 600; ++round) {
+    host::testing::SetLineStartSearch(int(rng() % 3));
     std::string bytes;
-    const int count = int(rng() % 80);
+    const int count = int(rng() % 300);
     for (int k = 0; k < count; ++k) bytes += pieces[rng() % pieces.size()];
     if (rng() % 8 == 0) bytes += std::string(rng() % 100, char('a' + rng() % 26));
     dir.write("r.bin", bytes);
     const std::vector<std::string> lines = SplitLines(bytes);
-    const size_t size = 16 + rng() % 24;
+    const size_t size = rng() % 2 ? 16 + rng() % 24 : 64 + rng() % 200;
 
     LineReader reader(size);
     ASSERT_FALSE(reader.Open(dir.path("r.bin")));
     size_t next = 0;  // the index of the line the reader must give next
     std::string got;
     std::string trail = "round " + std::to_string(round) + ", block " + std::to_string(size);
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < 60; ++step) {
       ASSERT_EQ(reader.AtEnd(), next == lines.size()) << trail;
       const int op = int(rng() % 4);
       trail += " op" + std::to_string(op);
@@ -202,6 +236,7 @@ TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
       }
     }
   }
+  host::testing::SetLineStartSearch(-1);
 }
 
 }  // namespace
