@@ -1,7 +1,7 @@
 // The keys of the cars in the stores, counted: a key held by any car is
 // found in constant time, whatever the stores hold. Built from both stores
-// in one pass (a few thousand cars take well under a millisecond), and kept
-// up to date by Add and Remove as cars come and go.
+// in one pass (two full stores take about a millisecond), and kept up to
+// date by Add and Remove as cars come and go.
 #pragma once
 
 #include "cars/CarName.h"
