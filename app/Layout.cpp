@@ -21,7 +21,7 @@ using F = FontRole;
 #define VELK_LEFT_ARROW "\u25C0"
 #define VELK_RIGHT_ARROW "\u25B6"
 
-constexpr ControlSpec kMainControls[] = {
+constexpr ControlEntry kMainControls[] = {
     // Lists, counts and arrow buttons.
     {"CarsInstLabel", K::Label, "Cars Installed", 600, 0, 1815, 375, F::Heading},
     {"CarsInstNo", K::Label, "0", 2400, 0, 615, 375, F::Heading},
@@ -93,7 +93,7 @@ constexpr const char* kMainTabOrder[] = {
 };
 
 // The picture comes first so that it lies behind the labels.
-constexpr ControlSpec kAboutControls[] = {
+constexpr ControlEntry kAboutControls[] = {
     {"Image1", K::Picture, "", 0, 0, 5805, 3240},
     {"DoneButton", K::Button, "Done", 4680, 2760, 975, 375, F::Default,
      "Back to adding cars!"},
@@ -114,9 +114,9 @@ bool HasArrows(const QFont& font) {
   return metrics.inFontUcs4(0x25C0) && metrics.inFontUcs4(0x25B6);
 }
 
-QWidget* MakeControl(QWidget* parent, const ControlSpec& spec) {
-  const QString caption = QString::fromUtf8(spec.caption);
-  switch (spec.kind) {
+QWidget* MakeControl(QWidget* parent, const ControlEntry& entry) {
+  const QString caption = QString::fromUtf8(entry.caption);
+  switch (entry.kind) {
     case K::Label: {
       auto* label = new QLabel(caption, parent);
       label->setTextFormat(Qt::PlainText);
@@ -140,7 +140,7 @@ QWidget* MakeControl(QWidget* parent, const ControlSpec& spec) {
     case K::TextBox:
     case K::LockedTextBox: {
       auto* box = new QLineEdit(parent);
-      box->setReadOnly(spec.kind == K::LockedTextBox);
+      box->setReadOnly(entry.kind == K::LockedTextBox);
       box->setFocusPolicy(Qt::StrongFocus);
       return box;
     }
@@ -156,9 +156,9 @@ QWidget* MakeControl(QWidget* parent, const ControlSpec& spec) {
 }
 
 // The room a caption has: a button's bevel and margins take some.
-int CaptionRoom(const ControlSpec& spec) {
-  const int width = spec.pixelRect().width();
-  return spec.kind == K::Button ? width - 6 : width;
+int CaptionRoom(const ControlEntry& entry) {
+  const int width = entry.pixelRect().width();
+  return entry.kind == K::Button ? width - 6 : width;
 }
 
 }  // namespace
@@ -220,15 +220,15 @@ void BuildWindow(QWidget* parent, const WindowSpec& window) {
   parent->setWindowTitle(QString::fromUtf8(window.caption));
   parent->setFont(WindowFont());
   parent->setFixedSize(Pixels(window.width), Pixels(window.height));
-  for (const ControlSpec& spec : window.controls) {
-    QWidget* control = MakeControl(parent, spec);
-    control->setObjectName(QString::fromLatin1(spec.name));
-    control->setGeometry(spec.pixelRect());
-    QFont font = FontFor(spec.font, parent->font());
-    const QString caption = QString::fromUtf8(spec.caption);
-    if (!caption.isEmpty()) font = FittedFont(font, caption, CaptionRoom(spec));
+  for (const ControlEntry& entry : window.controls) {
+    QWidget* control = MakeControl(parent, entry);
+    control->setObjectName(QString::fromLatin1(entry.name));
+    control->setGeometry(entry.pixelRect());
+    QFont font = FontFor(entry.font, parent->font());
+    const QString caption = QString::fromUtf8(entry.caption);
+    if (!caption.isEmpty()) font = FittedFont(font, caption, CaptionRoom(entry));
     if (font != parent->font()) control->setFont(font);
-    if (*spec.tooltip) control->setToolTip(QString::fromUtf8(spec.tooltip));
+    if (*entry.tooltip) control->setToolTip(QString::fromUtf8(entry.tooltip));
   }
   QWidget* previous = nullptr;
   for (const char* name : window.tabOrder) {

@@ -34,7 +34,7 @@ enum class FontRole {
   AboutBold,     // 13.5 pt bold
 };
 
-struct ControlSpec {
+struct ControlEntry {
   const char* name;
   ControlKind kind;
   const char* caption;  // UTF-8; empty for none
@@ -50,7 +50,7 @@ struct ControlSpec {
 struct WindowSpec {
   const char* caption;
   int width, height;  // client area, twips
-  std::span<const ControlSpec> controls;
+  std::span<const ControlEntry> controls;
   std::span<const char* const> tabOrder;  // focusable controls, focus starts at the first
 };
 
