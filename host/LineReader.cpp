@@ -13,12 +13,24 @@
 namespace velk::host {
 namespace {
 
-// The first CR or LF in [p, p + n), or nullptr.
+// The first CR or LF in [p, p + n), or nullptr. List lines are short, so
+// one pass for either byte beats two searches for one byte each.
 const char* FindLineEnd(const char* p, size_t n) {
-  const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
-  const size_t limit = lf ? size_t(lf - p) : n;
-  const char* cr = static_cast<const char*>(std::memchr(p, '\r', limit));
-  return cr ? cr : lf;
+  size_t i = 0;
+#ifdef VELK_X86_SIMD
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int m = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+    if (m) return p + i + __builtin_ctz(unsigned(m));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\n' || p[i] == '\r') return p + i;
+  }
+  return nullptr;
 }
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
