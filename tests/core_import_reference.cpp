@@ -6,6 +6,7 @@
 #include "cars/CarFileName.h"
 #include "cars/CarName.h"
 #include "core_import_fixtures.h"
+#include "support_core.h"
 #include "host/LineReader.h"
 
 #include <gtest/gtest.h>
@@ -31,19 +32,7 @@ struct Expected {
   std::vector<CarRecord> available;
 };
 
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t j = i;
-    while (j < bytes.size() && bytes[j] != '\r' && bytes[j] != '\n') ++j;
-    lines.push_back(bytes.substr(i, j - i));
-    if (j == bytes.size()) break;
-    i = j + 1;
-    if (bytes[j] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-  }
-  return lines;
-}
+using testing::SplitLines;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = UpperGameChar(c);

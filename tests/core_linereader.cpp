@@ -15,20 +15,7 @@ namespace {
 using host::LineReader;
 using testing::TempDir;
 
-// Lines as the reader must give them: ends at CR LF, LF or CR.
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t j = i;
-    while (j < bytes.size() && bytes[j] != '\r' && bytes[j] != '\n') ++j;
-    lines.push_back(bytes.substr(i, j - i));
-    if (j == bytes.size()) break;
-    i = j + 1;
-    if (bytes[j] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-  }
-  return lines;
-}
+using testing::SplitLines;
 
 bool StartsWithFolded(const std::string& line, const std::string& prefix) {
   if (line.size() < prefix.size()) return false;
