@@ -61,12 +61,9 @@ QString SignedCount(int n) {
 }  // namespace
 
 void MainView::ImportButton_Click() {
-  host::OpenFileRequest request;
-  request.title = QStringLiteral("Please select a Carma 2 data file");
-  request.filter = QStringLiteral("Available Data Files |data.twt;opponent.txt");
-  request.filterIndex = 1;
-  request.initialDir = GameDir;
-  const QString path = host::ShowOpenDialog(this, request);
+  const QString path = host::ShowOpenDialog(
+      this, {QStringLiteral("Please select a Carma 2 data file"),
+             QStringLiteral("Available Data Files |data.twt;opponent.txt"), 1, GameDir});
   if (path.isEmpty()) return;
 
   WindowImport listener(*this, path);
@@ -104,12 +101,9 @@ void MainView::ImportButton_Click() {
 }
 
 void MainView::ImportC2CFileBut_Click() {
-  host::OpenFileRequest request;
-  request.title = QStringLiteral("Please select a .C2C file");
-  request.filter = QStringLiteral("Carmageddon 2 Car|*.C2C");
-  request.filterIndex = 1;
-  request.initialDir = GameDir;
-  const QString path = host::ShowOpenDialog(this, request);
+  const QString path = host::ShowOpenDialog(
+      this, {QStringLiteral("Please select a .C2C file"),
+             QStringLiteral("Carmageddon 2 Car|*.C2C"), 1, GameDir});
 
   const CarFileImportReport report = ImportCarFile(path, AvailableCars);
   switch (report.outcome) {
