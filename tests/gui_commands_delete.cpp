@@ -48,16 +48,7 @@ TEST_F(DeleteAvailable, MiddleOfThreeAnsweredYesRewritesTheFileAfterItsBackup) {
   EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
 
   EXPECT_EQ(file("data/available.old"), original);
-  EXPECT_EQ(file("data/available.txt"),
-            "2\r\n"
-            "// OPPONENT  0\r\n"
-            "Anna Axe\r\nAxe\r\nAlpha Arrow\r\n3\r\n12000\r\n1\r\nalpha.txt\r\n  l8 a\r\n"
-            "\tl9a\r\n\r\nl11a \r\n"
-            " \r\n \r\n"
-            "// OPPONENT  1\r\n"
-            "Cy Crank\r\nCrank\r\nGamma Grinder \r\n1\r\n 800\r\n2\r\ngamma.txt\r\nl8c\r\n"
-            "l9c\r\nl10c\r\nl11c\r\n"
-            " \r\n \r\n");
+  EXPECT_EQ(file("data/available.txt"), kWrittenAAndC);
   EXPECT_EQ(file("data/opponent.txt"), opponents);
   EXPECT_EQ(dataFiles(), QStringList({"available.old", "available.txt", "opponent.txt"}));
 

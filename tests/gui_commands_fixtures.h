@@ -57,6 +57,18 @@ inline std::string WrittenList(const std::vector<std::string>& cars) {
   return out;
 }
 
+// Cars A and C as the tool writes them, spelled out byte by byte.
+inline const std::string kWrittenAAndC =
+    "2\r\n"
+    "// OPPONENT  0\r\n"
+    "Anna Axe\r\nAxe\r\nAlpha Arrow\r\n3\r\n12000\r\n1\r\nalpha.txt\r\n  l8 a\r\n"
+    "\tl9a\r\n\r\nl11a \r\n"
+    " \r\n \r\n"
+    "// OPPONENT  1\r\n"
+    "Cy Crank\r\nCrank\r\nGamma Grinder \r\n1\r\n 800\r\n2\r\ngamma.txt\r\nl8c\r\n"
+    "l9c\r\nl10c\r\nl11c\r\n"
+    " \r\n \r\n";
+
 // What the window shows and holds, to show that a command changed nothing
 // (or exactly what it should).
 struct WindowState {
