@@ -1,7 +1,6 @@
 // File services: case-insensitive names, atomic replacement and failures
 // that name what went wrong.
 #include "host/Files.h"
-#include "host/LineReader.h"
 #include "cars/CarFile.h"
 #include "cars/OpponentListFile.h"
 #include "tests/support_core.h"
@@ -143,42 +142,6 @@ TEST_F(FilesTest, EmptyFileIsCreatedWithLengthZero) {
   ASSERT_FALSE(host::WriteEmptyFile(dir.root() + "data\\available.txt"));
   EXPECT_TRUE(dir.exists("data/available.txt"));
   EXPECT_EQ(dir.read("data/available.txt"), "");
-}
-
-std::vector<std::string> Lines(const QString& path, size_t buffer) {
-  host::LineReader reader(buffer);
-  EXPECT_FALSE(reader.Open(path));
-  std::vector<std::string> out;
-  std::string line;
-  while (!reader.AtEnd()) {
-    reader.ReadLine(line);
-    out.push_back(line);
-  }
-  return out;
-}
-
-TEST_F(FilesTest, LinesEndAtCrLfLfOrCrWhateverTheBufferSize) {
-  struct Case {
-    std::string bytes;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\r\n", {"a"}},
-      {"a\r\n\r\n", {"a", ""}},
-      {"a\n\rb", {"a", "", "b"}},
-      {"a\r\rb\n\nc", {"a", "", "b", "", "c"}},
-      {"\r", {""}},
-      {"\r\n", {""}},
-      {std::string("x\0y\r\n\x80\xFF", 7), {std::string("x\0y", 3), "\x80\xFF"}},
-      {"long line here\r\nand another\r", {"long line here", "and another"}},
-  };
-  for (const auto& c : cases) {
-    dir.write("lines.txt", c.bytes);
-    for (size_t buffer : {1u, 2u, 3u, 7u, 1u << 16}) {
-      EXPECT_EQ(Lines(dir.path("lines.txt"), buffer), c.lines) << buffer;
-    }
-  }
 }
 
 }  // namespace

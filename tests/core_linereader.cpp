@@ -52,6 +52,13 @@ TEST(LineReaderTest, SplitsAtEveryKindOfLineEnd) {
       {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
       {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
       {"NUL and high bytes are text", std::string("a\0\xff", 3) + "\nb", {std::string("a\0\xff", 3), "b"}},
+      {"one line, no end", "a", {"a"}},
+      {"one line with its end", "a\r\n", {"a"}},
+      {"an empty last line", "a\r\n\r\n", {"a", ""}},
+      {"doubled lone ends", "a\r\rb\n\nc", {"a", "", "b", "", "c"}},
+      {"a lone CR", "\r", {""}},
+      {"a lone CR at the end", "long line here\r\nand another\r", {"long line here", "and another"}},
+      {"NUL and high bytes after CR LF", std::string("x\0y\r\n\x80\xFF", 7), {std::string("x\0y", 3), "\x80\xFF"}},
   };
   TempDir dir;
   for (const auto& c : cases) {
