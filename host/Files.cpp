@@ -1,16 +1,13 @@
 #include "host/Files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
-#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <strings.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
