@@ -1,7 +1,7 @@
-// The keys of the cars in the stores, counted: a key held by any car is
-// found in constant time, whatever the stores hold. Built from both stores
-// in one pass (two full stores take about a millisecond), and kept up to
-// date by Add and Remove as cars come and go.
+// The keys of the cars in the stores: a key held by any car is found in
+// constant time, whatever the stores hold. The import builds it from both
+// stores when it starts (two full stores take about a millisecond) and adds
+// the key of each car it brings in, so no other command has to keep it.
 #pragma once
 
 #include "cars/CarName.h"
@@ -9,36 +9,26 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 
 namespace velk {
 
 class CarKeyIndex {
  public:
-  CarKeyIndex() = default;
-
-  // Forgets every key.
-  void Clear();
-
   // Adds the key of every car in slots 0 to count-1 of store.
   void AddStore(const CarStore& store);
 
-  // One more car with this key (a key as CarKey gives it).
-  void AddKey(const std::string& key);
-  // One car fewer with this key; a key that no car holds any more is gone.
-  void RemoveKey(const std::string& key);
-  bool ContainsKey(const std::string& key) const;
-
+  // A key as CarKey gives it.
+  void AddKey(std::string key) { keys_.insert(std::move(key)); }
+  bool ContainsKey(const std::string& key) const { return keys_.count(key) != 0; }
   // The same for a car name, through CarKey.
-  void AddName(std::string_view carName) { AddKey(CarKey(carName)); }
-  void RemoveName(std::string_view carName) { RemoveKey(CarKey(carName)); }
   bool ContainsName(std::string_view carName) const { return ContainsKey(CarKey(carName)); }
 
   // How many distinct keys are held.
-  size_t size() const { return counts_.size(); }
+  size_t size() const { return keys_.size(); }
 
  private:
-  std::unordered_map<std::string, int> counts_;
+  std::unordered_set<std::string> keys_;
 };
 
 }  // namespace velk

@@ -7,7 +7,6 @@
 #include "host/LineReader.h"
 
 #include <string>
-#include <unordered_set>
 
 namespace velk {
 namespace {
@@ -47,18 +46,18 @@ class Scan {
   void HandleCar() {
     CarRecord& record = stores_.importRecord;
     std::string key = CarKey(record.CarName);
-    if (known_.ContainsKey(key) || leftOut_.count(key)) {
+    if (known_.ContainsKey(key)) {
       ++report_.duplicates;
       return;
     }
-    if (!AppendCar(stores_.available, record)) {
-      // A car that did not fit counts once; its later copies are duplicates
-      // as they would have been had it fitted.
+    const bool fits = AppendCar(stores_.available, record);
+    // A car that did not fit counts once; its later copies are duplicates
+    // as they would have been had it fitted.
+    known_.AddKey(std::move(key));
+    if (!fits) {
       ++report_.didNotFit;
-      leftOut_.insert(std::move(key));
       return;
     }
-    known_.AddKey(key);
     ++report_.added;
     listener_.CarAdded(stores_.available.slot(stores_.available.count() - 1));
 
@@ -80,7 +79,6 @@ class Scan {
   ImportListener& listener_;
   ImportReport& report_;
   CarKeyIndex known_;
-  std::unordered_set<std::string> leftOut_;
 };
 
 }  // namespace

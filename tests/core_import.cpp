@@ -303,7 +303,7 @@ TEST(CarFileNameTest, NamesThatCannotNameAFile) {
   }
 }
 
-TEST(CarKeyIndexTest, CountsCarsPerKey) {
+TEST(CarKeyIndexTest, FindsEveryKeyOfBothStores) {
   CarStore installed, available;
   AppendCar(installed, testing::NamedCar("Eagle"));
   AppendCar(available, testing::NamedCar(" EAGLE\t"));
@@ -313,17 +313,11 @@ TEST(CarKeyIndexTest, CountsCarsPerKey) {
   index.AddStore(available);
   EXPECT_EQ(index.size(), 2u);
   EXPECT_TRUE(index.ContainsName("eagle"));
+  EXPECT_TRUE(index.ContainsName("\tbus "));
   EXPECT_FALSE(index.ContainsName("Big Bus"));
-  // Two cars share the key: one removal leaves it held.
-  index.RemoveName("Eagle");
-  EXPECT_TRUE(index.ContainsName("EAGLE"));
-  index.RemoveName("eagle");
-  EXPECT_FALSE(index.ContainsName("Eagle"));
-  index.RemoveName("Eagle");  // no car holds it: nothing happens
-  index.AddName("Eagle");
-  EXPECT_TRUE(index.ContainsName("Eagle"));
-  index.Clear();
-  EXPECT_FALSE(index.ContainsName("Bus"));
+  index.AddKey(CarKey("Big Bus"));
+  EXPECT_TRUE(index.ContainsName("big bus"));
+  EXPECT_FALSE(index.ContainsName("Big  Bus"));
 }
 
 TEST(ImportCarFileTest, AddsTheCarOrSaysWhyNot) {
