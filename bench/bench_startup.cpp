@@ -42,9 +42,9 @@ void Paint(app::MainView& view) {
 void BM_StartUp(benchmark::State& state) {
   const int64_t cars = state.range(0);
   const QString exe = DataPath(GameExe(cars));
-  host::testing::ScriptedScope scripted;
+  host::seam::ScriptedScope scripted;
   for (auto _ : state) {
-    host::testing::ScriptPath(exe);
+    host::seam::ScriptPath(exe);
     auto view = std::make_unique<app::MainView>();
     const bool started = view->Form_Load();
     if (started) Paint(*view);
@@ -65,10 +65,10 @@ BENCHMARK(BM_StartUp)->Arg(0)->Arg(4097)->Unit(benchmark::kMillisecond);
 void BM_FormLoad(benchmark::State& state) {
   const int64_t cars = state.range(0);
   const QString exe = DataPath(GameExe(cars));
-  host::testing::ScriptedScope scripted;
+  host::seam::ScriptedScope scripted;
   for (auto _ : state) {
     state.PauseTiming();
-    host::testing::ScriptPath(exe);
+    host::seam::ScriptPath(exe);
     auto view = std::make_unique<app::MainView>();
     state.ResumeTiming();
     const bool started = view->Form_Load();

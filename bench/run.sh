@@ -17,7 +17,7 @@ bash tools/install-deps.sh
 
 build_dir=${VELK_BENCH_BUILD_DIR:-build-bench}
 runs=${RUNS:-11}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" \
   --target velk-benchdata velk_bench velk-scan velk-startup
 

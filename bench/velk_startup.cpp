@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VELK"));
 
-  velk::host::testing::ScriptedScope scripted;
-  velk::host::testing::ScriptPath(QString::fromLocal8Bit(argv[1]));
+  velk::host::seam::ScriptedScope scripted;
+  velk::host::seam::ScriptPath(QString::fromLocal8Bit(argv[1]));
   velk::app::MainView view;
   if (!view.Form_Load()) {
     std::fprintf(stderr, "velk-startup: start-up ended the program\n");

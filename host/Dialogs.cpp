@@ -32,7 +32,7 @@ void EndProgram() {
   if (!g_scripted) QCoreApplication::exit(0);
 }
 
-namespace testing {
+namespace seam {
 
 void SetScripted(bool on) {
   g_scripted = on;
@@ -45,6 +45,6 @@ bool Scripted() { return g_scripted; }
 
 int EndCount() { return g_endCount; }
 
-}  // namespace testing
+}  // namespace seam
 
 }  // namespace velk::host

@@ -15,7 +15,7 @@ namespace velk::host {
 // windows close: main() sees the start-up's result and returns.
 void EndProgram();
 
-namespace testing {
+namespace seam {
 
 // Scripted mode on or off. Turning it on or off clears every script and
 // record (answers, paths, messages shown, dialog requests, ends).
@@ -34,6 +34,6 @@ class ScriptedScope {
   ScriptedScope& operator=(const ScriptedScope&) = delete;
 };
 
-}  // namespace testing
+}  // namespace seam
 
 }  // namespace velk::host

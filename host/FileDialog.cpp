@@ -76,7 +76,7 @@ QString InitialDirectory(const QString& dir, const QString& home) {
 }
 
 QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request) {
-  if (testing::Scripted()) {
+  if (seam::Scripted()) {
     Made().push_back(request);
     auto& paths = ScriptedPaths();
     if (paths.empty()) return QString();
@@ -106,7 +106,7 @@ QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request) {
   return chosen.first();
 }
 
-namespace testing {
+namespace seam {
 
 void ScriptPath(const QString& path) { ScriptedPaths().push_back(path); }
 
@@ -117,6 +117,6 @@ void ClearRequests() {
   Made().clear();
 }
 
-}  // namespace testing
+}  // namespace seam
 
 }  // namespace velk::host

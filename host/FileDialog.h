@@ -38,7 +38,7 @@ QString CaseFreePattern(const QString& pattern);
 // without regard to case); a directory that does not exist gives home.
 QString InitialDirectory(const QString& dir, const QString& home);
 
-namespace testing {
+namespace seam {
 
 // In scripted mode (Dialogs.h): the path the next dialog returns. Paths are
 // used in order; a dialog with none left returns empty text, as a cancel.
@@ -47,6 +47,6 @@ void ScriptPath(const QString& path);
 const std::vector<OpenFileRequest>& Requests();
 void ClearRequests();
 
-}  // namespace testing
+}  // namespace seam
 
 }  // namespace velk::host

@@ -35,7 +35,7 @@ FileError MakeError(const QString& operation, const QString& path,
 // ---- injected faults (tests only) -----------------------------------------
 
 struct Fault {
-  testing::FileOp op;
+  seam::FileOp op;
   QString suffix;
   QString reason;
   int skip;
@@ -47,7 +47,7 @@ std::vector<Fault>& Faults() {
 }
 
 // The reason of an injected fault that strikes this operation, if any.
-std::optional<QString> StrikingFault(testing::FileOp op, const QString& path) {
+std::optional<QString> StrikingFault(seam::FileOp op, const QString& path) {
   auto& faults = Faults();
   for (auto it = faults.begin(); it != faults.end(); ++it) {
     if (it->op != op || !path.endsWith(it->suffix, Qt::CaseInsensitive)) continue;
@@ -252,7 +252,7 @@ InputFile::~InputFile() { Close(); }
 FileStatus InputFile::Open(const QString& path) {
   Close();
   path_ = ResolvePath(path);
-  if (auto fault = StrikingFault(testing::FileOp::Open, path_)) {
+  if (auto fault = StrikingFault(seam::FileOp::Open, path_)) {
     return MakeError(QStringLiteral("open"), path_, *fault);
   }
   int fd;
@@ -275,7 +275,7 @@ FileStatus InputFile::Open(const QString& path) {
 FileStatus InputFile::Read(char* buffer, size_t size, size_t& got) {
   got = 0;
   if (fd_ < 0) return MakeError(QStringLiteral("read"), path_, SystemReason(EBADF));
-  if (auto fault = StrikingFault(testing::FileOp::Read, path_)) {
+  if (auto fault = StrikingFault(seam::FileOp::Read, path_)) {
     return MakeError(QStringLiteral("read"), path_, *fault);
   }
   ssize_t n;
@@ -307,7 +307,7 @@ struct TextWriter::Impl {
   // Hands the buffered bytes to the file.
   void Flush() {
     if (failure || buffer.empty()) return;
-    if (auto fault = StrikingFault(testing::FileOp::Write, path)) {
+    if (auto fault = StrikingFault(seam::FileOp::Write, path)) {
       // Part of the content reaches the file before the failure.
       file->write(buffer.data(), qint64(buffer.size() / 2));
       failure = MakeError(QStringLiteral("write"), path, *fault);
@@ -360,7 +360,7 @@ FileStatus TextWriter::Open(const QString& path, WriteMode mode) {
   impl_->replace = mode == WriteMode::Replace;
   impl_->buffer.clear();
   impl_->failure.reset();
-  if (auto fault = StrikingFault(testing::FileOp::Open, impl_->path)) {
+  if (auto fault = StrikingFault(seam::FileOp::Open, impl_->path)) {
     impl_->failure = MakeError(QStringLiteral("create"), impl_->path, *fault);
     return impl_->failure;
   }
@@ -402,7 +402,7 @@ FileStatus TextWriter::Commit() {
   }
   impl_->Flush();
   if (!impl_->failure) {
-    if (auto fault = StrikingFault(testing::FileOp::Commit, impl_->path)) {
+    if (auto fault = StrikingFault(seam::FileOp::Commit, impl_->path)) {
       impl_->failure = MakeError(QStringLiteral("replace"), impl_->path, *fault);
     }
   }
@@ -431,7 +431,7 @@ FileStatus CopyFile(const QString& source, const QString& destination) {
   const QString from = ResolvePath(source);
   const QString to = ResolvePath(destination);
   for (const QString& p : {from, to}) {
-    if (auto fault = StrikingFault(testing::FileOp::Copy, p)) {
+    if (auto fault = StrikingFault(seam::FileOp::Copy, p)) {
       return MakeError(QStringLiteral("copy %1 to").arg(from), to, *fault);
     }
   }
@@ -472,7 +472,7 @@ FileStatus CopyFile(const QString& source, const QString& destination) {
 
 FileStatus DeleteFile(const QString& path) {
   const QString p = ResolvePath(path);
-  if (auto fault = StrikingFault(testing::FileOp::Delete, p)) {
+  if (auto fault = StrikingFault(seam::FileOp::Delete, p)) {
     return MakeError(QStringLiteral("delete"), p, *fault);
   }
   if (!LstatExists(p)) return std::nullopt;
@@ -488,7 +488,7 @@ FileStatus DeleteFile(const QString& path) {
 
 // ---- test seam ---------------------------------------------------------------
 
-namespace testing {
+namespace seam {
 
 void InjectFault(FileOp op, const QString& pathSuffix, const QString& reason, int skip) {
   QString suffix = pathSuffix;
@@ -500,6 +500,6 @@ void ClearFaults() { Faults().clear(); }
 
 int PendingFaults() { return int(Faults().size()); }
 
-}  // namespace testing
+}  // namespace seam
 
 }  // namespace velk::host

@@ -98,7 +98,7 @@ class InputFile {
   QString path_;
 };
 
-namespace testing {
+namespace seam {
 
 // The file operations a test can make fail.
 enum class FileOp { Open, Read, Write, Commit, Copy, Delete };
@@ -113,6 +113,6 @@ void ClearFaults();
 // How many injected faults have not struck yet.
 int PendingFaults();
 
-}  // namespace testing
+}  // namespace seam
 
 }  // namespace velk::host

@@ -195,9 +195,9 @@ FindLineStartFn& FindLineStart() {
 
 }  // namespace
 
-namespace testing {
+namespace seam {
 void SetLineStartSearch(int level) { FindLineStart() = PickFindLineStart(level); }
-}  // namespace testing
+}  // namespace seam
 
 // ---- opening and taking blocks ---------------------------------------------------
 

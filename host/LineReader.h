@@ -84,13 +84,13 @@ class LineReader {
   FileStatus error_;
 };
 
-namespace testing {
+namespace seam {
 
 // Which search LineReader uses to find line starts: 0 the portable one,
 // 1 SSE2, 2 AVX2, -1 the fastest the processor has (the default). Levels
 // the processor or build lacks fall back to the next lower one.
 void SetLineStartSearch(int level);
 
-}  // namespace testing
+}  // namespace seam
 
 }  // namespace velk::host

@@ -14,8 +14,8 @@ std::deque<Answer>& ScriptedAnswers() {
   return answers;
 }
 
-std::vector<testing::ShownMessage>& Shown() {
-  static std::vector<testing::ShownMessage> shown;
+std::vector<seam::ShownMessage>& Shown() {
+  static std::vector<seam::ShownMessage> shown;
   return shown;
 }
 
@@ -38,7 +38,7 @@ Answer Scripted(const QString& text, MessageStyle style, const QString& title) {
 
 Answer ShowMessage(QWidget* parent, const QString& text, MessageStyle style,
                    const QString& title) {
-  if (testing::Scripted()) return Scripted(text, style, title);
+  if (seam::Scripted()) return Scripted(text, style, title);
 
   QMessageBox box(parent);
   box.setWindowTitle(title);
@@ -75,7 +75,7 @@ Answer AskYesNoDefaultNo(QWidget* parent, const QString& text, const QString& ti
   return ShowMessage(parent, text, MessageStyle::YesNoStopDefaultNo, title);
 }
 
-namespace testing {
+namespace seam {
 
 void ScriptAnswer(Answer answer) { ScriptedAnswers().push_back(answer); }
 
@@ -89,6 +89,6 @@ void ClearMessages() {
   g_unanswered = 0;
 }
 
-}  // namespace testing
+}  // namespace seam
 
 }  // namespace velk::host

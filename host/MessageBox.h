@@ -32,7 +32,7 @@ Answer AskYesNo(QWidget* parent, const QString& text, const QString& title = kPr
 Answer AskYesNoDefaultNo(QWidget* parent, const QString& text,
                          const QString& title = kProgramTitle);
 
-namespace testing {
+namespace seam {
 
 struct ShownMessage {
   QString text;
@@ -49,6 +49,6 @@ const std::vector<ShownMessage>& Messages();
 int UnansweredQuestions();
 void ClearMessages();
 
-}  // namespace testing
+}  // namespace seam
 
 }  // namespace velk::host

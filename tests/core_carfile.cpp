@@ -7,7 +7,7 @@
 namespace velk {
 namespace {
 
-using velk::testing::TempDir;
+using velk::tests::TempDir;
 
 CarRecord Numbered() {
   CarRecord r;

@@ -43,7 +43,7 @@ class DemoGameTest : public ::testing::Test {
     return out;
   }
 
-  testing::TempDir tmp;
+  tests::TempDir tmp;
   QString game;
 };
 
@@ -121,7 +121,7 @@ TEST_F(DemoGameTest, ArchiveHoldsItsListAmongBinaryBytes) {
 }
 
 TEST(DemoGameWriteTest, SameBytesEveryRunAndNoWriteIntoAFullDirectory) {
-  testing::TempDir tmp;
+  tests::TempDir tmp;
   ASSERT_FALSE(demo::WriteDemoGame(tmp.path("a")).has_value());
   ASSERT_FALSE(demo::WriteDemoGame(tmp.path("b")).has_value());
   const QStringList names = tmp.list("a");

@@ -14,12 +14,12 @@
 namespace velk {
 namespace {
 
-using host::testing::FileOp;
-using velk::testing::TempDir;
+using host::seam::FileOp;
+using velk::tests::TempDir;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void TearDown() override { host::testing::ClearFaults(); }
+  void TearDown() override { host::seam::ClearFaults(); }
   TempDir dir;
 };
 
@@ -107,20 +107,20 @@ TEST_F(FilesTest, AReplacementThatFailsLeavesTheOldFileIntact) {
     d.write("data/opponent.txt", "the old list\r\n");
     CarStore store;
     for (int i = 0; i < 2000; ++i) AppendCar(store, CarRecord{});
-    host::testing::InjectFault(op, "opponent.txt", "No space left on device");
+    host::seam::InjectFault(op, "opponent.txt", "No space left on device");
     auto error = WriteOpponentList(store, store.count(), d.root() + "data\\Opponent.txt");
     ASSERT_TRUE(error) << int(op);
     EXPECT_EQ(error->reason, "No space left on device");
     EXPECT_EQ(d.read("data/opponent.txt"), "the old list\r\n") << int(op);
     EXPECT_EQ(d.list("data"), QStringList{"opponent.txt"}) << int(op);
-    EXPECT_EQ(host::testing::PendingFaults(), 0);
+    EXPECT_EQ(host::seam::PendingFaults(), 0);
   }
 }
 
 TEST_F(FilesTest, ACopyThatFailsLeavesTheOldBackupIntact) {
   dir.write("data/available.txt", "new\r\n");
   dir.write("data/available.old", "old backup\r\n");
-  host::testing::InjectFault(FileOp::Read, "available.txt", "Input/output error");
+  host::seam::InjectFault(FileOp::Read, "available.txt", "Input/output error");
   ASSERT_TRUE(host::CopyFile(dir.root() + "data\\available.txt", dir.root() + "data\\available.old"));
   EXPECT_EQ(dir.read("data/available.old"), "old backup\r\n");
   EXPECT_EQ(dir.list("data"), (QStringList{"available.old", "available.txt"}));
@@ -128,7 +128,7 @@ TEST_F(FilesTest, ACopyThatFailsLeavesTheOldBackupIntact) {
 
 TEST_F(FilesTest, FaultsCanSkipOperationsFirst) {
   dir.write("a.txt", "a");
-  host::testing::InjectFault(FileOp::Delete, "a.txt", "busy", 1);
+  host::seam::InjectFault(FileOp::Delete, "a.txt", "busy", 1);
   dir.write("b/a.txt", "a");
   EXPECT_FALSE(host::DeleteFile(dir.root() + "a.txt"));  // skipped
   auto error = host::DeleteFile(dir.root() + "b\\a.txt");
@@ -152,8 +152,8 @@ namespace {
 
 class NewFileTest : public ::testing::Test {
  protected:
-  void TearDown() override { host::testing::ClearFaults(); }
-  velk::testing::TempDir dir;
+  void TearDown() override { host::seam::ClearFaults(); }
+  velk::tests::TempDir dir;
 };
 
 TEST_F(NewFileTest, ACarFileNeverOverwritesAFileOfThatNameInAnyCase) {
@@ -170,7 +170,7 @@ TEST_F(NewFileTest, ACarFileNeverOverwritesAFileOfThatNameInAnyCase) {
 TEST_F(NewFileTest, ANewFileWhoseWriteFailsIsNotLeftHalfWritten) {
   QDir().mkpath(dir.path("data"));
   for (FileOp op : {FileOp::Write, FileOp::Commit}) {
-    host::testing::InjectFault(op, "Tank.C2C", "No space left on device");
+    host::seam::InjectFault(op, "Tank.C2C", "No space left on device");
     CarRecord car;
     car.CarName = "Tank";
     ASSERT_TRUE(WriteCarFile(dir.root() + "data\\Tank.C2C", car));

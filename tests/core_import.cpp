@@ -16,12 +16,12 @@
 namespace velk {
 namespace {
 
-using testing::Block;
-using testing::ImportBench;
-using testing::Names;
+using tests::Block;
+using tests::ImportBench;
+using tests::Names;
 
 std::string CarFileBytes(const std::string& name) {
-  testing::TempDir dir;
+  tests::TempDir dir;
   CarRecord r;
   r.CarName = name;
   EXPECT_FALSE(WriteCarFile(dir.path("x.C2C"), r));
@@ -29,9 +29,9 @@ std::string CarFileBytes(const std::string& name) {
 }
 
 std::string ExportedList(const std::vector<std::string>& names) {
-  testing::TempDir dir;
+  tests::TempDir dir;
   CarStore s;
-  for (const auto& n : names) AppendCar(s, testing::NamedCar(n));
+  for (const auto& n : names) AppendCar(s, tests::NamedCar(n));
   EXPECT_FALSE(WriteOpponentList(s, s.count(), dir.path("opponent.txt")));
   return dir.read("opponent.txt");
 }
@@ -144,7 +144,7 @@ TEST(ImportScanTest, FieldsAreTakenExactlyAndCarFilesWritten) {
   ImportBench bench;
   const std::string block =
       "// OPPONENT 0\r\n  Max\t \r\nMX\r\n\t Big Bus \r\n// OP\r\n\r\n1\r\nbus.txt\r\na\r\nb\r\nc\r\nd\r\n";
-  const ImportReport r = bench.Run(block + testing::Block("Tank", "// op"));
+  const ImportReport r = bench.Run(block + tests::Block("Tank", "// op"));
   ASSERT_EQ(r.added, 2);
   const CarRecord& car = bench.available.slot(0);
   EXPECT_EQ(car.DriverName, "  Max\t ");
@@ -209,9 +209,9 @@ TEST(ImportScanTest, UnsafeNamesGetNoCarFileButTheCarIsAdded) {
 
 TEST(ImportScanTest, CarFileFailureIsReportedAndTheRunGoesOn) {
   ImportBench bench;
-  host::testing::InjectFault(host::testing::FileOp::Open, "data/A.C2C", "Disk on fire");
+  host::seam::InjectFault(host::seam::FileOp::Open, "data/A.C2C", "Disk on fire");
   const ImportReport r = bench.Run(Block("A") + Block("B", "// OP"));
-  host::testing::ClearFaults();
+  host::seam::ClearFaults();
   EXPECT_EQ(r.added, 2);
   ASSERT_EQ(bench.listener.events.size(), 4u);
   EXPECT_EQ(bench.listener.events[2].rfind("failed A: ", 0), 0u) << bench.listener.events[2];
@@ -223,7 +223,7 @@ TEST(ImportScanTest, CarFileFailureIsReportedAndTheRunGoesOn) {
 TEST(ImportScanTest, FullAvailableListTakesWhatFits) {
   ImportBench bench;
   for (int i = 0; bench.available.count() < CarStore::kCapacity - 2; ++i) {
-    AppendCar(bench.available, testing::NamedCar("Filler " + std::to_string(i)));
+    AppendCar(bench.available, tests::NamedCar("Filler " + std::to_string(i)));
   }
   const std::string file = Block("A") + Block("Filler 3", "// OP") + Block("B", "// OP") +
                            Block("C", "// OP") + Block("D", "// OP") + Block("c", "// OP");
@@ -247,9 +247,9 @@ TEST(ImportScanTest, DataFileFailuresAreReported) {
   {
     // A read failure before the start line is a failure, not an invalid file.
     ImportBench bench;
-    host::testing::InjectFault(host::testing::FileOp::Read, "DATA.TWT", "Bad sector");
+    host::seam::InjectFault(host::seam::FileOp::Read, "DATA.TWT", "Bad sector");
     const ImportReport r = bench.Run(Block("A"));
-    host::testing::ClearFaults();
+    host::seam::ClearFaults();
     EXPECT_EQ(r.outcome, ImportOutcome::Failed);
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->reason, "Bad sector");
@@ -257,11 +257,11 @@ TEST(ImportScanTest, DataFileFailuresAreReported) {
   {
     // A read failure later ends the scan; what came before stays.
     ImportBench bench;
-    host::testing::InjectFault(host::testing::FileOp::Read, "DATA.TWT", "Bad sector", 2);
+    host::seam::InjectFault(host::seam::FileOp::Read, "DATA.TWT", "Bad sector", 2);
     std::string file = Block("A");
     for (int i = 0; i < 50; ++i) file += Block("Car " + std::to_string(i), "// OP");
     const ImportReport r = bench.Run(file, 64);
-    host::testing::ClearFaults();
+    host::seam::ClearFaults();
     EXPECT_EQ(r.outcome, ImportOutcome::Scanned);
     ASSERT_TRUE(r.error);
     EXPECT_EQ(Names(bench.available).substr(0, 1), "A");
@@ -305,9 +305,9 @@ TEST(CarFileNameTest, NamesThatCannotNameAFile) {
 
 TEST(CarKeyIndexTest, FindsEveryKeyOfBothStores) {
   CarStore installed, available;
-  AppendCar(installed, testing::NamedCar("Eagle"));
-  AppendCar(available, testing::NamedCar(" EAGLE\t"));
-  AppendCar(available, testing::NamedCar("Bus"));
+  AppendCar(installed, tests::NamedCar("Eagle"));
+  AppendCar(available, tests::NamedCar(" EAGLE\t"));
+  AppendCar(available, tests::NamedCar("Bus"));
   CarKeyIndex index;
   index.AddStore(installed);
   index.AddStore(available);
@@ -321,15 +321,15 @@ TEST(CarKeyIndexTest, FindsEveryKeyOfBothStores) {
 }
 
 TEST(ImportCarFileTest, AddsTheCarOrSaysWhyNot) {
-  testing::TempDir dir;
-  CarRecord car = testing::NamedCar("Tank");
+  tests::TempDir dir;
+  CarRecord car = tests::NamedCar("Tank");
   car.Line11 = "last";
   ASSERT_FALSE(WriteCarFile(dir.path("Tank.C2C"), car));
   dir.write("odd.C2C", "not a header\r\n" + dir.read("Tank.C2C").substr(14));
   dir.write("short.C2C", "// OPPONENT \r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n");
 
   CarStore available;
-  AppendCar(available, testing::NamedCar("Tank"));
+  AppendCar(available, tests::NamedCar("Tank"));
   struct Case {
     QString path;
     CarFileImport outcome;
@@ -349,9 +349,9 @@ TEST(ImportCarFileTest, AddsTheCarOrSaysWhyNot) {
   EXPECT_EQ(available.slot(3), car);
   EXPECT_EQ(Names(available), "Tank,Tank,Tank,Tank");
 
-  host::testing::InjectFault(host::testing::FileOp::Open, "Tank.C2C", "Locked");
+  host::seam::InjectFault(host::seam::FileOp::Open, "Tank.C2C", "Locked");
   const CarFileImportReport failed = ImportCarFile(dir.path("Tank.C2C"), available);
-  host::testing::ClearFaults();
+  host::seam::ClearFaults();
   EXPECT_EQ(failed.outcome, CarFileImport::Failed);
   ASSERT_TRUE(failed.error);
   EXPECT_EQ(failed.error->reason, "Locked");

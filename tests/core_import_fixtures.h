@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::testing {
+namespace velk::tests {
 
 // A header and the eleven field lines of a car called name.
 inline std::string Block(const std::string& name, const std::string& header = "// OPPONENT 0",
@@ -77,4 +77,4 @@ struct ImportBench {
   RecordingListener listener;
 };
 
-}  // namespace velk::testing
+}  // namespace velk::tests

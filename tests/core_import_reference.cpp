@@ -18,8 +18,8 @@
 namespace velk {
 namespace {
 
-using testing::Block;
-using testing::ImportBench;
+using tests::Block;
+using tests::ImportBench;
 
 struct Expected {
   ImportOutcome outcome = ImportOutcome::Scanned;
@@ -32,7 +32,7 @@ struct Expected {
   std::vector<CarRecord> available;
 };
 
-using testing::SplitLines;
+using tests::SplitLines;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = UpperGameChar(c);
@@ -178,14 +178,14 @@ TEST(ImportReferenceTest, RandomFilesScanAsStepByStep) {
     std::string bytes = maker.Make();
     // Some files are long enough for the wide search to run many times.
     for (unsigned more = maker.Below(4) == 0 ? 8 : 0; more > 0; --more) bytes += maker.Make();
-    host::testing::SetLineStartSearch(int(maker.Below(3)));
+    host::seam::SetLineStartSearch(int(maker.Below(3)));
     ImportBench bench;
-    for (unsigned i = maker.Below(3); i > 0; --i) AppendCar(bench.installed, testing::NamedCar(maker.Name()));
-    for (unsigned i = maker.Below(3); i > 0; --i) AppendCar(bench.available, testing::NamedCar(maker.Name()));
+    for (unsigned i = maker.Below(3); i > 0; --i) AppendCar(bench.installed, tests::NamedCar(maker.Name()));
+    for (unsigned i = maker.Below(3); i > 0; --i) AppendCar(bench.available, tests::NamedCar(maker.Name()));
     if (maker.Below(6) == 0) {
       // Nearly full: only a car or two fits.
       for (int i = 0; bench.available.count() < CarStore::kCapacity - int(maker.Below(3)); ++i) {
-        AppendCar(bench.available, testing::NamedCar("Filler " + std::to_string(i)));
+        AppendCar(bench.available, tests::NamedCar("Filler " + std::to_string(i)));
       }
     }
     const bool tankFile = maker.Below(3) == 0;
@@ -214,7 +214,7 @@ TEST(ImportReferenceTest, RandomFilesScanAsStepByStep) {
     }
     EXPECT_EQ(bench.installed.count(), int(installed.size())) << trail;
   }
-  host::testing::SetLineStartSearch(-1);
+  host::seam::SetLineStartSearch(-1);
 }
 
 // An archive as the game ships it: binary bytes with NULs, CRs and LFs all
@@ -246,7 +246,7 @@ TEST(ImportReferenceTest, SyntheticArchiveImportsExactlyItsList) {
     std::string expected;
     for (const auto& n : names) expected += (expected.empty() ? "" : ",") + n;
     // The junk after the list holds no line that starts with "// OP".
-    EXPECT_EQ(testing::Names(bench.available), expected) << "block " << bufferSize;
+    EXPECT_EQ(tests::Names(bench.available), expected) << "block " << bufferSize;
     EXPECT_EQ(r.added, 12);
     EXPECT_EQ(bench.game.list("data").size(), 12);
     EXPECT_EQ(bench.available.slot(11).Line11, "11 Car 11");

@@ -13,9 +13,9 @@ namespace velk {
 namespace {
 
 using host::LineReader;
-using testing::TempDir;
+using tests::TempDir;
 
-using testing::SplitLines;
+using tests::SplitLines;
 
 bool StartsWithFolded(const std::string& line, const std::string& prefix) {
   if (line.size() < prefix.size()) return false;
@@ -152,7 +152,7 @@ TEST(LineReaderTest, SkipFindsAHeaderWhereverTheBlocksSplitTheFile) {
 TEST(LineReaderTest, HeadersAreFoundAtEveryPositionWithEverySearch) {
   TempDir dir;
   for (int level : {0, 1, 2}) {
-    host::testing::SetLineStartSearch(level);
+    host::seam::SetLineStartSearch(level);
     for (size_t at = 0; at < 3 * 150; ++at) {
       std::string bytes(at / 3, 'x');
       // In half the files decoys that share the first bytes, or the fourth
@@ -176,7 +176,7 @@ TEST(LineReaderTest, HeadersAreFoundAtEveryPositionWithEverySearch) {
       }
     }
   }
-  host::testing::SetLineStartSearch(-1);
+  host::seam::SetLineStartSearch(-1);
 }
 
 // Every operation in random order on random bytes, against the plain split:
@@ -190,7 +190,7 @@ TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
   std::mt19937 rng(20240611);
   TempDir dir;
   for (int round = 0; round < 600; ++round) {
-    host::testing::SetLineStartSearch(int(rng() % 3));
+    host::seam::SetLineStartSearch(int(rng() % 3));
     std::string bytes;
     const int count = int(rng() % 300);
     for (int k = 0; k < count; ++k) bytes += pieces[rng() % pieces.size()];
@@ -230,7 +230,7 @@ TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
       }
     }
   }
-  host::testing::SetLineStartSearch(-1);
+  host::seam::SetLineStartSearch(-1);
 }
 
 }  // namespace

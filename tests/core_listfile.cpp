@@ -10,7 +10,7 @@
 namespace velk {
 namespace {
 
-using velk::testing::TempDir;
+using velk::tests::TempDir;
 
 CarRecord Numbered(const std::string& tag) {
   CarRecord r;
@@ -235,10 +235,10 @@ TEST(ReadOpponentListTest, AMissingFileIsAnErrorNamingIt) {
 TEST(ReadOpponentListTest, AReadFailureIsReported) {
   TempDir dir;
   dir.write("list.txt", Block("// OP", "a"));
-  host::testing::InjectFault(host::testing::FileOp::Read, "list.txt", "Input/output error");
+  host::seam::InjectFault(host::seam::FileOp::Read, "list.txt", "Input/output error");
   CarStore store;
   const ListReadReport report = ReadOpponentList(dir.path("list.txt"), store, ListVariant::Installed);
-  host::testing::ClearFaults();
+  host::seam::ClearFaults();
   ASSERT_TRUE(report.error);
   EXPECT_EQ(report.error->operation, "read");
   EXPECT_EQ(report.error->reason, "Input/output error");

@@ -7,7 +7,7 @@
 #include <QFontMetrics>
 #include <QPalette>
 
-namespace velk::testing {
+namespace velk::tests {
 namespace {
 
 class About : public ScriptedTest {
@@ -70,7 +70,7 @@ TEST_F(About, DoneClosesItAndTheNextPressBuildsItAnew) {
   ASSERT_TRUE(second);
   EXPECT_TRUE(second->isVisible());
   EXPECT_EQ(openAboutWindows(), 1);
-  EXPECT_EQ(host::testing::EndCount(), 0);
+  EXPECT_EQ(host::seam::EndCount(), 0);
 }
 
 TEST_F(About, ClosingFromTheFrameDiscardsOnlyTheAboutWindow) {
@@ -79,7 +79,7 @@ TEST_F(About, ClosingFromTheFrameDiscardsOnlyTheAboutWindow) {
   ProcessEvents();
   EXPECT_TRUE(about.isNull());
   EXPECT_TRUE(view_->isVisible());
-  EXPECT_EQ(host::testing::EndCount(), 0);
+  EXPECT_EQ(host::seam::EndCount(), 0);
 }
 
 TEST_F(About, TheMainWindowStaysUsable) {
@@ -142,4 +142,4 @@ TEST_F(About, LabelsStandOnTheLogoAndOnlyDoneTakesTheFocus) {
 }
 
 }  // namespace
-}  // namespace velk::testing
+}  // namespace velk::tests

@@ -2,12 +2,12 @@
 // file when a car leaves "Cars Available".
 #include "tests/gui_commands_fixtures.h"
 
-namespace velk::testing {
+namespace velk::tests {
 namespace {
 
 using app::Side;
 using host::Answer;
-using host::testing::ScriptAnswer;
+using host::seam::ScriptAnswer;
 
 const QString kInstalledWarning = QStringLiteral(
     "Are you *SURE* you wish to delete this car - it WILL be gone forever unless you have a "
@@ -54,7 +54,7 @@ TEST_F(DeleteAvailable, MiddleOfThreeAnsweredYesRewritesTheFileAfterItsBackup) {
 
   // Nothing is selected after the deletion, so a second press answers at
   // once and asks nothing.
-  host::testing::ClearMessages();
+  host::seam::ClearMessages();
   press("AvailDelBut");
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].text, kNoCarSelected);
@@ -173,4 +173,4 @@ TEST_F(CommandTest, DeletedInstalledCarIsGoneFromTheNextExport) {
 }
 
 }  // namespace
-}  // namespace velk::testing
+}  // namespace velk::tests

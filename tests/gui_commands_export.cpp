@@ -1,12 +1,12 @@
 // Export: both lists written back with their backups.
 #include "tests/gui_commands_fixtures.h"
 
-namespace velk::testing {
+namespace velk::tests {
 namespace {
 
 using app::Side;
 using host::Answer;
-using host::testing::ScriptAnswer;
+using host::seam::ScriptAnswer;
 
 class Export : public CommandTest {
  protected:
@@ -100,10 +100,10 @@ TEST_F(Export, EmptyAvailableListIsBackedUpThenDeletedWithoutClosingMessage) {
 
   // A second Export meets no file to back up and none to delete: no
   // failure, and the earlier backup stays.
-  host::testing::ClearMessages();
+  host::seam::ClearMessages();
   exportYes();
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(host::testing::EndCount(), 0);
+  EXPECT_EQ(host::seam::EndCount(), 0);
   EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
   EXPECT_EQ(file("data/available.old"), available);
   EXPECT_EQ(file("data/opponent.old"), WrittenList({kFieldsA, kFieldsB}));
@@ -118,7 +118,7 @@ TEST_F(Export, TwoInARowWriteTheSameFilesAndBackUpTheFirst) {
   EXPECT_EQ(firstOpponents, WrittenList({kFieldsA, kFieldsB}));
   EXPECT_EQ(firstAvailable, WrittenList({kFieldsC}));
 
-  host::testing::ClearMessages();
+  host::seam::ClearMessages();
   exportYes();
   ASSERT_EQ(messages().size(), 2u);
   EXPECT_EQ(messages()[1].text, kExportDone);
@@ -141,7 +141,7 @@ TEST_F(Export, AfterADeletionRemovedTheAvailableFileTheEarlierBackupStays) {
   // but no file to back up.
   ClickEntry(list(Side::Installed), 0);
   press("RemoveCarButton");
-  host::testing::ClearMessages();
+  host::seam::ClearMessages();
   exportYes();
 
   ASSERT_EQ(messages().size(), 2u);
@@ -174,4 +174,4 @@ TEST_F(Export, TheFilesKeepTheirNamesAsTheyStandOnDisk) {
 }
 
 }  // namespace
-}  // namespace velk::testing
+}  // namespace velk::tests

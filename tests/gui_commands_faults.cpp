@@ -7,13 +7,13 @@
 
 #include <map>
 
-namespace velk::testing {
+namespace velk::tests {
 namespace {
 
 using app::Side;
 using host::Answer;
-using host::testing::FileOp;
-using host::testing::ScriptAnswer;
+using host::seam::FileOp;
+using host::seam::ScriptAnswer;
 
 const char* const kReason = "the disk is full (injected)";
 
@@ -67,13 +67,13 @@ class FaultTest : public CommandTest {
     }
   }
   void inject(const FaultCase& c) {
-    host::testing::InjectFault(c.op, QString::fromLatin1(c.suffix),
+    host::seam::InjectFault(c.op, QString::fromLatin1(c.suffix),
                                QString::fromLatin1(kReason), c.skip);
   }
   // The failure box: titled "VELK", naming the step, the file and the reason.
   void expectFailureMessage(size_t n, const FaultCase& c, const QString& command) {
     ASSERT_GT(messages().size(), n);
-    const host::testing::ShownMessage& shown = messages()[n];
+    const host::seam::ShownMessage& shown = messages()[n];
     EXPECT_EQ(shown.title, kVelk);
     EXPECT_EQ(shown.style, 0);
     EXPECT_TRUE(shown.text.startsWith(command + " stopped: could not " + c.step + "."))
@@ -114,8 +114,8 @@ TEST_P(ExportFault, StopsAtTheStepAndTheNextExportSucceeds) {
   ScriptAnswer(Answer::Yes);
   press("ExportButton");
 
-  EXPECT_EQ(host::testing::PendingFaults(), 0) << "the fault never struck";
-  EXPECT_EQ(host::testing::EndCount(), 0) << "the program must go on";
+  EXPECT_EQ(host::seam::PendingFaults(), 0) << "the fault never struck";
+  EXPECT_EQ(host::seam::EndCount(), 0) << "the program must go on";
   ASSERT_EQ(messages().size(), 2u) << "the question and the failure, no closing message";
   expectFailureMessage(1, c, "Export");
   WindowState want = window;
@@ -127,7 +127,7 @@ TEST_P(ExportFault, StopsAtTheStepAndTheNextExportSucceeds) {
 
   // The same Export again, with nothing failing, finishes the job; each
   // backup holds the file as the stopped Export left it.
-  host::testing::ClearMessages();
+  host::seam::ClearMessages();
   ScriptAnswer(Answer::Yes);
   press("ExportButton");
   EXPECT_EQ(messages().size(), c.emptyAvailable ? 1u : 2u);
@@ -197,8 +197,8 @@ TEST_P(DeletionFault, StopsAtTheStepKeepsTheDeletionAndTheNextExportSucceeds) {
   ScriptAnswer(Answer::Yes);
   press("AvailDelBut");
 
-  EXPECT_EQ(host::testing::PendingFaults(), 0) << "the fault never struck";
-  EXPECT_EQ(host::testing::EndCount(), 0) << "the program must go on";
+  EXPECT_EQ(host::seam::PendingFaults(), 0) << "the fault never struck";
+  EXPECT_EQ(host::seam::EndCount(), 0) << "the program must go on";
   ASSERT_EQ(messages().size(), 2u);
   expectMessage(0, kUpdateQuestion, kUpdateTitle, 20);
   expectFailureMessage(1, c, "The update of AVAILABLE.TXT");
@@ -212,7 +212,7 @@ TEST_P(DeletionFault, StopsAtTheStepKeepsTheDeletionAndTheNextExportSucceeds) {
   EXPECT_EQ(files(), Expected(before, after, c.failing));
   expectOnlyListFiles();
 
-  host::testing::ClearMessages();
+  host::seam::ClearMessages();
   ScriptAnswer(Answer::Yes);
   press("ExportButton");
   EXPECT_EQ(messages().size(), c.emptyAvailable ? 1u : 2u);
@@ -243,4 +243,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace velk::testing
+}  // namespace velk::tests

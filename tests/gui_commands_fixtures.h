@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::testing {
+namespace velk::tests {
 
 // The eleven field lines of each invented car, CR LF after each, as they
 // stand in a list file. Blanks at the ends, a TAB, an empty line and a
@@ -141,7 +141,7 @@ class CommandTest : public ScriptedTest {
     view_ = start(game_.exe(), &started);
     ASSERT_TRUE(started);
     ASSERT_TRUE(messages().empty());
-    host::testing::ClearMessages();
+    host::seam::ClearMessages();
   }
 
   QListView& list(app::Side side) { return *view_->List(side); }
@@ -179,4 +179,4 @@ inline const QString kNotUpdatedNote = QStringLiteral(
     "Note that the car list will not be updated until you export the cars to Carmageddon!");
 inline const QString kNoCarSelected = QStringLiteral("No car selected");
 
-}  // namespace velk::testing
+}  // namespace velk::tests

@@ -1,7 +1,7 @@
 // Moving cars between the lists with the two arrow buttons.
 #include "tests/gui_commands_fixtures.h"
 
-namespace velk::testing {
+namespace velk::tests {
 namespace {
 
 using app::Side;
@@ -130,4 +130,4 @@ INSTANTIATE_TEST_SUITE_P(Sides, MoveIntoFull,
                          });
 
 }  // namespace
-}  // namespace velk::testing
+}  // namespace velk::tests

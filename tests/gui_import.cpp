@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-namespace velk::testing {
+namespace velk::tests {
 namespace {
 
 using app::Side;
@@ -36,19 +36,19 @@ class Import : public CommandTest {
     const QString relative = QStringLiteral("import/") + QLatin1String(name);
     game_.dir().write(relative, bytes);
     const QString path = game_.dir().path(relative);
-    host::testing::ScriptPath(path);
+    host::seam::ScriptPath(path);
     press("ImportButton");
     return path;
   }
   void importCarFile(const QString& path) {
-    host::testing::ScriptPath(path);
+    host::seam::ScriptPath(path);
     press("ImportC2CFileBut");
   }
 };
 
 TEST_F(Import, DialogsAskForTheirFilesInTheGameDirectory) {
   startWith(GameStyleList({kFieldsA}), std::nullopt);
-  host::testing::ClearRequests();
+  host::seam::ClearRequests();
   const auto files = game_.snapshot();
   const WindowState before = Capture(*view_);
   press("ImportButton");  // cancelled: nothing happens, no message
@@ -60,7 +60,7 @@ TEST_F(Import, DialogsAskForTheirFilesInTheGameDirectory) {
   ExpectSameWindow(Capture(*view_), before);
   EXPECT_EQ(game_.snapshot(), files);
 
-  const auto& requests = host::testing::Requests();
+  const auto& requests = host::seam::Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].title, "Please select a Carma 2 data file");
   EXPECT_EQ(requests[0].filter, "Available Data Files |data.twt;opponent.txt");
@@ -83,7 +83,7 @@ TEST_F(Import, FilesWithoutAStartLineAreNotValid) {
   view_->SetStatus(QStringLiteral("before"));
   const WindowState before = Capture(*view_);
   for (const auto& [label, bytes] : cases) {
-    host::testing::ClearMessages();
+    host::seam::ClearMessages();
     game_.dir().write("import/data.twt", bytes);
     const auto files = game_.snapshot();
     importData(bytes);
@@ -178,7 +178,7 @@ TEST_F(Import, NamesThatCannotBeFileNamesWriteNothingOutsideTheDataDirectory) {
 
 TEST_F(Import, ACarFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   startWith(GameStyleList({kFieldsA}), std::nullopt);
-  host::testing::InjectFault(host::testing::FileOp::Open, "data/Gamma Grinder.C2C",
+  host::seam::InjectFault(host::seam::FileOp::Open, "data/Gamma Grinder.C2C",
                              "Permission denied");
   importData(Block(kFieldsC) + Block(kFieldsD, "// OP"));
   ASSERT_EQ(messages().size(), 1u);
@@ -188,7 +188,7 @@ TEST_F(Import, ACarFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
       << text.toStdString();
   EXPECT_TRUE(text.contains(game_.dir().path("data/Gamma Grinder.C2C"))) << text.toStdString();
   EXPECT_TRUE(text.contains("Permission denied")) << text.toStdString();
-  EXPECT_EQ(host::testing::EndCount(), 0);
+  EXPECT_EQ(host::seam::EndCount(), 0);
   EXPECT_EQ(dataFiles().filter(".C2C"), QStringList({"Delta Dozer.C2C"}));
   EXPECT_EQ(view_->Status(), "New car - " + kNameD);
 }
@@ -216,11 +216,11 @@ TEST_F(Import, ADataFileThatCannotBeOpenedIsReported) {
   startWith(GameStyleList({kFieldsA}), std::nullopt);
   view_->SetStatus(QStringLiteral("before"));
   const WindowState before = Capture(*view_);
-  host::testing::ScriptPath(game_.dir().path("import/gone.twt"));
+  host::seam::ScriptPath(game_.dir().path("import/gone.twt"));
   press("ImportButton");
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_TRUE(messages()[0].text.contains(game_.dir().path("import/gone.twt")));
-  EXPECT_EQ(host::testing::EndCount(), 0);
+  EXPECT_EQ(host::seam::EndCount(), 0);
   ExpectSameWindow(Capture(*view_), before);
 }
 
@@ -232,7 +232,7 @@ TEST_F(Import, TheStatusLineNamesTheFileWhileTheScanRuns) {
   game_.dir().write("import/data.twt", Block(kFieldsD) + Block(kFieldsB, "// OP"));
   const QString path = game_.dir().path("import/data.twt");
 
-  host::testing::SetScripted(false);
+  host::seam::SetScripted(false);
   QStringList statusDuringMessages;
   QTimer driver;
   driver.setInterval(5);
@@ -249,7 +249,7 @@ TEST_F(Import, TheStatusLineNamesTheFileWhileTheScanRuns) {
   driver.start();
   press("ImportButton");
   driver.stop();
-  host::testing::SetScripted(true);
+  host::seam::SetScripted(true);
 
   EXPECT_EQ(statusDuringMessages, QStringList({"Parsing file " + path + " | " + kHasCarFile}));
   EXPECT_EQ(view_->Status(), "New car - " + kNameB);
@@ -309,7 +309,7 @@ TEST_F(Import, ACarFileThatCannotBeImportedIsNamedWithTheReason) {
     bool started = false;
     view_ = start(game_.exe(), &started);
     ASSERT_TRUE(started);
-    host::testing::ClearMessages();
+    host::seam::ClearMessages();
     const WindowState before = Capture(*view_);
     game_.dir().write("cars/car.C2C", c.bytes);
     importCarFile(game_.dir().path("cars/car.C2C"));
@@ -320,4 +320,4 @@ TEST_F(Import, ACarFileThatCannotBeImportedIsNamedWithTheReason) {
 }
 
 }  // namespace
-}  // namespace velk::testing
+}  // namespace velk::tests

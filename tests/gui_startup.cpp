@@ -7,13 +7,13 @@
 #include <QDir>
 #include <QFile>
 
-namespace velk::testing {
+namespace velk::tests {
 namespace {
 
 using host::Answer;
-using host::testing::EndCount;
-using host::testing::Requests;
-using host::testing::ScriptAnswer;
+using host::seam::EndCount;
+using host::seam::Requests;
+using host::seam::ScriptAnswer;
 
 const QString kRenameQuestion = QStringLiteral(
     "For Carmageddon 2 to accept the new cars, I must now rename the DATA.TWT to DATA.OLD - "
@@ -98,11 +98,11 @@ TEST_F(Startup, RenameAnsweredYesMovesTheArchiveAndIsNotAskedAgain) {
   EXPECT_FALSE(host::Exists(game.dir().path(QStringLiteral("data.twt"))));
   EXPECT_EQ(EndCount(), 0);
 
-  host::testing::ClearMessages();
+  host::seam::ClearMessages();
   auto again = start(game.exe(), &started);
   EXPECT_TRUE(started);
   EXPECT_TRUE(messages().empty());
-  EXPECT_EQ(host::testing::UnansweredQuestions(), 0);
+  EXPECT_EQ(host::seam::UnansweredQuestions(), 0);
 }
 
 TEST_F(Startup, RenameAnsweredNoChangesNothingAndIsAskedAgain) {
@@ -113,7 +113,7 @@ TEST_F(Startup, RenameAnsweredNoChangesNothingAndIsAskedAgain) {
   const auto before = game.snapshot();
 
   for (int run = 0; run < 2; ++run) {
-    host::testing::ClearMessages();
+    host::seam::ClearMessages();
     ScriptAnswer(Answer::No);
     bool started = false;
     auto view = start(game.exe(), &started);
@@ -198,7 +198,7 @@ TEST_F(Startup, UnreadableGameListEndsBeforeAnythingIsWritten) {
   GameFolder game;
   game.writeOpponents(MakeCars("Car", 2));
   const auto before = game.snapshot();
-  host::testing::InjectFault(host::testing::FileOp::Open, QStringLiteral("opponent.txt"),
+  host::seam::InjectFault(host::seam::FileOp::Open, QStringLiteral("opponent.txt"),
                              QStringLiteral("Permission denied"));
   bool started = true;
   auto view = start(game.exe(), &started);
@@ -216,7 +216,7 @@ TEST_F(Startup, UnreadableGameListEndsBeforeAnythingIsWritten) {
 TEST_F(Startup, AvailableListThatCannotBeCreatedEnds) {
   GameFolder game;
   game.writeOpponents(MakeCars("Car", 2));
-  host::testing::InjectFault(host::testing::FileOp::Open, QStringLiteral("available.txt"),
+  host::seam::InjectFault(host::seam::FileOp::Open, QStringLiteral("available.txt"),
                              QStringLiteral("Read-only file system"));
   bool started = true;
   auto view = start(game.exe(), &started);
@@ -233,7 +233,7 @@ TEST_F(Startup, ArchiveThatCannotBeCopiedEndsWithTheArchiveInPlace) {
   GameFolder game;
   game.writeOpponents(MakeCars("Car", 2));
   game.dir().write(QStringLiteral("data.twt"), "archive");
-  host::testing::InjectFault(host::testing::FileOp::Copy, QStringLiteral("data.old"),
+  host::seam::InjectFault(host::seam::FileOp::Copy, QStringLiteral("data.old"),
                              QStringLiteral("No space left on device"));
   ScriptAnswer(Answer::Yes);
   bool started = true;
@@ -337,4 +337,4 @@ TEST(FileDialogFilter, PairsBecomeNameFiltersThatIgnoreCase) {
 }
 
 }  // namespace
-}  // namespace velk::testing
+}  // namespace velk::tests

@@ -11,7 +11,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-namespace velk::testing {
+namespace velk::tests {
 namespace {
 
 using app::Side;
@@ -336,7 +336,7 @@ TEST_P(NotImplemented, AnswersNotImplementedAndChangesNothing) {
   EXPECT_EQ(DetailTexts(*view_), shown);
   EXPECT_EQ(view_->Status(), status);
   EXPECT_EQ(game_.snapshot(), files);
-  EXPECT_EQ(host::testing::EndCount(), 0);
+  EXPECT_EQ(host::seam::EndCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ElevenButtons, NotImplemented,
@@ -357,7 +357,7 @@ TEST_F(LoadedWindow, ExitEndsAtOnceAskingNothingAndClosesAbout) {
   ASSERT_TRUE(about && about->isVisible());
 
   Child<QPushButton>(*view_, "QuitButton")->click();
-  EXPECT_EQ(host::testing::EndCount(), 1);
+  EXPECT_EQ(host::seam::EndCount(), 1);
   EXPECT_TRUE(messages().empty());
   EXPECT_FALSE(view_->isVisible());
   EXPECT_TRUE(!about || !about->isVisible());
@@ -370,7 +370,7 @@ TEST_F(LoadedWindow, ClosingTheWindowFromItsFrameEndsTheProgramToo) {
   QPointer<app::AboutForm> about = view_->About();
   ASSERT_TRUE(about);
   view_->close();
-  EXPECT_EQ(host::testing::EndCount(), 1);
+  EXPECT_EQ(host::seam::EndCount(), 1);
   EXPECT_TRUE(messages().empty());
   ProcessEvents();
   EXPECT_TRUE(about.isNull());
@@ -384,7 +384,7 @@ TEST_F(LoadedWindow, FileErrorIsReportedAndTheWindowGoesOn) {
   EXPECT_EQ(messages()[0].text, "Could not write /x/data/OPPONENT.TXT: No space left on device");
   EXPECT_EQ(messages()[0].title, "VELK");
   EXPECT_EQ(messages()[0].style, 0);
-  EXPECT_EQ(host::testing::EndCount(), 0);
+  EXPECT_EQ(host::seam::EndCount(), 0);
   EXPECT_TRUE(view_->isVisible());
 }
 
@@ -417,4 +417,4 @@ TEST_F(LoadedWindow, TabWalksTheControlsInOrderStartingInTheInstalledList) {
 }
 
 }  // namespace
-}  // namespace velk::testing
+}  // namespace velk::tests

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace velk::testing {
+namespace velk::tests {
 namespace {
 
 using host::Answer;
@@ -93,18 +93,18 @@ TEST(RealMessageBox, NamedTitleAndTheOtherButton) {
 }
 
 TEST(ScriptedMessageBox, RecordsEveryBoxAndAnswersInOrder) {
-  host::testing::ScriptedScope scope;
-  host::testing::ScriptAnswer(Answer::No);
-  host::testing::ScriptAnswer(Answer::Yes);
+  host::seam::ScriptedScope scope;
+  host::seam::ScriptAnswer(Answer::No);
+  host::seam::ScriptAnswer(Answer::Yes);
   host::MessageOk(nullptr, QStringLiteral("one"));
   EXPECT_EQ(host::AskYesNo(nullptr, QStringLiteral("two"), QStringLiteral("T")), Answer::No);
   EXPECT_EQ(host::AskYesNoDefaultNo(nullptr, QStringLiteral("three")), Answer::Yes);
   // Nothing scripted left: the default button answers, and it is counted.
   EXPECT_EQ(host::AskYesNoDefaultNo(nullptr, QStringLiteral("four")), Answer::No);
   EXPECT_EQ(host::AskYesNo(nullptr, QStringLiteral("five")), Answer::Yes);
-  EXPECT_EQ(host::testing::UnansweredQuestions(), 2);
+  EXPECT_EQ(host::seam::UnansweredQuestions(), 2);
 
-  const auto& shown = host::testing::Messages();
+  const auto& shown = host::seam::Messages();
   ASSERT_EQ(shown.size(), 5u);
   const struct {
     const char* text;
@@ -159,15 +159,15 @@ TEST_F(RealFileDialog, CancelGivesAnEmptyPath) {
 }
 
 TEST(ScriptedFileDialog, RecordsRequestsAndAnswersWithScriptedPathsThenCancels) {
-  host::testing::ScriptedScope scope;
-  host::testing::ScriptPath(QStringLiteral("/games/c2/carma2.exe"));
+  host::seam::ScriptedScope scope;
+  host::seam::ScriptPath(QStringLiteral("/games/c2/carma2.exe"));
   const host::OpenFileRequest asked{QStringLiteral("T"), QStringLiteral("D|p"), 1,
                                     QStringLiteral("C:\\")};
   EXPECT_EQ(host::ShowOpenDialog(nullptr, asked), "/games/c2/carma2.exe");
   EXPECT_EQ(host::ShowOpenDialog(nullptr, asked), QString());
-  ASSERT_EQ(host::testing::Requests().size(), 2u);
-  EXPECT_EQ(host::testing::Requests()[1].initialDir, "C:\\");
+  ASSERT_EQ(host::seam::Requests().size(), 2u);
+  EXPECT_EQ(host::seam::Requests()[1].initialDir, "C:\\");
 }
 
 }  // namespace
-}  // namespace velk::testing
+}  // namespace velk::tests

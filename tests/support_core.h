@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::testing {
+namespace velk::tests {
 
 // A fresh temporary directory, removed with the object.
 class TempDir {
@@ -64,4 +64,4 @@ inline std::vector<std::string> SplitLines(const std::string& bytes) {
   return lines;
 }
 
-}  // namespace velk::testing
+}  // namespace velk::tests

@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-namespace velk::testing {
+namespace velk::tests {
 
 CarRecord MakeCar(const std::string& name, int n) {
   const std::string tag = std::to_string(n);
@@ -61,13 +61,13 @@ QMap<QString, std::string> GameFolder::snapshot() const {
   return files;
 }
 
-void ScriptedTest::SetUp() { host::testing::ClearFaults(); }
+void ScriptedTest::SetUp() { host::seam::ClearFaults(); }
 
-void ScriptedTest::TearDown() { host::testing::ClearFaults(); }
+void ScriptedTest::TearDown() { host::seam::ClearFaults(); }
 
 std::unique_ptr<app::MainView> ScriptedTest::start(const QString& pickedPath, bool* started) {
   auto view = std::make_unique<app::MainView>();
-  if (!pickedPath.isEmpty()) host::testing::ScriptPath(pickedPath);
+  if (!pickedPath.isEmpty()) host::seam::ScriptPath(pickedPath);
   const bool ok = view->Form_Load();
   if (started) *started = ok;
   return view;
@@ -117,4 +117,4 @@ void ProcessEvents() {
   QCoreApplication::processEvents();
 }
 
-}  // namespace velk::testing
+}  // namespace velk::tests

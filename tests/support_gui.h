@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::testing {
+namespace velk::tests {
 
 // An invented car; every field tells its car and its place.
 CarRecord MakeCar(const std::string& name, int n);
@@ -56,13 +56,13 @@ class ScriptedTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  const std::vector<host::testing::ShownMessage>& messages() const {
-    return host::testing::Messages();
+  const std::vector<host::seam::ShownMessage>& messages() const {
+    return host::seam::Messages();
   }
   // The main window, made fresh, its start-up run with the path picked.
   std::unique_ptr<app::MainView> start(const QString& pickedPath, bool* started = nullptr);
 
-  host::testing::ScriptedScope scope_;
+  host::seam::ScriptedScope scope_;
 };
 
 template <class T>
@@ -84,4 +84,4 @@ void PressKey(QWidget& widget, int key, const QString& text = QString());
 // Runs posted events, deferred deletes included.
 void ProcessEvents();
 
-}  // namespace velk::testing
+}  // namespace velk::tests
