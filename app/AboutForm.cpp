@@ -13,12 +13,11 @@ namespace velk::app {
 AboutForm::AboutForm(QWidget* owner) : QWidget(owner, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowIcon(QIcon(QStringLiteral(":/velk/icon.png")));
-  BuildWindow(this, AboutFormLayout());
+  controls_ = BuildWindow(this, AboutFormLayout());
 
   // The texts stand on the picture: no background of their own, in the
   // highlighted-text colour.
-  for (const char* name : {"VelkLabel", "VersionLabel", "ContactLabel"}) {
-    auto* label = findChild<QLabel*>(QString::fromLatin1(name));
+  for (QLabel* label : {controls_.VelkLabel, controls_.VersionLabel, controls_.ContactLabel}) {
     label->setAutoFillBackground(false);
     label->setAttribute(Qt::WA_TranslucentBackground);
     QPalette palette = label->palette();
@@ -26,7 +25,7 @@ AboutForm::AboutForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     label->setPalette(palette);
   }
 
-  connect(findChild<QPushButton*>(QStringLiteral("DoneButton")), &QPushButton::clicked, this,
+  connect(controls_.DoneButton, &QPushButton::clicked, this,
           &AboutForm::DoneButton_Click);
 
   if (owner) {
@@ -39,7 +38,7 @@ void AboutForm::Form_Load() {
   show();
   raise();
   activateWindow();
-  findChild<QPushButton*>(QStringLiteral("DoneButton"))->setFocus(Qt::OtherFocusReason);
+  controls_.DoneButton->setFocus(Qt::OtherFocusReason);
   repaint();
 }
 

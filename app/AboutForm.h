@@ -2,6 +2,8 @@
 // title logo. Modeless; Done or the frame's close button discards it.
 #pragma once
 
+#include "app/Layout.h"
+
 #include <QWidget>
 
 namespace velk::app {
@@ -17,9 +19,12 @@ class AboutForm : public QWidget {
   // Shows the window modeless, gives it the focus and paints it at once.
   void Form_Load();
 
- public slots:
+ private slots:
   // Closes and discards the window.
   void DoneButton_Click();
+
+ private:
+  AboutControls controls_;
 };
 
 }  // namespace velk::app

@@ -4,34 +4,32 @@
 
 namespace velk::app {
 
-CarListModel::CarListModel(const CarStore& store, QObject* parent)
-    : QAbstractListModel(parent), store_(store), rows_(store.count()) {}
+CarListModel::CarListModel(const Game& game, Side side, QObject* parent)
+    : QAbstractListModel(parent), game_(game), side_(side) {}
 
 int CarListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : rows_;
+  return parent.isValid() || !filled_ ? 0 : game_.Count(side_);
 }
 
 QVariant CarListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_) return {};
-  return host::FromGameText(store_.slot(index.row()).CarName);
+  if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  return host::FromGameText(game_.Car(side_, index.row()).CarName);
 }
 
-void CarListModel::NotifyAppended() {
-  beginInsertRows(QModelIndex(), rows_, rows_);
-  ++rows_;
-  endInsertRows();
+void CarListModel::BeginAppend(int row) { beginInsertRows(QModelIndex(), row, row); }
+void CarListModel::EndAppend() { endInsertRows(); }
+void CarListModel::BeginRemove(int row) { beginRemoveRows(QModelIndex(), row, row); }
+void CarListModel::EndRemove() { endRemoveRows(); }
+void CarListModel::BeginReload() {
+  if (filled_) beginResetModel();
+}
+void CarListModel::EndReload() {
+  if (filled_) endResetModel();
 }
 
-void CarListModel::NotifyRemoved(int row) {
-  if (row < 0 || row >= rows_) return;
-  beginRemoveRows(QModelIndex(), row, row);
-  --rows_;
-  endRemoveRows();
-}
-
-void CarListModel::NotifyFilled() {
+void CarListModel::Fill() {
   beginResetModel();
-  rows_ = store_.count();
+  filled_ = true;
   endResetModel();
 }
 

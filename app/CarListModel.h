@@ -1,9 +1,11 @@
-// The rows of a car list box: row k shows the CarName of slot k of one
-// store, decoded for display. The model holds no cars of its own; the
-// handlers change the store and then tell the model what they did.
+// The rows of a car list box: row k shows the CarName of car k of one of the
+// session's lists, decoded for display. The model holds no cars of its own
+// and reads every row through the session. The session changes a list only
+// between the model's Begin... and End... calls (its listener makes them),
+// so the rows the views know of are the session's cars at every moment.
 #pragma once
 
-#include "cars/CarStore.h"
+#include "cars/Game.h"
 
 #include <QAbstractListModel>
 
@@ -13,24 +15,29 @@ class CarListModel : public QAbstractListModel {
   Q_OBJECT
 
  public:
-  explicit CarListModel(const CarStore& store, QObject* parent = nullptr);
+  CarListModel(const Game& game, Side side, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-  // After the store's count grew by one (AppendCar): the new last slot
-  // becomes the last row.
-  void NotifyAppended();
-  // After RemoveCarAt(store, row): that row goes, later rows move up.
-  void NotifyRemoved(int row);
-  // After the store was filled anew: every row is read again.
-  void NotifyFilled();
+  // Around the append of the car that becomes the last row.
+  void BeginAppend(int row);
+  void EndAppend();
+  // Around the removal of a row; later rows move up.
+  void BeginRemove(int row);
+  void EndRemove();
+  // Around a reading of the whole list from its file.
+  void BeginReload();
+  void EndReload();
+
+  // The list box shows no rows until start-up has filled it: from then on
+  // every row of the session's list.
+  void Fill();
 
  private:
-  const CarStore& store_;
-  // The rows the views know of; equal to the store's count after each
-  // notification.
-  int rows_ = 0;
+  const Game& game_;
+  const Side side_;
+  bool filled_ = false;
 };
 
 }  // namespace velk::app

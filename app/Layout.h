@@ -7,8 +7,13 @@
 #include <QString>
 
 #include <span>
+#include <variant>
 
 class QFont;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
 class QWidget;
 
 namespace velk::app {
@@ -34,9 +39,41 @@ enum class FontRole {
   AboutBold,     // 13.5 pt bold
 };
 
+// The window's controls as typed members: a layout table binds each of its
+// rows to one member, and BuildWindow fills the member with the control it
+// creates, so a control is reached by name at compile time.
+struct MainControls {
+  QLabel *CarsInstLabel, *CarsInstNo, *CarsAvailableLabel, *CarsAvailNo;
+  QListView *CarsInstalled, *CarsAvailable;
+  QPushButton *AddCarButton, *DupAdd, *RemoveCarButton, *DupRemove;
+  QPushButton *InstToTopBut, *InstUpBut, *InstDelBut, *InstDownBut, *InstEndbut;
+  QPushButton *AvailTopBut, *AvailUpbut, *AvailDelBut, *AvailDownBut, *AvailEndBut;
+  QLabel *CarNameLabel, *DriverNameLabel, *ShortDriverNameLabel, *FileNameLabel;
+  QLabel *StrengthLabel, *CostToBuyLabel, *NetAvailabilityLabel;
+  QLineEdit *CarNameBox, *DriverNameBox, *SDriverBox, *FileNameBox;
+  QLineEdit *StrengthBox, *CostToBuyBox, *NetAvailabilityBox;
+  QPushButton *ExportButton, *ResetButton, *AboutButton;
+  QLabel* Image1;
+  QPushButton *ImportButton, *ImportC2CFileBut, *QuitButton;
+  QLabel* StatusBar;
+};
+
+struct AboutControls {
+  QLabel* Image1;
+  QPushButton* DoneButton;
+  QLabel *VelkLabel, *VersionLabel, *ContactLabel;
+};
+
+// The member a row fills; the member's type is the control's class.
+template <class Controls>
+using ControlMember = std::variant<QLabel* Controls::*, QListView* Controls::*,
+                                   QPushButton* Controls::*, QLineEdit* Controls::*>;
+
+template <class Controls>
 struct ControlEntry {
   const char* name;
   ControlKind kind;
+  ControlMember<Controls> member;
   const char* caption;  // UTF-8; empty for none
   int left, top, width, height;  // twips
   FontRole font = FontRole::Default;
@@ -47,15 +84,16 @@ struct ControlEntry {
   }
 };
 
+template <class Controls>
 struct WindowSpec {
   const char* caption;
   int width, height;  // client area, twips
-  std::span<const ControlEntry> controls;
+  std::span<const ControlEntry<Controls>> controls;
   std::span<const char* const> tabOrder;  // focusable controls, focus starts at the first
 };
 
-const WindowSpec& MainViewLayout();
-const WindowSpec& AboutFormLayout();
+const WindowSpec<MainControls>& MainViewLayout();
+const WindowSpec<AboutControls>& AboutFormLayout();
 
 // The desktop's sans-serif at the size and weight of the role; Arrow picks a
 // font that holds the two triangles. Default is the window's own font: the
@@ -72,6 +110,8 @@ QFont FittedFont(const QFont& font, const QString& text, int width);
 // with its font (fitted to the caption) and tooltip, and sets the window's
 // font, fixed client size, caption and tab order. Pictures show the title
 // logo.
-void BuildWindow(QWidget* parent, const WindowSpec& window);
+// Fills every member of controls.
+MainControls BuildWindow(QWidget* parent, const WindowSpec<MainControls>& window);
+AboutControls BuildWindow(QWidget* parent, const WindowSpec<AboutControls>& window);
 
 }  // namespace velk::app

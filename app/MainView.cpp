@@ -2,7 +2,6 @@
 
 #include "app/AboutForm.h"
 #include "app/Layout.h"
-#include "cars/OpponentListFile.h"
 #include "host/Dialogs.h"
 #include "host/FileDialog.h"
 #include "host/MessageBox.h"
@@ -25,66 +24,102 @@
 static void InitVelkResources() { Q_INIT_RESOURCE(velk); }
 
 namespace velk::app {
-namespace {
 
-using Handler = void (MainView::*)();
+// What the session tells the window while it works: the status line, the
+// list models' changes bracketed by the session's before/after calls, and
+// the import's per-car messages (MainViewImport.cpp).
+class MainView::Listener : public GameListener {
+ public:
+  explicit Listener(MainView& view) : view_(view) {}
 
-struct ButtonHandler {
-  const char* button;
-  Handler handler;
+  void StatusChanged(const QString& text) override { view_.SetStatus(text); }
+
+  void CarAboutToBeAppended(Side side, int row) override {
+    ListBox& box = view_.Box(side);
+    box.changing = true;
+    box.model->BeginAppend(row);
+  }
+  void CarAppended(Side side, int) override {
+    ListBox& box = view_.Box(side);
+    box.model->EndAppend();
+    box.changing = false;
+  }
+
+  void CarAboutToBeRemoved(Side side, int row) override {
+    ListBox& box = view_.Box(side);
+    box.changing = true;
+    box.removingSelected = view_.SelectedIndex(side) == row;
+    box.model->BeginRemove(row);
+  }
+  void CarRemoved(Side side, int) override {
+    ListBox& box = view_.Box(side);
+    box.model->EndRemove();
+    // Qt would make a neighbour current; a list whose selected entry went
+    // has no selected and no current entry.
+    if (box.removingSelected) box.view->selectionModel()->clear();
+    box.removingSelected = false;
+    box.changing = false;
+  }
+
+  void ListAboutToBeReloaded(Side side) override {
+    ListBox& box = view_.Box(side);
+    box.changing = true;
+    box.model->BeginReload();
+  }
+  void ListReloaded(Side side) override {
+    ListBox& box = view_.Box(side);
+    box.model->EndReload();
+    box.changing = false;
+  }
+
+  void CarAdded(const CarRecord&) override { view_.RefreshCounts(); }
+  void CarFileExists(const CarRecord&, const QString&) override { view_.ShowCarFileExists(); }
+  void CarFileNameRefused(const CarRecord& car) override { view_.ShowCarFileNameRefused(car); }
+  void CarFileFailed(const CarRecord& car, const host::FileError& error) override {
+    view_.ShowCarFileFailed(car, error);
+  }
+
+ private:
+  MainView& view_;
 };
 
-constexpr ButtonHandler kButtonHandlers[] = {
-    {"AddCarButton", &MainView::AddCarButton_Click},
-    {"RemoveCarButton", &MainView::RemoveCarButton_Click},
-    {"AvailDelBut", &MainView::AvailDelBut_Click},
-    {"InstDelBut", &MainView::InstDelBut_Click},
-    {"ExportButton", &MainView::ExportButton_Click},
-    {"ImportButton", &MainView::ImportButton_Click},
-    {"ImportC2CFileBut", &MainView::ImportC2CFileBut_Click},
-    {"AboutButton", &MainView::AboutButton_Click},
-    {"QuitButton", &MainView::QuitButton_Click},
-    {"InstToTopBut", &MainView::InstToTopBut_Click},
-    {"InstUpBut", &MainView::InstUpBut_Click},
-    {"InstDownBut", &MainView::InstDownBut_Click},
-    {"InstEndbut", &MainView::InstEndbut_Click},
-    {"AvailTopBut", &MainView::AvailTopBut_Click},
-    {"AvailUpbut", &MainView::AvailUpbut_Click},
-    {"AvailDownBut", &MainView::AvailDownBut_Click},
-    {"AvailEndBut", &MainView::AvailEndBut_Click},
-    {"DupAdd", &MainView::DupAdd_Click},
-    {"DupRemove", &MainView::DupRemove_Click},
-    {"ResetButton", &MainView::ResetButton_Click},
-};
-
-}  // namespace
-
-MainView::MainView(QWidget* parent) : QWidget(parent) {
+MainView::MainView(QWidget* parent) : QWidget(parent), listener_(new Listener(*this)) {
   InitVelkResources();
   setWindowIcon(QIcon(QStringLiteral(":/velk/icon.png")));
-  BuildWindow(this, MainViewLayout());
+  ui_ = BuildWindow(this, MainViewLayout());
 
-  installed_.view = findChild<QListView*>(QStringLiteral("CarsInstalled"));
-  available_.view = findChild<QListView*>(QStringLiteral("CarsAvailable"));
-  installed_.model = new CarListModel(InstalledCars, this);
-  available_.model = new CarListModel(AvailableCars, this);
+  installed_.view = ui_.CarsInstalled;
+  available_.view = ui_.CarsAvailable;
+  installed_.model = new CarListModel(game_, Side::Installed, this);
+  available_.model = new CarListModel(game_, Side::Available, this);
   WireList(Side::Installed);
   WireList(Side::Available);
+  game_.SetListener(listener_.get());
 
-  carsInstNo_ = findChild<QLabel*>(QStringLiteral("CarsInstNo"));
-  carsAvailNo_ = findChild<QLabel*>(QStringLiteral("CarsAvailNo"));
-  statusBar_ = findChild<QLabel*>(QStringLiteral("StatusBar"));
-  carNameBox_ = findChild<QLineEdit*>(QStringLiteral("CarNameBox"));
-  driverNameBox_ = findChild<QLineEdit*>(QStringLiteral("DriverNameBox"));
-  sDriverBox_ = findChild<QLineEdit*>(QStringLiteral("SDriverBox"));
-  fileNameBox_ = findChild<QLineEdit*>(QStringLiteral("FileNameBox"));
-  strengthBox_ = findChild<QLineEdit*>(QStringLiteral("StrengthBox"));
-  costToBuyBox_ = findChild<QLineEdit*>(QStringLiteral("CostToBuyBox"));
-  netAvailabilityBox_ = findChild<QLineEdit*>(QStringLiteral("NetAvailabilityBox"));
-
-  for (const ButtonHandler& entry : kButtonHandlers) {
-    auto* button = findChild<QPushButton*>(QString::fromLatin1(entry.button));
-    connect(button, &QPushButton::clicked, this, entry.handler);
+  const std::pair<QPushButton*, void (MainView::*)()> handlers[] = {
+      {ui_.AddCarButton, &MainView::AddCarButton_Click},
+      {ui_.RemoveCarButton, &MainView::RemoveCarButton_Click},
+      {ui_.AvailDelBut, &MainView::AvailDelBut_Click},
+      {ui_.InstDelBut, &MainView::InstDelBut_Click},
+      {ui_.ExportButton, &MainView::ExportButton_Click},
+      {ui_.ImportButton, &MainView::ImportButton_Click},
+      {ui_.ImportC2CFileBut, &MainView::ImportC2CFileBut_Click},
+      {ui_.AboutButton, &MainView::AboutButton_Click},
+      {ui_.QuitButton, &MainView::QuitButton_Click},
+      {ui_.InstToTopBut, &MainView::InstToTopBut_Click},
+      {ui_.InstUpBut, &MainView::InstUpBut_Click},
+      {ui_.InstDownBut, &MainView::InstDownBut_Click},
+      {ui_.InstEndbut, &MainView::InstEndbut_Click},
+      {ui_.AvailTopBut, &MainView::AvailTopBut_Click},
+      {ui_.AvailUpbut, &MainView::AvailUpbut_Click},
+      {ui_.AvailDownBut, &MainView::AvailDownBut_Click},
+      {ui_.AvailEndBut, &MainView::AvailEndBut_Click},
+      {ui_.DupAdd, &MainView::DupAdd_Click},
+      {ui_.DupRemove, &MainView::DupRemove_Click},
+      {ui_.ResetButton, &MainView::ResetButton_Click},
+  };
+  for (const auto& [button, handler] : handlers) {
+    connect(button, &QPushButton::clicked, this, handler);
   }
 
   // The focus starts in the installed list.
@@ -97,60 +132,54 @@ MainView::MainView(QWidget* parent) : QWidget(parent) {
   }
 }
 
-MainView::~MainView() = default;
+MainView::~MainView() {
+  // The models go with the window; the session must not tell them anything
+  // while it is taken apart.
+  game_.SetListener(nullptr);
+}
 
 // ---- start-up ----------------------------------------------------------------
 
+void MainView::PresetProgramFile(const QString& path) { presetProgramFile_ = path; }
+
 bool MainView::Form_Load() {
-  host::OpenFileRequest request;
-  request.title = QStringLiteral("Please show me the Carma2 directory");
-  request.filter = QStringLiteral("Carmageddon2 program|carma2.exe");
-  request.filterIndex = 1;
-  request.initialDir = QStringLiteral("C:\\");
-  const QString path = host::ShowOpenDialog(this, request);
+  QString path;
+  if (presetProgramFile_) {
+    path = *presetProgramFile_;
+  } else {
+    host::OpenFileRequest request;
+    request.title = QStringLiteral("Please show me the Carma2 directory");
+    request.filter = QStringLiteral("Carmageddon2 program|carma2.exe");
+    request.filterIndex = 1;
+    request.initialDir = QStringLiteral("C:\\");
+    path = host::ShowOpenDialog(this, request);
+  }
   if (path.isEmpty()) {
     EndWith(QStringLiteral("You MUST select the Carma2.exe file - exiting!"));
     return false;
   }
-  if (path.size() < 10) {
+  // The name itself is never compared: any 10-character name gives the
+  // directory it lies in.
+  if (!game_.SetProgramFile(path)) {
     EndWith(path + QStringLiteral(" is not a valid Carmageddon 2 file - exiting!"));
     return false;
   }
-  // The name itself is never compared: any 10-character name gives the
-  // directory it lies in.
-  GameDir = path.left(path.size() - 10);
 
   if (!CheckDataSetup()) return false;
-
-  SetStatus(QStringLiteral("Loading in default DATA.TWT"));
-  if (!LoadList(GameDir + QStringLiteral("data\\opponent.txt"), InstalledCars,
-                ListVariant::Installed)) {
-    return false;
-  }
-  SetStatus(QStringLiteral("Cars loaded and parsed"));
-
-  const QString available = GameDir + QStringLiteral("data\\available.txt");
-  if (!host::Exists(available)) {
-    if (auto error = host::WriteEmptyFile(available)) {
-      EndWithFileError(*error);
-      return false;
-    }
-  }
-  if (!LoadList(available, AvailableCars, ListVariant::Available)) return false;
-
+  if (!ShowListLoad(game_.LoadInstalled())) return false;
+  if (!ShowListLoad(game_.LoadAvailable())) return false;
   FillCarLists();
   return true;
 }
 
 bool MainView::CheckDataSetup() {
-  if (!host::Exists(GameDir + QStringLiteral("data\\opponent.txt"))) {
+  if (!game_.HasOpponentList()) {
     EndWith(QStringLiteral(
         "For Carmageddon 2 to accept the new cars, you must first DeTwat the DATA.TWT "
         "file into your DATA directory - please see README.TXT"));
     return false;
   }
-  const QString archive = GameDir + QStringLiteral("data.twt");
-  if (!host::Exists(archive)) return true;
+  if (!game_.HasArchive()) return true;
 
   const host::Answer answer = host::AskYesNoDefaultNo(
       this,
@@ -159,45 +188,39 @@ bool MainView::CheckDataSetup() {
       QStringLiteral("Setting up"));
   if (answer != host::Answer::Yes) return true;
 
-  // A copy, then a delete: the archive exists under one of its two names at
-  // every moment.
-  if (auto error = host::CopyFile(archive, GameDir + QStringLiteral("data.old"))) {
-    EndWithFileError(*error);
-    return false;
-  }
-  if (auto error = host::DeleteFile(archive)) {
-    EndWithFileError(*error);
+  if (CommandResult failure = game_.MoveArchiveAside()) {
+    EndWithFileError(failure->error);
     return false;
   }
   return true;
 }
 
-bool MainView::LoadList(const QString& path, CarStore& store, ListVariant variant) {
-  const ListReadReport report = ReadOpponentList(path, store, variant);
+bool MainView::ShowListLoad(const ListLoad& load) {
+  const ListReadReport& report = load.report;
   if (report.error) {
     EndWithFileError(*report.error);
     return false;
   }
-  const QString shown = host::ResolvePath(path);
   if (report.tooMany) {
     EndWith(QStringLiteral("%1 holds more than %2 cars, more than VELK can hold - exiting!")
-                .arg(shown)
-                .arg(CarStore::kCapacity));
+                .arg(load.path)
+                .arg(Game::kListCapacity));
     return false;
   }
   if (report.cutShort) {
     host::MessageOk(this, QStringLiteral("The last car in %1 is cut short: its missing "
                                          "lines are left empty.")
-                              .arg(shown));
+                              .arg(load.path));
   }
   return true;
 }
 
 void MainView::FillCarLists() {
-  installed_.quiet = available_.quiet = true;
-  installed_.model->NotifyFilled();
-  available_.model->NotifyFilled();
-  installed_.quiet = available_.quiet = false;
+  for (ListBox* box : {&installed_, &available_}) {
+    box->changing = true;
+    box->model->Fill();
+    box->changing = false;
+  }
   RefreshCounts();
 }
 
@@ -216,7 +239,7 @@ void MainView::WireList(Side side) {
           [this, side] {
             ListBox& b = Box(side);
             ++b.selectionChanges;
-            if (!b.quiet) RunClick(side);
+            if (!b.changing) RunClick(side);
           });
   // A click on the entry that is selected already changes no selection but
   // is a click all the same.
@@ -254,8 +277,6 @@ void MainView::RunClick(Side side) {
   }
 }
 
-QListView* MainView::List(Side side) const { return Box(side).view; }
-
 int MainView::SelectedIndex(Side side) const {
   const QModelIndexList rows = Box(side).view->selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.first().row();
@@ -267,66 +288,51 @@ QString MainView::SelectedText(Side side) const {
   return Box(side).model->index(index).data().toString();
 }
 
-void MainView::AppendToList(Side side) {
-  ListBox& box = Box(side);
-  box.quiet = true;
-  box.model->NotifyAppended();
-  box.quiet = false;
-}
-
-void MainView::RemoveFromList(Side side, int index) {
-  ListBox& box = Box(side);
-  const bool wasSelected = SelectedIndex(side) == index;
-  box.quiet = true;
-  box.model->NotifyRemoved(index);
-  // Qt would make a neighbour current; a list whose selected entry went
-  // has no selected and no current entry.
-  if (wasSelected) box.view->selectionModel()->clear();
-  box.quiet = false;
-}
-
 void MainView::Select(Side side, int index) {
   ListBox& box = Box(side);
   const QModelIndex entry = box.model->index(index);
   if (!entry.isValid()) return;
-  box.quiet = true;
+  // A change of the selection runs the click handler; selecting the entry
+  // that is selected already changes nothing, so the handler runs here.
+  const bool already = SelectedIndex(side) == index;
   box.view->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
-  box.quiet = false;
   box.view->scrollTo(entry);
-  RunClick(side);
+  if (already) RunClick(side);
 }
 
 void MainView::CarsInstalled_Click() {
-  const int index = SelectedInstalled();
+  const int index = SelectedIndex(Side::Installed);
   if (index < 0) return;
-  ShowDetails(InstalledCars.slot(index));
+  ShowDetails(game_.Car(Side::Installed, index));
 }
 
 void MainView::CarsAvailable_Click() {
-  const int index = SelectedAvailable();
+  const int index = SelectedIndex(Side::Available);
   if (index < 0) return;
-  ShowDetails(AvailableCars.slot(index));
+  ShowDetails(game_.Car(Side::Available, index));
 }
 
 // ---- labels, boxes and messages ------------------------------------------------
 
-void MainView::SetStatus(const QString& text) { statusBar_->setText(text); }
-
-QString MainView::Status() const { return statusBar_->text(); }
+void MainView::SetStatus(const QString& text) { ui_.StatusBar->setText(text); }
 
 void MainView::RefreshCounts() {
-  carsInstNo_->setText(QString::number(InstalledCount()));
-  carsAvailNo_->setText(QString::number(AvailableCount()));
+  ui_.CarsInstNo->setText(QString::number(game_.Count(Side::Installed)));
+  ui_.CarsAvailNo->setText(QString::number(game_.Count(Side::Available)));
 }
 
 void MainView::ShowDetails(const CarRecord& car) {
-  carNameBox_->setText(host::FromGameText(car.CarName));
-  driverNameBox_->setText(host::FromGameText(car.DriverName));
-  sDriverBox_->setText(host::FromGameText(car.ShortDriverName));
-  fileNameBox_->setText(host::FromGameText(car.FileName));
-  strengthBox_->setText(host::FromGameText(car.Strength));
-  costToBuyBox_->setText(host::FromGameText(car.CostToBuy));
-  netAvailabilityBox_->setText(host::FromGameText(car.NetAvailability));
+  const std::pair<QLineEdit*, const std::string*> boxes[] = {
+      {ui_.CarNameBox, &car.CarName},         {ui_.DriverNameBox, &car.DriverName},
+      {ui_.SDriverBox, &car.ShortDriverName}, {ui_.FileNameBox, &car.FileName},
+      {ui_.StrengthBox, &car.Strength},       {ui_.CostToBuyBox, &car.CostToBuy},
+      {ui_.NetAvailabilityBox, &car.NetAvailability},
+  };
+  for (const auto& [box, text] : boxes) {
+    box->setText(host::FromGameText(*text));
+    // setText leaves the cursor at the end: a long text would show its end.
+    box->setCursorPosition(0);
+  }
 }
 
 void MainView::ReportFileError(const host::FileError& error) {
@@ -339,8 +345,6 @@ void MainView::EndWithFileError(const host::FileError& error) {
 }
 
 // ---- About, Exit and the unfinished buttons -------------------------------------
-
-AboutForm* MainView::About() const { return about_.data(); }
 
 void MainView::AboutButton_Click() {
   if (about_) return;

@@ -1,15 +1,12 @@
 // The import from a game data file and the import of a car file.
 //
-// The scan of a game data file runs in cars/ (ImportFromDataFile); the
-// window follows it through a listener: each new car goes to the end of
-// "Cars Available" with the counts refreshed at once, and each car file
-// that exists already, cannot be named or cannot be written is reported
-// while the scan waits. A file service that fails is reported with the file
-// and the reason, and the program goes on.
+// The session scans the file; the window follows it through its listener:
+// each new car goes to the end of "Cars Available" with the counts refreshed
+// at once, and each car file that exists already, cannot be named or cannot
+// be written is reported while the scan waits. A file service that fails is
+// reported with the file and the reason, and the program goes on.
 #include "app/MainView.h"
 
-#include "cars/CarStore.h"
-#include "cars/ImportScan.h"
 #include "host/FileDialog.h"
 #include "host/MessageBox.h"
 #include "host/Text.h"
@@ -19,40 +16,6 @@ namespace {
 
 QString NameOf(const CarRecord& car) { return host::FromGameText(car.CarName); }
 
-class WindowImport : public ImportListener {
- public:
-  WindowImport(MainView& view, const QString& path) : view_(view), path_(path) {}
-
-  void ScanStarted() override { view_.SetStatus(QStringLiteral("Parsing file ") + path_); }
-
-  void CarAdded(const CarRecord&) override {
-    view_.AppendToList(Side::Available);
-    view_.RefreshCounts();
-  }
-
-  void CarFileExists(const CarRecord&, const QString&) override {
-    host::MessageOk(&view_, QStringLiteral(
-                                "This car already has a C2C file!! Why not use that file in "
-                                "future....?"));
-  }
-
-  void CarFileNameRefused(const CarRecord& car) override {
-    host::MessageOk(&view_, QStringLiteral("The car \"%1\" was added, but no C2C file was "
-                                           "written for it: its name cannot be a file name.")
-                                .arg(NameOf(car)));
-  }
-
-  void CarFileFailed(const CarRecord& car, const host::FileError& error) override {
-    host::MessageOk(&view_, QStringLiteral("The car \"%1\" was added, but its C2C file could "
-                                           "not be written.\n\n%2")
-                                .arg(NameOf(car), error.message()));
-  }
-
- private:
-  MainView& view_;
-  const QString& path_;
-};
-
 // A count as the status line shows it: a leading blank for its sign.
 QString SignedCount(int n) {
   return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
@@ -60,16 +23,30 @@ QString SignedCount(int n) {
 
 }  // namespace
 
+void MainView::ShowCarFileExists() {
+  host::MessageOk(this, QStringLiteral("This car already has a C2C file!! Why not use that "
+                                         "file in future....?"));
+}
+
+void MainView::ShowCarFileNameRefused(const CarRecord& car) {
+  host::MessageOk(this, QStringLiteral("The car \"%1\" was added, but no C2C file was "
+                                         "written for it: its name cannot be a file name.")
+                              .arg(NameOf(car)));
+}
+
+void MainView::ShowCarFileFailed(const CarRecord& car, const host::FileError& error) {
+  host::MessageOk(this, QStringLiteral("The car \"%1\" was added, but its C2C file could "
+                                         "not be written.\n\n%2")
+                              .arg(NameOf(car), error.message()));
+}
+
 void MainView::ImportButton_Click() {
   const QString path = host::ShowOpenDialog(
       this, {QStringLiteral("Please select a Carma 2 data file"),
-             QStringLiteral("Available Data Files |data.twt;opponent.txt"), 1, GameDir});
+             QStringLiteral("Available Data Files |data.twt;opponent.txt"), 1, game_.GameDir()});
   if (path.isEmpty()) return;
 
-  WindowImport listener(*this, path);
-  const ImportReport report = ImportFromDataFile(
-      path, GameDir, ImportStores{InstalledCars, AvailableCars, ImportRecord}, listener);
-
+  const ImportReport report = game_.ImportDataFile(path);
   switch (report.outcome) {
     case ImportOutcome::Failed:
       ReportFileError(*report.error);
@@ -87,7 +64,7 @@ void MainView::ImportButton_Click() {
                               .arg(report.didNotFit)
                               .arg(report.didNotFit == 1 ? QStringLiteral("car did")
                                                          : QStringLiteral("cars did"))
-                              .arg(CarStore::kCapacity));
+                              .arg(Game::kListCapacity));
   }
   // A read failure ended the scan early; what it found stays.
   if (report.error) ReportFileError(*report.error);
@@ -96,16 +73,16 @@ void MainView::ImportButton_Click() {
     SetStatus(QStringLiteral("No new cars - duplicates found ") + SignedCount(report.duplicates));
     return;
   }
-  SelectAvailable(AvailableCount() - 1);
+  Select(Side::Available, game_.Count(Side::Available) - 1);
   SetStatus(QStringLiteral("New car - ") + SelectedText(Side::Available));
 }
 
 void MainView::ImportC2CFileBut_Click() {
   const QString path = host::ShowOpenDialog(
       this, {QStringLiteral("Please select a .C2C file"),
-             QStringLiteral("Carmageddon 2 Car|*.C2C"), 1, GameDir});
+             QStringLiteral("Carmageddon 2 Car|*.C2C"), 1, game_.GameDir()});
 
-  const CarFileImportReport report = ImportCarFile(path, AvailableCars);
+  const CarFileImportReport report = game_.ImportCarFile(path);
   switch (report.outcome) {
     case CarFileImport::Missing:
       host::MessageOk(this, QStringLiteral("File not found!"));
@@ -119,7 +96,7 @@ void MainView::ImportC2CFileBut_Click() {
       host::MessageOk(this, QStringLiteral("%1 was not imported: \"Cars Available\" is full "
                                            "with %2 cars.")
                                 .arg(path)
-                                .arg(CarStore::kCapacity));
+                                .arg(Game::kListCapacity));
       return;
     case CarFileImport::Failed:
       ReportFileError(*report.error);
@@ -127,7 +104,6 @@ void MainView::ImportC2CFileBut_Click() {
     case CarFileImport::Added:
       break;
   }
-  AppendToList(Side::Available);
   RefreshCounts();
 }
 

@@ -6,6 +6,7 @@
 #include "bench/BenchData.h"
 
 #include "app/MainView.h"
+#include "tests/support_probe.h"
 #include "host/Dialogs.h"
 #include "host/FileDialog.h"
 
@@ -26,9 +27,9 @@ const char* GameExe(int64_t cars) {
 
 // True when both lists show the expected number of entries.
 bool Filled(const app::MainView& view, int64_t cars) {
-  return view.InstalledCount() == cars && view.AvailableCount() == cars &&
-         view.List(app::Side::Installed)->model()->rowCount() == cars &&
-         view.List(app::Side::Available)->model()->rowCount() == cars;
+  return app::Probe(view).InstalledCount() == cars && app::Probe(view).AvailableCount() == cars &&
+         app::Probe(view).List(app::Side::Installed)->model()->rowCount() == cars &&
+         app::Probe(view).List(app::Side::Available)->model()->rowCount() == cars;
 }
 
 void Paint(app::MainView& view) {

@@ -5,6 +5,7 @@
 // the process exits. A bench tool, not part of the program: it times
 // start-up with full lists beside start-up with empty ones.
 #include "app/MainView.h"
+#include "tests/support_probe.h"
 #include "host/Dialogs.h"
 #include "host/FileDialog.h"
 
@@ -32,6 +33,6 @@ int main(int argc, char** argv) {
   view.show();
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  std::printf("installed: %d\navailable: %d\n", view.InstalledCount(), view.AvailableCount());
+  std::printf("installed: %d\navailable: %d\n", app::Probe(view).InstalledCount(), app::Probe(view).AvailableCount());
   return 0;
 }

@@ -50,7 +50,7 @@ class Scan {
       ++report_.duplicates;
       return;
     }
-    const bool fits = AppendCar(stores_.available, record);
+    const bool fits = stores_.append ? stores_.append(record) : AppendCar(stores_.available, record);
     // A car that did not fit counts once; its later copies are duplicates
     // as they would have been had it fitted.
     known_.AddKey(std::move(key));
@@ -124,7 +124,8 @@ ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
   return report;
 }
 
-CarFileImportReport ImportCarFile(const QString& path, CarStore& available) {
+CarFileImportReport ImportCarFile(const QString& path, CarStore& available,
+                                  const AppendToAvailable& append) {
   CarFileImportReport report;
   if (!host::Exists(path)) {
     report.outcome = CarFileImport::Missing;
@@ -140,6 +141,8 @@ CarFileImportReport ImportCarFile(const QString& path, CarStore& available) {
     report.error = read.error;
   } else if (read.incomplete) {
     report.outcome = CarFileImport::TooShort;
+  } else if (append) {
+    append(read.record);
   } else {
     AppendCar(available, read.record);
   }

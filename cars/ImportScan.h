@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 namespace velk {
 
@@ -60,11 +61,17 @@ struct ImportReport {
   host::FileStatus error;  // a failure to open or read the data file
 };
 
+// How a new car joins the Available store: false when the store is full.
+// Empty: AppendCar on the store itself. The game session passes its own,
+// which tells the lists just before and just after.
+using AppendToAvailable = std::function<bool(const CarRecord&)>;
+
 struct ImportStores {
   CarStore& installed;
   CarStore& available;
   // The working record: each block's eleven lines are read into it.
   CarRecord& importRecord;
+  AppendToAvailable append = {};
 };
 
 // Scans the file at path from its start line (the first line whose first 13
@@ -73,7 +80,7 @@ struct ImportStores {
 // eleven lines, taken whatever they hold; other lines are skipped, and the
 // file's last line is never examined. A block's car is a duplicate when a car
 // of either store, one added earlier in this run included, has its CarKey;
-// else it is appended to the Available store and given a car file in
+// else it is appended to the Available store (through stores.append) and given a car file in
 // gameDir + "data\", never replacing one. The file is streamed: memory stays
 // bounded whatever it holds.
 ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
@@ -95,6 +102,7 @@ struct CarFileImportReport {
 
 // Reads the car file at path and appends its car to available; no
 // duplicate test. Nothing changes unless the outcome is Added.
-CarFileImportReport ImportCarFile(const QString& path, CarStore& available);
+CarFileImportReport ImportCarFile(const QString& path, CarStore& available,
+                                  const AppendToAvailable& append = {});
 
 }  // namespace velk

@@ -21,7 +21,7 @@ class About : public ScriptedTest {
 
   app::AboutForm* press() {
     Child<QPushButton>(*view_, "AboutButton")->click();
-    return view_->About();
+    return Probe(*view_).About();
   }
 
   int openAboutWindows() const {
@@ -64,7 +64,7 @@ TEST_F(About, DoneClosesItAndTheNextPressBuildsItAnew) {
   EXPECT_FALSE(first && first->isVisible());
   ProcessEvents();
   EXPECT_TRUE(first.isNull());
-  EXPECT_EQ(view_->About(), nullptr);
+  EXPECT_EQ(Probe(*view_).About(), nullptr);
 
   app::AboutForm* second = press();
   ASSERT_TRUE(second);
@@ -87,7 +87,7 @@ TEST_F(About, TheMainWindowStaysUsable) {
   Child<QPushButton>(*view_, "ResetButton")->click();
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].text, "Not implemented");
-  view_->Select(app::Side::Installed, 1);
+  Probe(*view_).Select(app::Side::Installed, 1);
   EXPECT_EQ(DetailTexts(*view_)[0], "Car 1");
 }
 

@@ -43,9 +43,9 @@ TEST_F(DeleteAvailable, MiddleOfThreeAnsweredYesRewritesTheFileAfterItsBackup) {
   EXPECT_EQ(label("CarsAvailNo"), "2");
   EXPECT_EQ(label("CarsInstNo"), "1");
   ExpectAligned(*view_);
-  EXPECT_EQ(view_->SelectedAvailable(), -1);
+  EXPECT_EQ(Probe(*view_).SelectedAvailable(), -1);
   EXPECT_EQ(DetailTexts(*view_), details) << "the boxes keep the deleted car";
-  EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
+  EXPECT_EQ(Probe(*view_).Status(), "Backed up AVAILABLE.TXT");
 
   EXPECT_EQ(file("data/available.old"), original);
   EXPECT_EQ(file("data/available.txt"), kWrittenAAndC);
@@ -79,7 +79,7 @@ TEST_F(DeleteAvailable, OnlyCarAnsweredYesRemovesTheFile) {
   EXPECT_TRUE(Entries(list(Side::Available)).isEmpty());
   EXPECT_EQ(label("CarsAvailNo"), "0");
   ExpectAligned(*view_);
-  EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
+  EXPECT_EQ(Probe(*view_).Status(), "Backed up AVAILABLE.TXT");
   EXPECT_EQ(file("data/available.old"), original);
   EXPECT_FALSE(exists("data/available.txt"));
   EXPECT_EQ(dataFiles(), QStringList({"available.old", "opponent.txt"}));
@@ -100,9 +100,9 @@ TEST_F(DeleteAvailable, AnsweredNoRemovesTheCarInMemoryOnly) {
   EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameB, kNameC}));
   EXPECT_EQ(label("CarsAvailNo"), "2");
   ExpectAligned(*view_);
-  EXPECT_EQ(view_->SelectedAvailable(), -1);
+  EXPECT_EQ(Probe(*view_).SelectedAvailable(), -1);
   EXPECT_EQ(DetailTexts(*view_), details);
-  EXPECT_EQ(view_->Status(), "Cars loaded and parsed");
+  EXPECT_EQ(Probe(*view_).Status(), "Cars loaded and parsed");
   EXPECT_EQ(game_.snapshot(), files);
 }
 
@@ -138,7 +138,7 @@ TEST_P(DeleteInstalled, WarnsFirstThenRemovesInMemoryOnly) {
   EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameD}));
   ExpectAligned(*view_);
   EXPECT_EQ(DetailTexts(*view_), details);
-  EXPECT_EQ(view_->Status(), "Cars loaded and parsed");
+  EXPECT_EQ(Probe(*view_).Status(), "Cars loaded and parsed");
   EXPECT_EQ(game_.snapshot(), files) << "deleting an installed car writes nothing";
 }
 
@@ -159,7 +159,7 @@ TEST_F(CommandTest, DeletedInstalledCarIsGoneFromTheNextExport) {
   ClickEntry(list(Side::Installed), 1);
   ScriptAnswer(Answer::Yes);
   press("InstDelBut");
-  EXPECT_EQ(view_->SelectedInstalled(), -1);
+  EXPECT_EQ(Probe(*view_).SelectedInstalled(), -1);
   // Right after, the warning is asked again before "No car selected".
   ScriptAnswer(Answer::Yes);
   press("InstDelBut");

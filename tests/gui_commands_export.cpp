@@ -48,7 +48,7 @@ TEST_F(Export, BothListsAreBackedUpAndWrittenInListOrder) {
   ASSERT_EQ(messages().size(), 2u);
   expectMessage(0, kExportQuestion, kExportTitle, 276);
   expectMessage(1, kExportDone, kVelk, 0);
-  EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
+  EXPECT_EQ(Probe(*view_).Status(), "Backed up AVAILABLE.TXT");
   EXPECT_EQ(file("data/opponent.old"), opponents);
   EXPECT_EQ(file("data/available.old"), available);
   EXPECT_EQ(file("data/opponent.txt"), kWrittenAAndC);
@@ -93,7 +93,7 @@ TEST_F(Export, EmptyAvailableListIsBackedUpThenDeletedWithoutClosingMessage) {
   exportYes();
 
   ASSERT_EQ(messages().size(), 1u) << "no closing message";
-  EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
+  EXPECT_EQ(Probe(*view_).Status(), "Backed up AVAILABLE.TXT");
   EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA, kFieldsB}));
   EXPECT_EQ(file("data/available.old"), available);
   EXPECT_FALSE(exists("data/available.txt"));
@@ -104,7 +104,7 @@ TEST_F(Export, EmptyAvailableListIsBackedUpThenDeletedWithoutClosingMessage) {
   exportYes();
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(host::seam::EndCount(), 0);
-  EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
+  EXPECT_EQ(Probe(*view_).Status(), "Backed up AVAILABLE.TXT");
   EXPECT_EQ(file("data/available.old"), available);
   EXPECT_EQ(file("data/opponent.old"), WrittenList({kFieldsA, kFieldsB}));
   EXPECT_EQ(dataFiles(), QStringList({"available.old", "opponent.old", "opponent.txt"}));
@@ -146,7 +146,7 @@ TEST_F(Export, AfterADeletionRemovedTheAvailableFileTheEarlierBackupStays) {
 
   ASSERT_EQ(messages().size(), 2u);
   expectMessage(1, kExportDone, kVelk, 0);
-  EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
+  EXPECT_EQ(Probe(*view_).Status(), "Backed up AVAILABLE.TXT");
   EXPECT_EQ(file("data/available.old"), available);
   // The list is created anew under the name it is written by.
   EXPECT_EQ(file("data/AVAILABLE.TXT"), WrittenList({kFieldsA}));
@@ -161,8 +161,8 @@ TEST_F(Export, TheFilesKeepTheirNamesAsTheyStandOnDisk) {
   bool started = false;
   view_ = start(game_.exe(), &started);
   ASSERT_TRUE(started);
-  ASSERT_EQ(view_->InstalledCount(), 1);
-  ASSERT_EQ(view_->AvailableCount(), 1);
+  ASSERT_EQ(Probe(*view_).InstalledCount(), 1);
+  ASSERT_EQ(Probe(*view_).AvailableCount(), 1);
 
   exportYes();
 

@@ -131,7 +131,7 @@ TEST_P(ExportFault, StopsAtTheStepAndTheNextExportSucceeds) {
   ScriptAnswer(Answer::Yes);
   press("ExportButton");
   EXPECT_EQ(messages().size(), c.emptyAvailable ? 1u : 2u);
-  EXPECT_EQ(view_->Status(), "Backed up AVAILABLE.TXT");
+  EXPECT_EQ(Probe(*view_).Status(), "Backed up AVAILABLE.TXT");
   Files done = after;
   done["data/opponent.old"] = stopped.at("data/opponent.txt");
   done["data/available.old"] = stopped.count("data/available.txt")
@@ -208,7 +208,7 @@ TEST_P(DeletionFault, StopsAtTheStepKeepsTheDeletionAndTheNextExportSucceeds) {
   ExpectAligned(*view_);
   EXPECT_EQ(Entries(list(Side::Installed)), QStringList({kNameA}));
   EXPECT_EQ(DetailTexts(*view_), details);
-  EXPECT_EQ(view_->Status(), c.status);
+  EXPECT_EQ(Probe(*view_).Status(), c.status);
   EXPECT_EQ(files(), Expected(before, after, c.failing));
   expectOnlyListFiles();
 

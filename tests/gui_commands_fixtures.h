@@ -87,16 +87,16 @@ inline std::vector<CarRecord> StoreCars(const CarStore& store) {
 
 inline WindowState Capture(const app::MainView& view) {
   WindowState s;
-  s.installed = Entries(*view.List(app::Side::Installed));
-  s.available = Entries(*view.List(app::Side::Available));
+  s.installed = Entries(*Probe(view).List(app::Side::Installed));
+  s.available = Entries(*Probe(view).List(app::Side::Available));
   s.installedNo = Child<QLabel>(view, "CarsInstNo")->text();
   s.availableNo = Child<QLabel>(view, "CarsAvailNo")->text();
-  s.status = view.Status();
-  s.selectedInstalled = view.SelectedInstalled();
-  s.selectedAvailable = view.SelectedAvailable();
+  s.status = Probe(view).Status();
+  s.selectedInstalled = Probe(view).SelectedInstalled();
+  s.selectedAvailable = Probe(view).SelectedAvailable();
   s.details = DetailTexts(view);
-  s.installedCars = StoreCars(view.InstalledCars);
-  s.availableCars = StoreCars(view.AvailableCars);
+  s.installedCars = StoreCars(Probe(view).Store(app::Side::Installed));
+  s.availableCars = StoreCars(Probe(view).Store(app::Side::Available));
   return s;
 }
 
@@ -118,8 +118,8 @@ inline void ExpectSameWindow(const WindowState& got, const WindowState& want) {
 inline void ExpectAligned(const app::MainView& view) {
   for (app::Side side : {app::Side::Installed, app::Side::Available}) {
     const bool inst = side == app::Side::Installed;
-    const CarStore& store = inst ? view.InstalledCars : view.AvailableCars;
-    const QStringList entries = Entries(*view.List(side));
+    const CarStore& store = inst ? Probe(view).Store(app::Side::Installed) : Probe(view).Store(app::Side::Available);
+    const QStringList entries = Entries(*Probe(view).List(side));
     ASSERT_EQ(entries.size(), store.count());
     for (int k = 0; k < store.count(); ++k) {
       EXPECT_EQ(entries[k], host::FromGameText(store.slot(k).CarName)) << "entry " << k;
@@ -144,7 +144,7 @@ class CommandTest : public ScriptedTest {
     host::seam::ClearMessages();
   }
 
-  QListView& list(app::Side side) { return *view_->List(side); }
+  QListView& list(app::Side side) { return *Probe(*view_).List(side); }
   void press(const char* button) { Child<QPushButton>(*view_, button)->click(); }
   QString label(const char* name) { return Child<QLabel>(*view_, name)->text(); }
   std::string file(const char* relative) {

@@ -38,14 +38,14 @@ TEST_P(MoveOne, CopiesAllFieldsToTheEndAndKeepsListsAligned) {
   startWith(GameStyleList(c.installed), GameStyleList(c.available));
   const auto files = game_.snapshot();
   const Side to = c.from == Side::Installed ? Side::Available : Side::Installed;
-  const CarRecord moved = view_->Store(c.from).slot(c.row);
+  const CarRecord moved = Probe(*view_).Store(c.from).slot(c.row);
 
   // A selection in the target list stays as it is.
-  const bool targetHasCars = view_->Store(to).count() > 0;
+  const bool targetHasCars = Probe(*view_).Store(to).count() > 0;
   if (targetHasCars) ClickEntry(list(to), 0);
   ClickEntry(list(c.from), c.row);
   const QStringList details = DetailTexts(*view_);
-  view_->SetStatus(QStringLiteral("before the move"));
+  Probe(*view_).SetStatus(QStringLiteral("before the move"));
 
   press(c.button);
 
@@ -53,12 +53,12 @@ TEST_P(MoveOne, CopiesAllFieldsToTheEndAndKeepsListsAligned) {
   EXPECT_EQ(Entries(list(Side::Installed)), c.wantInstalled);
   EXPECT_EQ(Entries(list(Side::Available)), c.wantAvailable);
   ExpectAligned(*view_);
-  const CarStore& target = view_->Store(to);
+  const CarStore& target = Probe(*view_).Store(to);
   EXPECT_TRUE(target.slot(target.count() - 1) == moved) << "every field goes with the car";
-  EXPECT_EQ(view_->SelectedIndex(c.from), -1);
-  EXPECT_EQ(view_->SelectedIndex(to), targetHasCars ? 0 : -1);
+  EXPECT_EQ(Probe(*view_).SelectedIndex(c.from), -1);
+  EXPECT_EQ(Probe(*view_).SelectedIndex(to), targetHasCars ? 0 : -1);
   EXPECT_EQ(DetailTexts(*view_), details) << "the boxes still show the moved car";
-  EXPECT_EQ(view_->Status(), "before the move");
+  EXPECT_EQ(Probe(*view_).Status(), "before the move");
   EXPECT_EQ(game_.snapshot(), files) << "a move writes nothing";
 
   // The same button again: nothing is selected in the source any more.
@@ -110,7 +110,7 @@ TEST_P(MoveIntoFull, ChangesNothingAndSaysTheListIsFull) {
   const std::string full = ListFileBytes(MakeCars("Full", CarStore::kCapacity));
   const std::string one = GameStyleList({kFieldsA});
   startWith(to == Side::Installed ? full : one, to == Side::Installed ? one : full);
-  ASSERT_EQ(view_->Store(to).count(), CarStore::kCapacity);
+  ASSERT_EQ(Probe(*view_).Store(to).count(), CarStore::kCapacity);
 
   ClickEntry(list(from), 0);
   const WindowState before = Capture(*view_);

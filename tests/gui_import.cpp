@@ -68,7 +68,7 @@ TEST_F(Import, DialogsAskForTheirFilesInTheGameDirectory) {
   EXPECT_EQ(requests[1].filter, "Carmageddon 2 Car|*.C2C");
   for (const auto& r : requests) {
     EXPECT_EQ(r.filterIndex, 1);
-    EXPECT_EQ(r.initialDir, view_->GameDir);
+    EXPECT_EQ(r.initialDir, Probe(*view_).GameDir());
   }
 }
 
@@ -80,7 +80,7 @@ TEST_F(Import, FilesWithoutAStartLineAreNotValid) {
       {"start line last", "junk\r\n// OPPONENT 0\r\n"},
   };
   startWith(GameStyleList({kFieldsA}), std::nullopt);
-  view_->SetStatus(QStringLiteral("before"));
+  Probe(*view_).SetStatus(QStringLiteral("before"));
   const WindowState before = Capture(*view_);
   for (const auto& [label, bytes] : cases) {
     host::seam::ClearMessages();
@@ -103,11 +103,11 @@ TEST_F(Import, NewCarsAreAddedWithCarFilesAndTheLastIsSelected) {
   EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameC, kNameB, kNameD}));
   ExpectAligned(*view_);
   EXPECT_EQ(label("CarsAvailNo"), "3");
-  EXPECT_EQ(view_->SelectedAvailable(), 2);
-  EXPECT_EQ(view_->SelectedInstalled(), 0) << "the other list keeps its selection";
+  EXPECT_EQ(Probe(*view_).SelectedAvailable(), 2);
+  EXPECT_EQ(Probe(*view_).SelectedInstalled(), 0) << "the other list keeps its selection";
   EXPECT_EQ(DetailTexts(*view_),
             QStringList({kNameD, "Di Dent", "Dent", "delta.txt", "4", "45000", "1"}));
-  EXPECT_EQ(view_->Status(), "New car - " + kNameD);
+  EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameD);
   EXPECT_EQ(game_.dir().read(QStringLiteral("data/Beta \u00E9clair.C2C")), CarFileOf(kFieldsB));
   EXPECT_EQ(file("data/Delta Dozer.C2C"), CarFileOf(kFieldsD));
 }
@@ -119,7 +119,7 @@ TEST_F(Import, DuplicatesAreCountedAndNothingIsWritten) {
   const auto files = game_.snapshot();
   importData(Block(kFieldsA) + Block(kFieldsC, "// OP") + Block(kFieldsA, "// op"));
   EXPECT_TRUE(messages().empty());
-  EXPECT_EQ(view_->Status(), "No new cars - duplicates found  3");
+  EXPECT_EQ(Probe(*view_).Status(), "No new cars - duplicates found  3");
   WindowState after = Capture(*view_);
   after.status = before.status;
   ExpectSameWindow(after, before);
@@ -137,7 +137,7 @@ TEST_F(Import, TheSameImportTwiceAddsNothingTheSecondTime) {
   importData(data);
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(label("CarsAvailNo"), "2");
-  EXPECT_EQ(view_->Status(), "No new cars - duplicates found  2");
+  EXPECT_EQ(Probe(*view_).Status(), "No new cars - duplicates found  2");
   EXPECT_EQ(game_.snapshot(), files);
 }
 
@@ -150,7 +150,7 @@ TEST_F(Import, AnExistingCarFileIsKeptAndTheCarAdded) {
   EXPECT_EQ(file("data/delta dozer.c2c"), "the player's own");
   EXPECT_FALSE(exists("data/Delta Dozer.C2C"));
   EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameD, kNameB}));
-  EXPECT_EQ(view_->Status(), "New car - " + kNameB);
+  EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameB);
 }
 
 TEST_F(Import, NamesThatCannotBeFileNamesWriteNothingOutsideTheDataDirectory) {
@@ -170,7 +170,7 @@ TEST_F(Import, NamesThatCannotBeFileNamesWriteNothingOutsideTheDataDirectory) {
                 "cannot be a file name.",
                 kVelk, 0);
   EXPECT_EQ(Entries(list(Side::Available)), QStringList({"..\\..\\x", "a/b"}));
-  EXPECT_EQ(view_->Status(), "New car - a/b");
+  EXPECT_EQ(Probe(*view_).Status(), "New car - a/b");
   auto withImport = files;
   withImport.insert("import/data.twt", file("import/data.twt"));
   EXPECT_EQ(game_.snapshot(), withImport) << "no file was written anywhere";
@@ -190,7 +190,7 @@ TEST_F(Import, ACarFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   EXPECT_TRUE(text.contains("Permission denied")) << text.toStdString();
   EXPECT_EQ(host::seam::EndCount(), 0);
   EXPECT_EQ(dataFiles().filter(".C2C"), QStringList({"Delta Dozer.C2C"}));
-  EXPECT_EQ(view_->Status(), "New car - " + kNameD);
+  EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameD);
 }
 
 TEST_F(Import, AFullAvailableListTakesWhatFitsAndSaysHowManyDidNot) {
@@ -207,14 +207,14 @@ TEST_F(Import, AFullAvailableListTakesWhatFitsAndSaysHowManyDidNot) {
   expectMessage(0, "2 new cars did not fit: \"Cars Available\" is full with 4097 cars.", kVelk,
                 0);
   EXPECT_EQ(label("CarsAvailNo"), "4097");
-  EXPECT_EQ(view_->SelectedAvailable(), CarStore::kCapacity - 1);
-  EXPECT_EQ(view_->Status(), "New car - " + kNameB);
+  EXPECT_EQ(Probe(*view_).SelectedAvailable(), CarStore::kCapacity - 1);
+  EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameB);
   EXPECT_EQ(dataFiles().filter(".C2C"), QStringList({"Beta \u00E9clair.C2C"}));
 }
 
 TEST_F(Import, ADataFileThatCannotBeOpenedIsReported) {
   startWith(GameStyleList({kFieldsA}), std::nullopt);
-  view_->SetStatus(QStringLiteral("before"));
+  Probe(*view_).SetStatus(QStringLiteral("before"));
   const WindowState before = Capture(*view_);
   host::seam::ScriptPath(game_.dir().path("import/gone.twt"));
   press("ImportButton");
@@ -242,7 +242,7 @@ TEST_F(Import, TheStatusLineNamesTheFileWhileTheScanRuns) {
       dialog->selectFile(path);
       static_cast<QDialog*>(dialog)->accept();
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      statusDuringMessages << view_->Status() + " | " + box->text();
+      statusDuringMessages << Probe(*view_).Status() + " | " + box->text();
       box->defaultButton()->click();
     }
   });
@@ -252,7 +252,7 @@ TEST_F(Import, TheStatusLineNamesTheFileWhileTheScanRuns) {
   host::seam::SetScripted(true);
 
   EXPECT_EQ(statusDuringMessages, QStringList({"Parsing file " + path + " | " + kHasCarFile}));
-  EXPECT_EQ(view_->Status(), "New car - " + kNameB);
+  EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameB);
 }
 
 // ---- a car file ---------------------------------------------------------------
@@ -263,7 +263,7 @@ TEST_F(Import, ACarFileIsAddedToTheEndAndNothingElseChanges) {
   game_.dir().write("cars/odd.C2C", "no header at all\r\n" + kFieldsB + "more\r\n");
   ClickEntry(list(Side::Installed), 1);
   ClickEntry(list(Side::Available), 0);
-  view_->SetStatus(QStringLiteral("before"));
+  Probe(*view_).SetStatus(QStringLiteral("before"));
   const WindowState before = Capture(*view_);
   const auto files = game_.snapshot();
 
@@ -275,10 +275,10 @@ TEST_F(Import, ACarFileIsAddedToTheEndAndNothingElseChanges) {
   WindowState want = before;
   want.available << kNameD << kNameD << kNameB;
   want.availableNo = "4";
-  const CarRecord d = view_->AvailableCars.slot(1);
+  const CarRecord d = Probe(*view_).Store(Side::Available).slot(1);
   want.availableCars.push_back(d);
   want.availableCars.push_back(d);
-  want.availableCars.push_back(view_->InstalledCars.slot(1));
+  want.availableCars.push_back(Probe(*view_).Store(Side::Installed).slot(1));
   ExpectSameWindow(Capture(*view_), want);
   EXPECT_EQ(d.CarName, "Delta Dozer");
   EXPECT_EQ(d.Line11, "l11d");

@@ -67,7 +67,7 @@ TEST_P(StartupExit, ShowsItsMessageAndEndsTouchingNoFile) {
   EXPECT_EQ(messages()[0].title, "VELK");
   EXPECT_EQ(messages()[0].style, 0);
   EXPECT_EQ(game.snapshot(), before);
-  EXPECT_TRUE(Entries(*view->List(app::Side::Installed)).isEmpty());
+  EXPECT_TRUE(Entries(*Probe(*view).List(app::Side::Installed)).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +121,7 @@ TEST_F(Startup, RenameAnsweredNoChangesNothingAndIsAskedAgain) {
     ASSERT_EQ(messages().size(), 1u) << "run " << run;
     EXPECT_EQ(messages()[0].text, kRenameQuestion);
     EXPECT_EQ(game.snapshot(), before);
-    EXPECT_EQ(Entries(*view->List(app::Side::Installed)).size(), 2);
+    EXPECT_EQ(Entries(*Probe(*view).List(app::Side::Installed)).size(), 2);
   }
 }
 
@@ -134,7 +134,7 @@ TEST_F(Startup, MissingAvailableListIsCreatedEmpty) {
   EXPECT_TRUE(messages().empty());
   ASSERT_TRUE(game.dir().exists(QStringLiteral("data/available.txt")));
   EXPECT_EQ(game.dir().read(QStringLiteral("data/available.txt")), "");
-  EXPECT_TRUE(Entries(*view->List(app::Side::Available)).isEmpty());
+  EXPECT_TRUE(Entries(*Probe(*view).List(app::Side::Available)).isEmpty());
   EXPECT_EQ(Child<QLabel>(*view, "CarsAvailNo")->text(), "0");
   EXPECT_EQ(Child<QLabel>(*view, "CarsInstNo")->text(), "3");
 }
@@ -154,17 +154,17 @@ TEST_F(Startup, FillsBothListsInFileOrderWithNothingSelected) {
   QStringList wantInstalled, wantAvailable;
   for (const auto& car : installed) wantInstalled << QString::fromStdString(car.CarName);
   for (const auto& car : available) wantAvailable << QString::fromStdString(car.CarName);
-  EXPECT_EQ(Entries(*view->List(app::Side::Installed)), wantInstalled);
-  EXPECT_EQ(Entries(*view->List(app::Side::Available)), wantAvailable);
-  EXPECT_EQ(view->InstalledCount(), 20);
-  EXPECT_EQ(view->AvailableCount(), 3);
+  EXPECT_EQ(Entries(*Probe(*view).List(app::Side::Installed)), wantInstalled);
+  EXPECT_EQ(Entries(*Probe(*view).List(app::Side::Available)), wantAvailable);
+  EXPECT_EQ(Probe(*view).InstalledCount(), 20);
+  EXPECT_EQ(Probe(*view).AvailableCount(), 3);
   EXPECT_EQ(Child<QLabel>(*view, "CarsInstNo")->text(), "20");
   EXPECT_EQ(Child<QLabel>(*view, "CarsAvailNo")->text(), "3");
-  EXPECT_EQ(view->Status(), "Cars loaded and parsed");
-  EXPECT_EQ(view->SelectedInstalled(), -1);
-  EXPECT_EQ(view->SelectedAvailable(), -1);
+  EXPECT_EQ(Probe(*view).Status(), "Cars loaded and parsed");
+  EXPECT_EQ(Probe(*view).SelectedInstalled(), -1);
+  EXPECT_EQ(Probe(*view).SelectedAvailable(), -1);
   EXPECT_EQ(DetailTexts(*view), QStringList(7, QString()));
-  EXPECT_EQ(view->GameDir, game.dir().root());
+  EXPECT_EQ(Probe(*view).GameDir(), game.dir().root());
 }
 
 TEST_F(Startup, AnyTenCharacterNameGivesItsDirectoryAndCaseDoesNotMatter) {
@@ -174,8 +174,8 @@ TEST_F(Startup, AnyTenCharacterNameGivesItsDirectoryAndCaseDoesNotMatter) {
   bool started = false;
   auto view = start(game.dir().path(QStringLiteral("launch.exe")), &started);
   ASSERT_TRUE(started);
-  EXPECT_EQ(view->GameDir, game.dir().root());
-  EXPECT_EQ(view->InstalledCount(), 4);
+  EXPECT_EQ(Probe(*view).GameDir(), game.dir().root());
+  EXPECT_EQ(Probe(*view).InstalledCount(), 4);
   // The list file is found under the name on disk; no second one is made.
   EXPECT_EQ(game.dir().list(QStringLiteral("DATA")),
             QStringList({"OPPONENT.TXT", "available.txt"}));
@@ -188,7 +188,7 @@ TEST_F(Startup, AvailableRecordsWithoutDriverAreDropped) {
   for (auto& car : spare) car.DriverName.clear();
   game.writeAvailable(spare);
   auto view = start(game.exe());
-  EXPECT_EQ(view->AvailableCount(), 0);
+  EXPECT_EQ(Probe(*view).AvailableCount(), 0);
   EXPECT_EQ(Child<QLabel>(*view, "CarsAvailNo")->text(), "0");
 }
 
@@ -226,7 +226,7 @@ TEST_F(Startup, AvailableListThatCannotBeCreatedEnds) {
   EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("available.txt")));
   EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("Read-only file system")));
   EXPECT_FALSE(game.dir().exists(QStringLiteral("data/available.txt")));
-  EXPECT_TRUE(Entries(*view->List(app::Side::Installed)).isEmpty());
+  EXPECT_TRUE(Entries(*Probe(*view).List(app::Side::Installed)).isEmpty());
 }
 
 TEST_F(Startup, ArchiveThatCannotBeCopiedEndsWithTheArchiveInPlace) {
@@ -285,7 +285,7 @@ TEST_F(Startup, LastCarCutShortIsReportedAndKept) {
   EXPECT_EQ(messages()[0].style, 0);
   EXPECT_TRUE(messages()[0].text.contains(game.dir().path(QStringLiteral("data/available.txt"))));
   EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("cut short")));
-  EXPECT_EQ(Entries(*view->List(app::Side::Available)),
+  EXPECT_EQ(Entries(*Probe(*view).List(app::Side::Available)),
             QStringList({"Spare 0", "Cut Short Car"}));
 }
 

@@ -159,7 +159,7 @@ class LoadedWindow : public ScriptedTest {
     ASSERT_TRUE(messages().empty());
   }
 
-  QListView& list(Side side) { return *view_->List(side); }
+  QListView& list(Side side) { return *Probe(*view_).List(side); }
   QModelIndex current(Side side) { return list(side).selectionModel()->currentIndex(); }
 
   GameFolder game_;
@@ -171,15 +171,15 @@ const QStringList kSpare2 = {"Spare 2", "Driver Spare 2", "D2", "car2.txt", "3",
 
 TEST_F(LoadedWindow, ClickingACarFillsTheSevenBoxesAndTheOtherListReplacesThem) {
   ClickEntry(list(Side::Installed), 1);
-  EXPECT_EQ(view_->SelectedInstalled(), 1);
+  EXPECT_EQ(Probe(*view_).SelectedInstalled(), 1);
   EXPECT_EQ(Entries(list(Side::Installed))[1], "Café Racer");
   EXPECT_EQ(DetailTexts(*view_), kInstalledCar1);
 
   ClickEntry(list(Side::Available), 2);
   EXPECT_EQ(DetailTexts(*view_), kSpare2);
   // A selection in one list leaves the other's alone.
-  EXPECT_EQ(view_->SelectedInstalled(), 1);
-  EXPECT_EQ(view_->SelectedAvailable(), 2);
+  EXPECT_EQ(Probe(*view_).SelectedInstalled(), 1);
+  EXPECT_EQ(Probe(*view_).SelectedAvailable(), 2);
 
   // Clicking the entry that is selected already shows it again.
   ClickEntry(list(Side::Installed), 1);
@@ -198,14 +198,14 @@ TEST_F(LoadedWindow, ClickBelowTheEntriesKeepsTheSelection) {
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(below), global, Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(spare.viewport(), &release);
-  EXPECT_EQ(view_->SelectedAvailable(), 1);
+  EXPECT_EQ(Probe(*view_).SelectedAvailable(), 1);
   EXPECT_EQ(DetailTexts(*view_)[0], "Spare 1");
 }
 
 TEST_F(LoadedWindow, KeyboardSelectionShowsTheCar) {
   ClickEntry(list(Side::Available), 1);
   PressKey(list(Side::Available), Qt::Key_Down);
-  EXPECT_EQ(view_->SelectedAvailable(), 2);
+  EXPECT_EQ(Probe(*view_).SelectedAvailable(), 2);
   EXPECT_EQ(DetailTexts(*view_), kSpare2);
 }
 
@@ -214,11 +214,29 @@ TEST_F(LoadedWindow, TypedTextIsNeverReadAndGoesAtTheNextSelection) {
   auto* driver = Child<QLineEdit>(*view_, "DriverNameBox");
   driver->setFocus();
   PressKey(*driver, Qt::Key_X, QStringLiteral("X"));
-  EXPECT_EQ(driver->text(), "JoséX");
-  EXPECT_EQ(view_->InstalledCars.slot(1).DriverName, "Jos\xE9");
+  EXPECT_EQ(driver->text(), "XJosé") << "the box shows its text from the start";
+  EXPECT_EQ(Probe(*view_).Store(Side::Installed).slot(1).DriverName, "Jos\xE9");
   ClickEntry(list(Side::Installed), 0);
   ClickEntry(list(Side::Installed), 1);
   EXPECT_EQ(driver->text(), "José");
+}
+
+// A text longer than its box shows its start, where the name begins.
+TEST_F(ScriptedTest, DetailBoxesShowTheStartOfALongText) {
+  GameFolder game;
+  auto cars = MakeCars("Long", 1);
+  cars[0].CarName = "Start of a long name " + std::string(300, 'x');
+  cars[0].DriverName = "Driver " + std::string(300, 'y');
+  game.writeOpponents(cars);
+  bool started = false;
+  auto view = start(game.exe(), &started);
+  ASSERT_TRUE(started);
+  ClickEntry(*Probe(*view).List(Side::Installed), 0);
+  for (const char* name : {"CarNameBox", "DriverNameBox"}) {
+    auto* box = Child<QLineEdit>(*view, name);
+    EXPECT_GT(box->text().size(), 300) << name;
+    EXPECT_EQ(box->cursorPosition(), 0) << name;
+  }
 }
 
 TEST_F(LoadedWindow, CarNameAndFileNameBoxesAreLockedButFocusable) {
@@ -245,23 +263,28 @@ TEST_F(LoadedWindow, AppendKeepsTheSelectionAndRunsNoClick) {
   ClickEntry(list(Side::Available), 0);
   const QStringList shown = DetailTexts(*view_);
 
-  ASSERT_TRUE(AppendCar(view_->InstalledCars, MakeCar("Newcomer", 40)));
-  view_->AppendToList(Side::Installed);
-  EXPECT_EQ(Entries(list(Side::Installed)).size(), 21);
-  EXPECT_EQ(Entries(list(Side::Installed)).last(), "Newcomer");
-  EXPECT_EQ(view_->SelectedInstalled(), 1);
+  // A car file imported through the session: the new car is appended.
+  std::string carFile = "// OPPONENT \r\n";
+  const CarRecord newcomer = MakeCar("Newcomer", 40);
+  for (int f = 0; f < CarRecord::kFieldCount; ++f) carFile += newcomer.field(f) + "\r\n";
+  game_.dir().write(QStringLiteral("newcomer.C2C"), carFile);
+  ASSERT_EQ(Probe(*view_).game().ImportCarFile(game_.dir().path("newcomer.C2C")).outcome,
+            CarFileImport::Added);
+  EXPECT_EQ(Entries(list(Side::Available)).size(), 4);
+  EXPECT_EQ(Entries(list(Side::Available)).last(), "Newcomer");
+  EXPECT_EQ(Probe(*view_).SelectedInstalled(), 1);
+  EXPECT_EQ(Probe(*view_).SelectedAvailable(), 0);
   EXPECT_EQ(DetailTexts(*view_), shown);
 }
 
 TEST_F(LoadedWindow, RemovingTheSelectedEntryLeavesNothingSelectedOrCurrent) {
   ClickEntry(list(Side::Available), 1);
   const QStringList shown = DetailTexts(*view_);
-  RemoveCarAt(view_->AvailableCars, 1);
-  view_->RemoveFromList(Side::Available, 1);
+  ASSERT_TRUE(Probe(*view_).game().RemoveCar(Side::Available, 1));
 
   EXPECT_EQ(Entries(list(Side::Available)), QStringList({"Spare 0", "Spare 2"}));
-  EXPECT_EQ(view_->SelectedAvailable(), -1);
-  EXPECT_TRUE(view_->SelectedText(Side::Available).isEmpty());
+  EXPECT_EQ(Probe(*view_).SelectedAvailable(), -1);
+  EXPECT_TRUE(Probe(*view_).SelectedText(Side::Available).isEmpty());
   EXPECT_FALSE(current(Side::Available).isValid());
   EXPECT_TRUE(list(Side::Available).selectionModel()->selectedIndexes().isEmpty());
   EXPECT_EQ(DetailTexts(*view_), shown) << "the boxes keep the removed car";
@@ -274,10 +297,9 @@ TEST_F(LoadedWindow, RemovingAnotherEntryKeepsTheSelectedCarAndRunsNoClick) {
   ClickEntry(list(Side::Installed), 3);
   ClickEntry(list(Side::Available), 0);
   const QStringList shown = DetailTexts(*view_);
-  RemoveCarAt(view_->InstalledCars, 0);
-  view_->RemoveFromList(Side::Installed, 0);
-  EXPECT_EQ(view_->SelectedInstalled(), 2);
-  EXPECT_EQ(view_->SelectedText(Side::Installed), "Installed 3");
+  ASSERT_TRUE(Probe(*view_).game().RemoveCar(Side::Installed, 0));
+  EXPECT_EQ(Probe(*view_).SelectedInstalled(), 2);
+  EXPECT_EQ(Probe(*view_).SelectedText(Side::Installed), "Installed 3");
   EXPECT_EQ(DetailTexts(*view_), shown);
 }
 
@@ -286,26 +308,25 @@ TEST_F(LoadedWindow, SelectSelectsScrollsIntoViewAndRunsTheClick) {
   QListView& installed = list(Side::Installed);
   installed.show();
   ASSERT_EQ(installed.verticalScrollBar()->value(), 0);
-  view_->Select(Side::Installed, 19);
-  EXPECT_EQ(view_->SelectedInstalled(), 19);
-  EXPECT_EQ(view_->SelectedText(Side::Installed), "Installed 19");
+  Probe(*view_).Select(Side::Installed, 19);
+  EXPECT_EQ(Probe(*view_).SelectedInstalled(), 19);
+  EXPECT_EQ(Probe(*view_).SelectedText(Side::Installed), "Installed 19");
   EXPECT_GT(installed.verticalScrollBar()->value(), 0);
   EXPECT_TRUE(installed.viewport()->rect().contains(
       installed.visualRect(installed.model()->index(19, 0))));
   EXPECT_EQ(DetailTexts(*view_)[0], "Installed 19");
 
-  view_->SelectAvailable(2);
-  EXPECT_EQ(view_->SelectedAvailable(), 2);
+  Probe(*view_).Select(Side::Available, 2);
+  EXPECT_EQ(Probe(*view_).SelectedAvailable(), 2);
   EXPECT_EQ(DetailTexts(*view_), kSpare2);
 }
 
 TEST_F(LoadedWindow, StatusAndCountsShowExactlyWhatIsSet) {
-  view_->SetStatus(QStringLiteral("  two blanks  "));
+  Probe(*view_).SetStatus(QStringLiteral("  two blanks  "));
   EXPECT_EQ(Child<QLabel>(*view_, "StatusBar")->text(), "  two blanks  ");
-  RemoveCarAt(view_->AvailableCars, 0);
-  view_->RemoveFromList(Side::Available, 0);
+  ASSERT_TRUE(Probe(*view_).game().RemoveCar(Side::Available, 0));
   EXPECT_EQ(Child<QLabel>(*view_, "CarsAvailNo")->text(), "3") << "counts change only when set";
-  view_->RefreshCounts();
+  Probe(*view_).RefreshCounts();
   EXPECT_EQ(Child<QLabel>(*view_, "CarsAvailNo")->text(), "2");
   EXPECT_EQ(Child<QLabel>(*view_, "CarsInstNo")->text(), "20");
 }
@@ -319,7 +340,7 @@ TEST_P(NotImplemented, AnswersNotImplementedAndChangesNothing) {
   ClickEntry(list(Side::Available), 1);
   const QStringList shown = DetailTexts(*view_);
   const auto files = game_.snapshot();
-  const QString status = view_->Status();
+  const QString status = Probe(*view_).Status();
 
   Child<QPushButton>(*view_, GetParam())->click();
 
@@ -327,14 +348,14 @@ TEST_P(NotImplemented, AnswersNotImplementedAndChangesNothing) {
   EXPECT_EQ(messages()[0].text, "Not implemented");
   EXPECT_EQ(messages()[0].title, "VELK");
   EXPECT_EQ(messages()[0].style, 0);
-  EXPECT_EQ(view_->SelectedInstalled(), 4);
-  EXPECT_EQ(view_->SelectedAvailable(), 1);
-  EXPECT_EQ(view_->InstalledCount(), 20);
-  EXPECT_EQ(view_->AvailableCount(), 3);
+  EXPECT_EQ(Probe(*view_).SelectedInstalled(), 4);
+  EXPECT_EQ(Probe(*view_).SelectedAvailable(), 1);
+  EXPECT_EQ(Probe(*view_).InstalledCount(), 20);
+  EXPECT_EQ(Probe(*view_).AvailableCount(), 3);
   EXPECT_EQ(Entries(list(Side::Installed)).size(), 20);
   EXPECT_EQ(Entries(list(Side::Available)).size(), 3);
   EXPECT_EQ(DetailTexts(*view_), shown);
-  EXPECT_EQ(view_->Status(), status);
+  EXPECT_EQ(Probe(*view_).Status(), status);
   EXPECT_EQ(game_.snapshot(), files);
   EXPECT_EQ(host::seam::EndCount(), 0);
 }
@@ -349,11 +370,10 @@ INSTANTIATE_TEST_SUITE_P(ElevenButtons, NotImplemented,
 
 TEST_F(LoadedWindow, ExitEndsAtOnceAskingNothingAndClosesAbout) {
   view_->show();
-  RemoveCarAt(view_->InstalledCars, 0);
-  view_->RemoveFromList(Side::Installed, 0);
+  ASSERT_TRUE(Probe(*view_).game().RemoveCar(Side::Installed, 0));
   const auto files = game_.snapshot();
   Child<QPushButton>(*view_, "AboutButton")->click();
-  QPointer<app::AboutForm> about = view_->About();
+  QPointer<app::AboutForm> about = Probe(*view_).About();
   ASSERT_TRUE(about && about->isVisible());
 
   Child<QPushButton>(*view_, "QuitButton")->click();
@@ -367,7 +387,7 @@ TEST_F(LoadedWindow, ExitEndsAtOnceAskingNothingAndClosesAbout) {
 TEST_F(LoadedWindow, ClosingTheWindowFromItsFrameEndsTheProgramToo) {
   view_->show();
   Child<QPushButton>(*view_, "AboutButton")->click();
-  QPointer<app::AboutForm> about = view_->About();
+  QPointer<app::AboutForm> about = Probe(*view_).About();
   ASSERT_TRUE(about);
   view_->close();
   EXPECT_EQ(host::seam::EndCount(), 1);
@@ -378,7 +398,7 @@ TEST_F(LoadedWindow, ClosingTheWindowFromItsFrameEndsTheProgramToo) {
 
 TEST_F(LoadedWindow, FileErrorIsReportedAndTheWindowGoesOn) {
   view_->show();
-  view_->ReportFileError(host::FileError{QStringLiteral("write"), QStringLiteral("/x/data/OPPONENT.TXT"),
+  Probe(*view_).ReportFileError(host::FileError{QStringLiteral("write"), QStringLiteral("/x/data/OPPONENT.TXT"),
                                          QStringLiteral("No space left on device")});
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].text, "Could not write /x/data/OPPONENT.TXT: No space left on device");
@@ -412,7 +432,7 @@ TEST_F(LoadedWindow, TabWalksTheControlsInOrderStartingInTheInstalledList) {
     PressKey(*focus, Qt::Key_Tab);
   }
   // Tabbing through the list runs no click and selects nothing.
-  EXPECT_EQ(view_->SelectedInstalled(), -1);
+  EXPECT_EQ(Probe(*view_).SelectedInstalled(), -1);
   EXPECT_EQ(DetailTexts(*view_), QStringList(7, QString()));
 }
 

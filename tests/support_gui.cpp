@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QKeyEvent>
+#include <QAbstractItemModelTester>
 #include <QMouseEvent>
 
 namespace velk::tests {
@@ -70,6 +71,14 @@ std::unique_ptr<app::MainView> ScriptedTest::start(const QString& pickedPath, bo
   if (!pickedPath.isEmpty()) host::seam::ScriptPath(pickedPath);
   const bool ok = view->Form_Load();
   if (started) *started = ok;
+  // Qt's own checker watches both list models for the rest of the test: a
+  // change of a list that breaks the model contract fails the test
+  // (support_gui_main.cpp turns its reports into failures).
+  for (app::Side side : {app::Side::Installed, app::Side::Available}) {
+    QAbstractItemModel* model = Probe(*view).List(side)->model();
+    new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Warning,
+                                 model);
+  }
   return view;
 }
 

@@ -10,6 +10,7 @@
 #include "host/FileDialog.h"
 #include "host/MessageBox.h"
 #include "tests/support_core.h"
+#include "tests/support_probe.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,8 @@ class ScriptedTest : public ::testing::Test {
 
   host::seam::ScriptedScope scope_;
 };
+
+using app::Probe;
 
 template <class T>
 T* Child(const QWidget& window, const char* name) {

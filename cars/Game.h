@@ -1,0 +1,157 @@
+// One game session: the game directory, both car stores and the import's
+// working record, and every file and store step of start-up and of the
+// commands. It asks nothing and shows nothing: a front end (the window, the
+// command-line program) asks the player's questions, calls the step that
+// follows and shows the report. Each step tells the listener what the
+// player would see change while it runs (status texts, list changes, the
+// import's per-car events).
+#pragma once
+
+#include "cars/CarRecord.h"
+#include "cars/CarStore.h"
+#include "cars/GameListener.h"
+#include "cars/ImportScan.h"
+#include "cars/OpponentListFile.h"
+#include "host/Files.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace velk {
+
+// A file step of a command failed and the command stopped there.
+struct StepFailure {
+  QString step;  // what could not be done, as a message says it: "write OPPONENT.TXT"
+  host::FileError error;
+};
+using CommandResult = std::optional<StepFailure>;  // empty: every step was done
+
+// One list file read at start-up.
+struct ListLoad {
+  QString path;  // the file as found on disk
+  ListReadReport report;
+};
+
+enum class MoveOutcome {
+  Moved,
+  NothingToMove,  // no car at that index (nothing selected)
+  TargetFull,     // the other list holds CarStore::kCapacity cars already
+};
+
+struct ExportReport {
+  CommandResult failure;
+  // The Available list was empty: its file was deleted, not written.
+  bool availableDeleted = false;
+};
+
+class Game {
+ public:
+  // The length of "carma2.exe": the part of the chosen path that is dropped.
+  static constexpr int kProgramNameLength = 10;
+  // The most cars a list holds.
+  static constexpr int kListCapacity = CarStore::kCapacity;
+
+  Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // The listener told of every later step; null for none. Not owned.
+  void SetListener(GameListener* listener);
+
+  // ---- start-up, in this order ----------------------------------------------
+
+  // Sets GameDir to the program file's path without its last 10 characters
+  // (the name itself is never compared). False, and nothing set, when the
+  // path is shorter than that.
+  bool SetProgramFile(const QString& path);
+  // The game directory with its final separator; every game file is GameDir
+  // followed by a name written the game's way ("data\\opponent.txt").
+  const QString& GameDir() const { return gameDir_; }
+
+  // Whether the game's list "data\opponent.txt" exists (the archive has
+  // been unpacked), and whether the archive "data.twt" is still there.
+  bool HasOpponentList() const;
+  bool HasArchive() const;
+  // Moves the archive aside by a copy to "data.old" and a delete, so that it
+  // exists under one of its two names at every moment.
+  CommandResult MoveArchiveAside();
+
+  // Reads "data\opponent.txt" into the Installed store, with the status texts
+  // "Loading in default DATA.TWT" before and "Cars loaded and parsed" after a
+  // read that succeeded. The name found on disk is kept for the whole run.
+  ListLoad LoadInstalled();
+  // Creates "data\available.txt" empty when it is missing, then reads it into
+  // the Available store. The name found on disk is kept for the whole run.
+  ListLoad LoadAvailable();
+
+  // ---- the cars -----------------------------------------------------------------
+
+  const CarStore& Store(Side side) const {
+    return side == Side::Installed ? installed_ : available_;
+  }
+  int16_t Count(Side side) const { return Store(side).count(); }
+  // The car at row index, 0 <= index < Count(side).
+  const CarRecord& Car(Side side, int index) const { return Store(side).slot(index); }
+  // The import's working record: the last block read.
+  const CarRecord& ImportRecord() const { return importRecord_; }
+
+  // ---- commands -----------------------------------------------------------------
+
+  // Moves the car at index of `from` to the end of the other list: a copy
+  // joins the other list, then the car leaves its own.
+  MoveOutcome MoveCar(Side from, int index);
+
+  // Removes the car at index from the list, in memory only. False when there
+  // is no car at that index.
+  bool RemoveCar(Side side, int index);
+
+  // Writes the Available list to its file after a deletion: "data\available.txt"
+  // is backed up to "data\available.old" (a missing file is no failure: the
+  // earlier backup stays), then replaced by the list, or deleted when the
+  // list is empty. Status texts "Backing up AVAILABLE.TXT" and "Backed up
+  // AVAILABLE.TXT".
+  CommandResult UpdateAvailableFile();
+
+  // Writes both lists: the game's list is backed up to "data\opponent.old"
+  // and replaced by the Installed list; then the Available list as
+  // UpdateAvailableFile does. Status texts "Backing up OPPONENT.TXT",
+  // "Backed up OPPONENT.TXT", "File successfully written", then those of the
+  // Available list.
+  ExportReport Export();
+
+  // Scans a game data file for new cars (ImportFromDataFile): each joins
+  // the Available list and gets a car file in "data\". The status text
+  // "Parsing file " + path when the scan begins.
+  ImportReport ImportDataFile(const QString& path, size_t bufferSize = kImportBufferSize);
+
+  // Reads one car file and appends its car to the Available list; no
+  // duplicate test.
+  CarFileImportReport ImportCarFile(const QString& path);
+
+ private:
+  class Adapter;
+
+  CarStore& MutableStore(Side side) { return side == Side::Installed ? installed_ : available_; }
+  // The only ways a store changes after start-up; the listener is told just
+  // before and just after.
+  bool Append(Side side, const CarRecord& car);
+  void Remove(Side side, int index);
+  ListLoad Load(Side side, const QString& path, ListVariant variant);
+  void Status(const QString& text);
+  // The Available list file as found at start-up, else the name it is
+  // written under.
+  QString AvailablePath() const;
+
+  QString gameDir_;
+  CarStore installed_;
+  CarStore available_;
+  CarRecord importRecord_;
+  QString opponentPath_;
+  QString availablePath_;
+  GameListener* listener_ = nullptr;
+  GameListener silent_;
+};
+
+}  // namespace velk
