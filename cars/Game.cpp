@@ -174,8 +174,15 @@ CommandResult Game::UpdateAvailableFile() {
   return std::nullopt;
 }
 
-ExportReport Game::Export() {
+ExportReport Game::Export() { return WriteLists(ListSet{}); }
+
+ExportReport Game::WriteLists(ListSet which) {
   ExportReport report;
+  if (!which.installed) {
+    report.availableDeleted = which.available && Count(Side::Available) == 0;
+    if (which.available) report.failure = UpdateAvailableFile();
+    return report;
+  }
   const QString opponent = opponentPath_.isEmpty() ? gameDir_ + kOpponentWrite : opponentPath_;
   Status(QStringLiteral("Backing up OPPONENT.TXT"));
   if (auto error = host::CopyFile(opponent, gameDir_ + kOpponentBackup)) {
@@ -188,6 +195,7 @@ ExportReport Game::Export() {
     return report;
   }
   Status(QStringLiteral("File successfully written"));
+  if (!which.available) return report;
   report.availableDeleted = Count(Side::Available) == 0;
   report.failure = UpdateAvailableFile();
   return report;

@@ -40,6 +40,12 @@ enum class MoveOutcome {
   TargetFull,     // the other list holds CarStore::kCapacity cars already
 };
 
+// Which list files a write replaces.
+struct ListSet {
+  bool installed = true;
+  bool available = true;
+};
+
 struct ExportReport {
   CommandResult failure;
   // The Available list was empty: its file was deleted, not written.
@@ -120,6 +126,11 @@ class Game {
   // "Backed up OPPONENT.TXT", "File successfully written", then those of the
   // Available list.
   ExportReport Export();
+
+  // Writes the lists named in `which` the way Export writes them: each
+  // file backed up, then replaced (an empty Available list's file deleted).
+  // Export is WriteLists({true, true}).
+  ExportReport WriteLists(ListSet which);
 
   // Scans a game data file for new cars (ImportFromDataFile): each joins
   // the Available list and gets a car file in "data\". The status text
