@@ -42,6 +42,8 @@ Answer ShowMessage(QWidget* parent, const QString& text, MessageStyle style,
 
   QMessageBox box(parent);
   box.setWindowTitle(title);
+  // Texts carry names from the game's files: never markup.
+  box.setTextFormat(Qt::PlainText);
   box.setText(text);
   switch (style) {
     case MessageStyle::Ok:

@@ -3,12 +3,17 @@
 #include "tests/support_gui.h"
 
 #include "host/FileDialog.h"
+#include "tests/support_home.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -90,6 +95,39 @@ TEST(RealMessageBox, NamedTitleAndTheOtherButton) {
 
   WhenModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click(); });
   EXPECT_EQ(host::AskYesNo(nullptr, QStringLiteral("Update?")), Answer::No);
+}
+
+// A car's name goes into a box as it is: tags are shown, not obeyed.
+TEST(RealMessageBox, ShowsTextPlainNeverAsMarkup) {
+  QString shown;
+  Qt::TextFormat format = Qt::AutoText;
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_TRUE(box);
+    format = box->textFormat();
+    const auto labels = box->findChildren<QLabel*>();
+    for (const QLabel* label : labels) {
+      if (label->text().contains(QStringLiteral("Big"))) {
+        shown = label->text();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+      }
+    }
+    box->defaultButton()->click();
+  });
+  host::MessageOk(nullptr, QStringLiteral("The car \"<b>Big</b>\" was added"));
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown, "The car \"<b>Big</b>\" was added");
+}
+
+// The real dialog keeps its history in the configuration directory: the
+// test program's own home, never the machine's.
+TEST(TestHome, TheDialogsSettingsGoToTheTestsOwnHome) {
+  const QString home = IsolatedHome();
+  ASSERT_FALSE(home.isEmpty());
+  EXPECT_EQ(QDir::homePath(), home);
+  EXPECT_TRUE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                  .startsWith(home));
+  EXPECT_NE(home, QString::fromLocal8Bit(getpwuid(getuid())->pw_dir));
 }
 
 TEST(ScriptedMessageBox, RecordsEveryBoxAndAnswersInOrder) {

@@ -1,5 +1,7 @@
 // The GUI tests' main: the real widgets on the offscreen platform unless a
 // display platform was asked for.
+#include "tests/support_home.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ void FailOnModelReports(QtMsgType type, const QMessageLogContext& context, const
 }  // namespace
 
 int main(int argc, char** argv) {
+  velk::tests::IsolateHome();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
