@@ -75,9 +75,8 @@ class MainView::Listener : public GameListener {
   void CarAdded(const CarRecord&) override { view_.RefreshCounts(); }
   void CarFileExists(const CarRecord&, const QString&) override { view_.ShowCarFileExists(); }
   void CarFileNameRefused(const CarRecord& car) override { view_.ShowCarFileNameRefused(car); }
-  void CarFileFailed(const CarRecord& car, const host::FileError& error) override {
-    view_.ShowCarFileFailed(car, error);
-  }
+  // Told once after the run, from the report (ShowImportReport).
+  void CarFileFailed(const CarRecord&, const host::FileError&) override {}
 
  private:
   MainView& view_;

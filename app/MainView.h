@@ -137,7 +137,9 @@ class MainView : public QWidget {
   // waits (MainViewImport.cpp).
   void ShowCarFileExists();
   void ShowCarFileNameRefused(const CarRecord& car);
-  void ShowCarFileFailed(const CarRecord& car, const host::FileError& error);
+  // After a scan: the cars that did not fit, the car files that could not
+  // be written and the blocks left out, one box each.
+  void ShowImportReport(const ImportReport& report);
 
   ListBox& Box(Side side) { return side == Side::Installed ? installed_ : available_; }
   const ListBox& Box(Side side) const {

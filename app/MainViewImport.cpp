@@ -34,10 +34,44 @@ void MainView::ShowCarFileNameRefused(const CarRecord& car) {
                               .arg(NameOf(car)));
 }
 
-void MainView::ShowCarFileFailed(const CarRecord& car, const host::FileError& error) {
-  host::MessageOk(this, QStringLiteral("The car \"%1\" was added, but its C2C file could "
-                                         "not be written.\n\n%2")
-                              .arg(NameOf(car), error.message()));
+void MainView::ShowImportReport(const ImportReport& report) {
+  if (report.didNotFit > 0) {
+    host::MessageOk(this, QStringLiteral("%1 new %2 not fit: \"Cars Available\" is full "
+                                         "with %3 cars.")
+                              .arg(report.didNotFit)
+                              .arg(report.didNotFit == 1 ? QStringLiteral("car did")
+                                                         : QStringLiteral("cars did"))
+                              .arg(Game::kListCapacity));
+  }
+  // One box however many car files failed: a full disk fails them all.
+  if (report.carFilesFailed > 0) {
+    const QString name = host::FromGameText(report.firstFailedCar);
+    const QString error = report.firstCarFileError->message();
+    host::MessageOk(
+        this, report.carFilesFailed == 1
+                  ? QStringLiteral("The car \"%1\" was added, but its C2C file could not be "
+                                   "written.\n\n%2")
+                        .arg(name, error)
+                  : QStringLiteral("%1 cars were added, but their C2C files could not be "
+                                   "written. The first was the car \"%2\".\n\n%3")
+                        .arg(report.carFilesFailed)
+                        .arg(name, error));
+  }
+  const int leftOut = report.tooLong + (report.cutShort ? 1 : 0);
+  if (leftOut > 0) {
+    QStringList why;
+    if (report.tooLong > 0) {
+      why << QStringLiteral("%1 with a line longer than %2 bytes")
+                 .arg(report.tooLong)
+                 .arg(kMaxFieldBytes);
+    }
+    if (report.cutShort) why << QStringLiteral("1 cut short by the end of the file");
+    host::MessageOk(this, QStringLiteral("%1 %2 of the file %3 left out: %4.")
+                              .arg(leftOut)
+                              .arg(leftOut == 1 ? QStringLiteral("block") : QStringLiteral("blocks"))
+                              .arg(leftOut == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                              .arg(why.join(QStringLiteral("; "))));
+  }
 }
 
 void MainView::ImportButton_Click() {
@@ -58,19 +92,15 @@ void MainView::ImportButton_Click() {
       break;
   }
 
-  if (report.didNotFit > 0) {
-    host::MessageOk(this, QStringLiteral("%1 new %2 not fit: \"Cars Available\" is full "
-                                         "with %3 cars.")
-                              .arg(report.didNotFit)
-                              .arg(report.didNotFit == 1 ? QStringLiteral("car did")
-                                                         : QStringLiteral("cars did"))
-                              .arg(Game::kListCapacity));
-  }
+  ShowImportReport(report);
   // A read failure ended the scan early; what it found stays.
   if (report.error) ReportFileError(*report.error);
 
   if (report.added == 0) {
-    SetStatus(QStringLiteral("No new cars - duplicates found ") + SignedCount(report.duplicates));
+    // Only duplicates that were found are claimed.
+    SetStatus(report.duplicates > 0
+                  ? QStringLiteral("No new cars - duplicates found ") + SignedCount(report.duplicates)
+                  : QStringLiteral("No new cars added"));
     return;
   }
   Select(Side::Available, game_.Count(Side::Available) - 1);

@@ -69,6 +69,10 @@ class Scan {
     if (host::Exists(path)) {
       listener_.CarFileExists(record, path);
     } else if (auto error = WriteCarFile(path, record)) {
+      if (report_.carFilesFailed++ == 0) {
+        report_.firstFailedCar = record.CarName;
+        report_.firstCarFileError = error;
+      }
       listener_.CarFileFailed(record, *error);
     }
   }

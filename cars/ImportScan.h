@@ -38,7 +38,8 @@ class ImportListener {
   }
   // The car's name cannot be a file name (CanBeCarFileName): no car file.
   virtual void CarFileNameRefused(const CarRecord& car) { (void)car; }
-  // The car file could not be written.
+  // The car file could not be written. The report counts these and keeps
+  // the first, so that a front end can tell of them once.
   virtual void CarFileFailed(const CarRecord& car, const host::FileError& error) {
     (void)car;
     (void)error;
@@ -59,6 +60,11 @@ struct ImportReport {
   int tooLong = 0;     // blocks left out for a field line over kMaxFieldBytes
   bool cutShort = false;  // the file ended within a block; that block was left out
   host::FileStatus error;  // a failure to open or read the data file
+  // Car files that could not be written (their cars were added), and the
+  // first of them: its car's name and the failure.
+  int carFilesFailed = 0;
+  std::string firstFailedCar;
+  host::FileStatus firstCarFileError;
 };
 
 // How a new car joins the Available store: false when the store is full.

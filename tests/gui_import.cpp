@@ -193,6 +193,62 @@ TEST_F(Import, ACarFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameD);
 }
 
+// A full disk fails every car file: one box after the run tells how many,
+// the first car and the system's reason.
+TEST_F(Import, CarFilesThatCannotBeWrittenAreToldOfInOneBox) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  for (int i = 0; i < 3; ++i) {
+    host::seam::InjectFault(host::seam::FileOp::Open, ".C2C", "No space left on device");
+  }
+  importData(Block(kFieldsB) + Block(kFieldsC, "// OP") + Block(kFieldsD, "// OP"));
+  ASSERT_EQ(messages().size(), 1u);
+  const QString text = messages()[0].text;
+  EXPECT_TRUE(text.startsWith("3 cars were added, but their C2C files could not be written. "
+                              "The first was the car \"" +
+                              kNameB + "\"."))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("No space left on device")) << text.toStdString();
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameB, kNameC, kNameD}));
+  EXPECT_TRUE(dataFiles().filter(".C2C").isEmpty());
+  EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameD);
+}
+
+// Blocks the scan leaves out are told of after the run, and the status line
+// claims no duplicates that were not found.
+TEST_F(Import, BlocksLeftOutAreToldOfAndNoDuplicatesAreClaimed) {
+  struct Case {
+    const char* label;
+    std::string data;
+    const char* message;
+    const char* status;
+  };
+  const std::string longLine = std::string(32768, 'x') + "\r\n";
+  const std::string longBlock =
+      "// OPPONENT 0\r\nDriver\r\nDrv\r\n" + longLine + std::string("3\r\n1\r\n1\r\nf\r\n8\r\n9\r\n10\r\n11\r\n");
+  const Case cases[] = {
+      {"one too long", longBlock + "end\r\n",
+       "1 block of the file was left out: 1 with a line longer than 32767 bytes.",
+       "No new cars added"},
+      {"cut short after a duplicate", Block(kFieldsA) + "// OP\r\nDriver\r\nDrv\r\n",
+       "1 block of the file was left out: 1 cut short by the end of the file.",
+       "No new cars - duplicates found  1"},
+      {"both", longBlock + "// OP\r\n" + kFieldsD + "// OP\r\nx\r\n",
+       "2 blocks of the file were left out: 1 with a line longer than 32767 bytes; 1 cut "
+       "short by the end of the file.",
+       "New car - Delta Dozer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    startWith(GameStyleList({kFieldsA}), std::nullopt);
+    importData(c.data);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, c.message);
+    EXPECT_EQ(Probe(*view_).Status(), c.status);
+    host::seam::ClearMessages();
+    view_.reset();
+  }
+}
+
 TEST_F(Import, AFullAvailableListTakesWhatFitsAndSaysHowManyDidNot) {
   std::vector<std::string> many;
   for (const CarRecord& car : MakeCars("Filler", CarStore::kCapacity - 1)) {
