@@ -1,0 +1,34 @@
+// A mod pack of 1000 car files imported in one velk-cli call: the cars join
+// "Cars Available" in the order given and available.txt is written once.
+#include "tests/cli_support.h"
+
+#include <gtest/gtest.h>
+
+namespace velk::tests {
+namespace {
+
+TEST(CliBulkImport, AThousandCarFilesInOneCallWriteTheListOnce) {
+  const std::string available = GameStyleList({kFieldsC});
+  CliGame game(GameStyleList({kFieldsA, kFieldsB}), &available);
+  QStringList arguments{QStringLiteral("import")};
+  std::vector<std::string> expected{kFieldsC};
+  for (int i = 0; i < 1000; ++i) {
+    const std::string fields = "Driver " + std::to_string(i) + "\r\nD\r\nPack Car " +
+                               std::to_string(i) + "\r\n1\r\n2\r\n3\r\np.txt\r\n8\r\n9\r\n10\r\n11\r\n";
+    const QString name = QStringLiteral("pack/car%1.C2C").arg(i, 4, 10, QLatin1Char('0'));
+    game.dir.write(name, "// OPPONENT \r\n" + fields);
+    arguments << game.dir.path(name);
+    expected.push_back(fields);
+  }
+
+  const CliRun run = game.Run(arguments);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(game.file("data/available.txt"), WrittenList(expected));
+  // One write: the backup holds the file as it was before the call, not a
+  // list with some of the pack in it.
+  EXPECT_EQ(game.file("data/available.old"), available);
+  EXPECT_FALSE(game.dir.exists(QStringLiteral("data/opponent.old"))) << "the game's list is untouched";
+}
+
+}  // namespace
+}  // namespace velk::tests
