@@ -506,19 +506,20 @@ class CommandRun {
   // Writes the lists in `which` with one call of the session.
   int Write(ListSet which) {
     const bool emptyAvailable = which.available && game_.Count(Side::Available) == 0;
+    // A missing available.txt has no backup to make.
+    const bool hadAvailable = host::Exists(game_.GameDir() + QStringLiteral("data\\available.txt"));
     if (request_.dryRun) {
       if (which.installed) out_ << "would write data/opponent.txt (backup data/opponent.old)\n";
       if (emptyAvailable) {
         out_ << "would delete data/available.txt: " << ListName(Side::Available)
              << " is empty\n";
       } else if (which.available) {
-        out_ << "would write data/available.txt (backup data/available.old)\n";
+        out_ << (hadAvailable ? "would write data/available.txt (backup data/available.old)\n"
+                              : "would write data/available.txt\n");
       }
       out_ << "dry run: nothing written\n";
       return kDone;
     }
-    // A missing available.txt has no backup to make.
-    const bool hadAvailable = host::Exists(game_.GameDir() + QStringLiteral("data\\available.txt"));
     const ExportReport report = game_.WriteLists(which);
     if (report.failure) return Fail(report.failure->error.message());
     if (which.installed) out_ << "wrote data/opponent.txt (backup data/opponent.old)\n";
