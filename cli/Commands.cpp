@@ -421,7 +421,10 @@ class CommandRun {
   bool Resolve(Side side, std::vector<int>& order) {
     const CarStore& store = game_.Store(side);
     for (const QString& name : request_.arguments) {
-      const std::optional<std::string> bytes = ToGameText(name);
+      // A terminal may send an accented letter as a letter and a combining
+      // accent; the code page has only the composed form.
+      const std::optional<std::string> bytes =
+          ToGameText(name.normalized(QString::NormalizationForm_C));
       if (!bytes) {
         Fail(QStringLiteral("\"%1\": a character of it has no Windows-1252 form, so no car "
                             "has this name; nothing changed")

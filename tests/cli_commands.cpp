@@ -343,6 +343,14 @@ TEST(CliAll, TakesEveryCarANameMatchesOnce) {
                          "Ann\r\nAn\r\n\tALPHA arrow \r\n1\r\n2\r\n3\r\na2.txt\r\n8\r\n9\r\n10\r\n11\r\n"}));
 }
 
+TEST(CliNames, AnAccentSentApartFromItsLetterStillNamesTheCar) {
+  CliGame game(kInstalledAB, &kAvailableC);
+  // "e" and U+0301 COMBINING ACUTE ACCENT, as some terminals send "\u00E9".
+  const CliRun run = game.Run(Args({"delete", "--from", "installed", "Beta e\xCC\x81" "clair"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(game.file("data/opponent.txt"), WrittenList({kFieldsA}));
+}
+
 // ---- the game itself -------------------------------------------------------------------
 
 TEST(CliGameLocation, AGameWithoutItsListGetsTheDataCheckText) {
