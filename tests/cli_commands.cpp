@@ -330,6 +330,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoCommand", {}, 2, "no command given"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST(CliWriteFailure, NamesTheFileAndTheReasonAndLeavesTheListsAsTheyWere) {
+  CliGame game(kInstalledAB, &kAvailableC);
+  game.dir.write(QStringLiteral("mods/opponent.txt"), kDataFileBD);
+  // A backup that cannot be replaced: a directory stands at its name.
+  QDir().mkpath(game.dir.path(QStringLiteral("data/available.old")));
+
+  const CliRun run = game.Run(Args({"import"}) << game.dir.path(QStringLiteral("mods/opponent.txt")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr(game.dir.path(QStringLiteral("data/available.old")).toStdString()));
+  EXPECT_THAT(run.err, HasSubstr("directory"));
+  EXPECT_EQ(game.file("data/available.txt"), kAvailableC);
+  EXPECT_EQ(game.file("data/opponent.txt"), kInstalledAB);
+  EXPECT_EQ(game.file("data/Delta Dozer.C2C"), kCarFileD) << "car files written stay";
+}
+
 TEST(CliAll, TakesEveryCarANameMatchesOnce) {
   const std::string installed = GameStyleList(
       {kFieldsA, kFieldsB,
