@@ -146,13 +146,12 @@ TEST(LineReaderTest, SkipFindsAHeaderWhereverTheBlocksSplitTheFile) {
   }
 }
 
-// The search for line starts looks at many positions at once; a header at
-// any position of a block, in any case, is found with every search the
-// processor offers, and lines that pass its sieve but differ later are not.
-TEST(LineReaderTest, HeadersAreFoundAtEveryPositionWithEverySearch) {
+// The search for line starts looks at 64 positions at once; a header at
+// any position of a block, in any case, is found, and lines that pass its
+// sieve but differ later are not.
+TEST(LineReaderTest, HeadersAreFoundAtEveryPosition) {
   TempDir dir;
-  for (int level : {0, 1, 2}) {
-    host::seam::SetLineStartSearch(level);
+  {
     for (size_t at = 0; at < 3 * 150; ++at) {
       std::string bytes(at / 3, 'x');
       // In half the files decoys that share the first bytes, or the fourth
@@ -172,15 +171,14 @@ TEST(LineReaderTest, HeadersAreFoundAtEveryPositionWithEverySearch) {
         std::string next;
         reader.ReadLine(next);
         EXPECT_TRUE(found && next == "next")
-            << "search " << level << ", header at " << at << ", block " << size;
+            << "header at " << at << ", block " << size;
       }
     }
   }
-  host::seam::SetLineStartSearch(-1);
 }
 
 // Every operation in random order on random bytes, against the plain split:
-// the same lines, the same ends, whatever the block size and the search.
+// the same lines, the same ends, whatever the block size.
 TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
   const std::vector<std::string> pieces = {
       "\r",   "\n",     "\r\n", "// OP", "// op", "// OPPONENT 0", "// opponent 0x", "/",
@@ -190,7 +188,6 @@ TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
   std::mt19937 rng(20240611);
   TempDir dir;
   for (int round = 0; round < 600; ++round) {
-    host::seam::SetLineStartSearch(int(rng() % 3));
     std::string bytes;
     const int count = int(rng() % 300);
     for (int k = 0; k < count; ++k) bytes += pieces[rng() % pieces.size()];
@@ -230,7 +227,6 @@ TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
       }
     }
   }
-  host::seam::SetLineStartSearch(-1);
 }
 
 }  // namespace

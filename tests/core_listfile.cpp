@@ -70,7 +70,7 @@ TEST(OpponentListRoundTripTest, EveryByteOfEveryFieldSurvives) {
   odd.CostToBuy = "\t";
   odd.NetAvailability = "   ";
   odd.FileName = "// OPPONENT  1";  // a field that looks like a header
-  odd.Line8 = std::string(70000, 'L');  // no 16-bit limit on a line
+  odd.Line8 = std::string(host::kMaxLineBytes, 'L');  // the longest line kept
   odd.Line9 = "x";
   odd.Line10 = "";
   odd.Line11 = " ";
