@@ -229,5 +229,58 @@ TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
   }
 }
 
+// A line over the cap is held only up to the cap; the reader says which
+// line it was and goes on with the next line whole.
+TEST(LineReaderTest, ALineOverTheCapIsCutAndNamed) {
+  TempDir dir;
+  const std::string longLine(40000, 'w');
+  dir.write("f.txt", "one\r\n" + longLine + "\r\nthree\n" + std::string(host::kMaxLineBytes, 'k') +
+                         "\r" + std::string(host::kMaxLineBytes + 1, 'z'));
+  for (size_t size : {size_t(16), size_t(4096), size_t(1) << 20}) {
+    LineReader reader(size);
+    ASSERT_FALSE(reader.Open(dir.path("f.txt")));
+    std::string line;
+    EXPECT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(reader.lineNumber(), 1u);
+    EXPECT_FALSE(reader.ReadLine(line)) << size;
+    EXPECT_EQ(line, longLine.substr(0, host::kMaxLineBytes));
+    EXPECT_EQ(reader.lineNumber(), 2u);
+    EXPECT_EQ(reader.firstLongLine(), 2u);
+    EXPECT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, "three");
+    EXPECT_TRUE(reader.ReadLine(line));  // exactly the cap is whole
+    EXPECT_EQ(line.size(), host::kMaxLineBytes);
+    // The prefix read holds no more than the cap either, but tells the
+    // whole length.
+    EXPECT_EQ(reader.ReadLinePrefix(line, 1u << 20), host::kMaxLineBytes + 1);
+    EXPECT_EQ(line.size(), host::kMaxLineBytes);
+    EXPECT_EQ(reader.lineNumber(), 5u);
+    EXPECT_EQ(reader.firstLongLine(), 2u);  // the first one stays
+    EXPECT_TRUE(reader.AtEnd());
+  }
+}
+
+TEST(LineReaderTest, LineNumbersCountEveryKindOfLineEndAndStopAtASkip) {
+  TempDir dir;
+  dir.write("f.txt", "a\r\nb\nc\rd\r\r\n// OP\r\nx\r\n");
+  LineReader reader(16);
+  ASSERT_FALSE(reader.Open(dir.path("f.txt")));
+  std::string line;
+  EXPECT_EQ(reader.lineNumber(), 0u);
+  for (int n = 1; n <= 5; ++n) {
+    if (n % 2) {
+      reader.ReadLine(line);
+    } else {
+      reader.SkipLine();
+    }
+    EXPECT_EQ(reader.lineNumber(), uint64_t(n));
+  }
+  EXPECT_TRUE(reader.SkipToLineStartingWith("// OP"));
+  EXPECT_EQ(reader.lineNumber(), 0u);  // unknown after a jump
+  reader.ReadLine(line);
+  EXPECT_EQ(line, "x");
+  EXPECT_EQ(reader.lineNumber(), 0u);
+}
+
 }  // namespace
 }  // namespace velk
