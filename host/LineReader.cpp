@@ -73,32 +73,32 @@ bool Passes(const char* q, const char* end, const Sieve& sieve) {
   return true;
 }
 
-constexpr ptrdiff_t kBlock = 64;
+constexpr ptrdiff_t kBlock = 128;
 
 // Whether position p passes the block sieve; p[-1] to p[4] are readable.
-inline unsigned char Candidate(const unsigned char* p, unsigned char v0, unsigned char f0,
-                               unsigned char v3, unsigned char f3, unsigned char v4,
-                               unsigned char f4) {
+// The prefix's first byte is no letter, so it is compared exactly.
+inline unsigned char Candidate(const unsigned char* p, unsigned char v0, unsigned char v3,
+                               unsigned char f3, unsigned char v4, unsigned char f4) {
   const unsigned char before = p[-1];
   return static_cast<unsigned char>((before == '\n') | (before == '\r')) &
-         static_cast<unsigned char>((p[0] | f0) == v0) &
+         static_cast<unsigned char>(p[0] == v0) &
          static_cast<unsigned char>((p[3] | f3) == v3) &
          static_cast<unsigned char>((p[4] | f4) == v4);
 }
 
 const char* FindLineStart(const char* from, const char* end, const Sieve& sieve) {
-  const unsigned char v0 = sieve.value[0], f0 = sieve.fold[0];
+  const unsigned char v0 = sieve.value[0];
   const unsigned char v3 = sieve.value[3], f3 = sieve.fold[3];
   const unsigned char v4 = sieve.value[4], f4 = sieve.fold[4];
-  // Blocks of 64 positions: a branch-free loop the compiler turns into
+  // Blocks of kBlock positions: a branch-free loop the compiler turns into
   // vector code, then a plain look for the position in a block that passed.
   while (end - from >= kBlock + kSieve - 1) {
     const auto* p = reinterpret_cast<const unsigned char*>(from);
     unsigned char any = 0;
-    for (ptrdiff_t i = 0; i < kBlock; ++i) any |= Candidate(p + i, v0, f0, v3, f3, v4, f4);
+    for (ptrdiff_t i = 0; i < kBlock; ++i) any |= Candidate(p + i, v0, v3, f3, v4, f4);
     if (any) {
       for (ptrdiff_t i = 0; i < kBlock; ++i) {
-        if (Candidate(p + i, v0, f0, v3, f3, v4, f4)) return from + i;
+        if (Candidate(p + i, v0, v3, f3, v4, f4)) return from + i;
       }
     }
     from += kBlock;

@@ -57,7 +57,7 @@ class LineReader {
   // passed over too, and true is returned. At the end of the file every line
   // has been passed over and false is returned. The result is the same as
   // reading line by line and testing each, but the reader jumps from one
-  // possible line start to the next, 64 bytes at a time. Lines passed over
+  // possible line start to the next, many bytes at a time. Lines passed over
   // here are not counted: lineNumber() is 0 (unknown) afterwards.
   // prefix: ASCII, 1 to kMaxPrefix bytes, letters in upper case, no CR or
   // LF, its first byte not a letter.
