@@ -336,9 +336,8 @@ FileStatus PlaceNew(TempFile& temp) {
   } else {
     return fail(err, reason);
   }
-  if (SyncDir(SplitPath(temp.target).first, shown, &reason)) {
-    return MakeError(QStringLiteral("write"), shown, reason);
-  }
+  // The directory is not flushed for each new file: a caller making many
+  // (the import) flushes it once with SyncDirectory.
   return std::nullopt;
 }
 

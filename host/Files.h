@@ -162,7 +162,11 @@ enum class WriteMode {
   // Commit puts at the name without replacing anything (link(2), or
   // renameat2 with RENAME_NOREPLACE, or where neither works a rename after
   // checking the name is free): a file, a case twin or a link (dangling or
-  // not) already there is left alone and reported as "File exists".
+  // not) already there is left alone and reported as "File exists". The
+  // file's content is flushed to disk before it takes the name; the
+  // directory is not (a caller that makes many files calls SyncDirectory
+  // once after them), so a crash may lose the name but never shows a part
+  // of the file under it.
   CreateNew,
 };
 
