@@ -120,6 +120,16 @@ bool ReadEntries(const QByteArray& dir, std::vector<QByteArray>& names, int* err
   return true;
 }
 
+// Whether entry equals name without regard to case; folded is
+// FoldedName(name).
+bool SameName(const QByteArray& entry, const QByteArray& name, const QByteArray& folded) {
+  if (IsAscii(entry) && IsAscii(name)) {
+    return entry.size() == name.size() &&
+           qstrnicmp(entry.constData(), name.constData(), entry.size()) == 0;
+  }
+  return FoldedName(entry) == folded;
+}
+
 // The rule of ResolvePath for one component among names.
 QByteArray FindIn(const std::vector<QByteArray>& names, const QByteArray& name) {
   for (const QByteArray& n : names) {
@@ -127,7 +137,7 @@ QByteArray FindIn(const std::vector<QByteArray>& names, const QByteArray& name) 
   }
   const QByteArray folded = FoldedName(name);
   for (const QByteArray& n : names) {
-    if (FoldedName(n) == folded) return n;
+    if (SameName(n, name, folded)) return n;
   }
   return {};
 }
@@ -369,16 +379,26 @@ DirectoryListing::DirectoryListing(const QString& dirPath) {
   QByteArray dir = Native(p);
   if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
   int err = 0;
-  if (!ReadEntries(dir, names_, &err)) {
+  std::vector<QByteArray> names;
+  if (!ReadEntries(dir, names, &err)) {
     error_ = MakeError(QStringLiteral("read the directory"), p, SystemReason(err));
   }
+  for (const QByteArray& n : names) Enter(n);
+}
+
+void DirectoryListing::Enter(const QByteArray& name) {
+  exact_.insert(name);
+  const QByteArray folded = FoldedName(name);
+  if (!first_.contains(folded)) first_.insert(folded, name);
 }
 
 QString DirectoryListing::Find(const QString& name) const {
-  return QFile::decodeName(FindIn(names_, Native(name)));
+  const QByteArray n = Native(name);
+  if (exact_.contains(n)) return name;
+  return QFile::decodeName(first_.value(FoldedName(n)));
 }
 
-void DirectoryListing::Add(const QString& name) { names_.push_back(Native(name)); }
+void DirectoryListing::Add(const QString& name) { Enter(Native(name)); }
 
 QStringList CaseTwins(const QString& dirPath, const QString& name) {
   QString p = dirPath;
@@ -387,10 +407,11 @@ QStringList CaseTwins(const QString& dirPath, const QString& name) {
   if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
   std::vector<QByteArray> names;
   ReadEntries(dir, names);
-  const QByteArray folded = FoldedName(Native(name));
+  const QByteArray wanted = Native(name);
+  const QByteArray folded = FoldedName(wanted);
   QStringList twins;
   for (const QByteArray& n : names) {
-    if (FoldedName(n) == folded) twins << QFile::decodeName(n);
+    if (SameName(n, wanted, folded)) twins << QFile::decodeName(n);
   }
   return twins;
 }

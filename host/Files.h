@@ -14,6 +14,9 @@
 // directories above it are followed as usual.
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -70,7 +73,10 @@ class DirectoryListing {
   const FileStatus& error() const { return error_; }
 
  private:
-  std::vector<QByteArray> names_;  // directory order
+  void Enter(const QByteArray& name);
+
+  QSet<QByteArray> exact_;
+  QHash<QByteArray, QByteArray> first_;  // folded name -> first entry in order
   FileStatus error_;
 };
 

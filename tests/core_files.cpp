@@ -91,6 +91,12 @@ TEST_F(FilesTest, ADirectoryListingIsReadOnceAndTakesTheCallersNewNames) {
   listing.Add("b.TXT");  // never hides the twin read first
   EXPECT_EQ(listing.Find("B.txt"), first);
 
+  // Letters beyond ASCII are folded too.
+  dir.write("data/Caf\u00e9 \u00c4.c2c", "x");
+  host::DirectoryListing accented(dir.root() + "data");
+  EXPECT_EQ(accented.Find("CAF\u00c9 \u00e4.C2C"), "Caf\u00e9 \u00c4.c2c");
+  EXPECT_EQ(host::ResolvePath(dir.root() + "data\\caf\u00c9 \u00c4.C2C"), dir.path("data/Caf\u00e9 \u00c4.c2c"));
+
   host::DirectoryListing missing(dir.root() + "nowhere");
   ASSERT_TRUE(missing.error());
   EXPECT_TRUE(missing.error()->message().contains("No such file or directory"));
