@@ -109,9 +109,13 @@ TEST(FileSystemTest, AFullDiskNeverCostsTheOldFile) {
       }
     }
     const std::string nowList = Read(data + "opponent.txt");
-    EXPECT_EQ(nowList, list ? oldList : Read(data + "opponent.txt")) << trail;
-    if (!list) EXPECT_NE(nowList, oldList) << trail;
-    if (!copy) EXPECT_EQ(Read(data + "opponent.old"), nowList) << trail;
+    if (list) {
+      EXPECT_EQ(nowList, oldList) << trail;
+    } else {
+      EXPECT_EQ(nowList.substr(0, 5), "400\r\n") << trail;
+    }
+    // The backup is a whole copy of the list as it was then, or the old one.
+    EXPECT_EQ(Read(data + "opponent.old"), copy ? oldList : nowList) << trail;
     if (car) {
       EXPECT_FALSE(QFileInfo::exists(data + "Tank.C2C")) << trail;
     } else {
