@@ -348,6 +348,19 @@ TEST_F(SafeWriteTest, EveryStepOfAReplacementCanFailCleanly) {
   }
 }
 
+// The directory is flushed after the rename: when that fails the new file
+// is in place, and the failure is still told.
+TEST_F(SafeWriteTest, AFailedDirectoryFlushIsReportedWithTheNewFileInPlace) {
+  dir.write("data/opponent.txt", "the old list\r\n");
+  host::seam::InjectErrno(FileOp::Sync, "opponent.txt", EIO, /*skip=*/1);  // the file's own flush passes
+  const auto error = WriteOpponentList(CarStore{}, 0, dir.root() + "data\\opponent.txt");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->reason, "Input/output error");
+  EXPECT_EQ(host::seam::PendingFaults(), 0);
+  EXPECT_EQ(dir.read("data/opponent.txt"), "0\r\n");
+  EXPECT_EQ(dir.list("data"), QStringList{"opponent.txt"});
+}
+
 TEST_F(SafeWriteTest, EveryStepOfANewFileCanFailCleanly) {
   const FileOp ops[] = {FileOp::Open, FileOp::Write, FileOp::Sync, FileOp::Commit, FileOp::Link};
   for (FileOp op : ops) {

@@ -146,33 +146,31 @@ TEST(LineReaderTest, SkipFindsAHeaderWhereverTheBlocksSplitTheFile) {
   }
 }
 
-// The search for line starts looks at 64 positions at once; a header at
+// The search for line starts looks at many positions at once; a header at
 // any position of a block, in any case, is found, and lines that pass its
 // sieve but differ later are not.
 TEST(LineReaderTest, HeadersAreFoundAtEveryPosition) {
   TempDir dir;
-  {
-    for (size_t at = 0; at < 3 * 150; ++at) {
-      std::string bytes(at / 3, 'x');
-      // In half the files decoys that share the first bytes, or the fourth
-      // and fifth, with the header fill the lines before it.
-      for (size_t k = 0; (at / 3) % 2 && k + 8 < at / 3; k += 9) {
-        bytes.replace(k, 7, k % 2 ? "\n/ xOP\n" : "\r// OX\r");
-      }
-      bytes += (at % 3 == 0 ? "\r\n" : at % 3 == 1 ? "\n" : "\r");
-      bytes += at % 2 ? "// oPPONENT 0 here\r\nnext" : "// OPPONENT 0\nnext";
-      dir.write("f.txt", bytes);
-      // With these sizes the wide search meets the end of a block at
-      // different points.
-      for (size_t size : {size_t(64), size_t(67), size_t(131), size_t(1) << 20}) {
-        LineReader reader(size);
-        ASSERT_FALSE(reader.Open(dir.path("f.txt")));
-        const bool found = reader.SkipToLineStartingWith("// OPPONENT 0");
-        std::string next;
-        reader.ReadLine(next);
-        EXPECT_TRUE(found && next == "next")
-            << "header at " << at << ", block " << size;
-      }
+  // Headers at every position of the first few sieve blocks (128 bytes).
+  for (size_t at = 0; at < 3 * 300; ++at) {
+    std::string bytes(at / 3, 'x');
+    // In half the files decoys that share the first bytes, or the fourth
+    // and fifth, with the header fill the lines before it.
+    for (size_t k = 0; (at / 3) % 2 && k + 8 < at / 3; k += 9) {
+      bytes.replace(k, 7, k % 2 ? "\n/ xOP\n" : "\r// OX\r");
+    }
+    bytes += (at % 3 == 0 ? "\r\n" : at % 3 == 1 ? "\n" : "\r");
+    bytes += at % 2 ? "// oPPONENT 0 here\r\nnext" : "// OPPONENT 0\nnext";
+    dir.write("f.txt", bytes);
+    // With these sizes the wide search meets the end of a block at
+    // different points.
+    for (size_t size : {size_t(64), size_t(67), size_t(131), size_t(200), size_t(1) << 20}) {
+      LineReader reader(size);
+      ASSERT_FALSE(reader.Open(dir.path("f.txt")));
+      const bool found = reader.SkipToLineStartingWith("// OPPONENT 0");
+      std::string next;
+      reader.ReadLine(next);
+      EXPECT_TRUE(found && next == "next") << "header at " << at << ", block " << size;
     }
   }
 }
