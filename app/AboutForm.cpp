@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPalette>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
 
@@ -43,5 +44,14 @@ void AboutForm::Form_Load() {
 }
 
 void AboutForm::DoneButton_Click() { close(); }
+
+void AboutForm::keyPressEvent(QKeyEvent* event) {
+  // Escape closes it, as Done does.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    DoneButton_Click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
 
 }  // namespace velk::app

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QKeyEvent;
+
 namespace velk::app {
 
 class AboutForm : public QWidget {
@@ -18,6 +20,9 @@ class AboutForm : public QWidget {
 
   // Shows the window modeless, gives it the focus and paints it at once.
   void Form_Load();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private slots:
   // Closes and discards the window.

@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstring>
+#include <utility>
+
 namespace velk::app {
 namespace {
 
@@ -81,6 +84,45 @@ constexpr ControlEntry<MainControls> kMainControls[] = {
     {"QuitButton", K::Button, &MainControls::QuitButton, "Exit", 5400, 6480, 2535, 375, F::Default, "Go play Carma!"},
     {"StatusBar", K::Label, &MainControls::StatusBar, "", 120, 6960, 7815, 255},
 };
+
+// The names assistive technology reads for the controls whose caption does
+// not say what they are; every other control is named by its caption.
+constexpr std::pair<const char*, const char*> kAccessibleNames[] = {
+    {"CarsInstNo", "Number of cars installed"},
+    {"CarsAvailNo", "Number of cars available"},
+    {"CarsInstalled", "Cars Installed"},
+    {"CarsAvailable", "Cars Available"},
+    {"AddCarButton", "Move to Cars Installed"},
+    {"RemoveCarButton", "Move to Cars Available"},
+    {"DupAdd", "Duplicate into Cars Installed"},
+    {"DupRemove", "Duplicate into Cars Available"},
+    {"InstToTopBut", "Installed car to the top"},
+    {"InstUpBut", "Installed car up"},
+    {"InstDelBut", "Delete installed car"},
+    {"InstDownBut", "Installed car down"},
+    {"InstEndbut", "Installed car to the end"},
+    {"AvailTopBut", "Available car to the top"},
+    {"AvailUpbut", "Available car up"},
+    {"AvailDelBut", "Delete available car"},
+    {"AvailDownBut", "Available car down"},
+    {"AvailEndBut", "Available car to the end"},
+    {"CarNameBox", "Car Name"},
+    {"DriverNameBox", "Driver Name"},
+    {"SDriverBox", "Short Driver Name"},
+    {"FileNameBox", "Filename"},
+    {"StrengthBox", "Strength"},
+    {"CostToBuyBox", "Cost To Buy"},
+    {"NetAvailabilityBox", "Net Availability"},
+    {"Image1", "Title logo"},
+    {"StatusBar", "Status"},
+};
+
+QString AccessibleName(const char* control, const QString& caption) {
+  for (const auto& [name, accessible] : kAccessibleNames) {
+    if (std::strcmp(name, control) == 0) return QString::fromUtf8(accessible);
+  }
+  return caption.trimmed();
+}
 
 constexpr const char* kMainTabOrder[] = {
     "CarsInstalled",    "CarsAvailable", "AddCarButton",  "RemoveCarButton",
@@ -254,6 +296,7 @@ Controls Build(QWidget* parent, const WindowSpec<Controls>& window) {
     if (!caption.isEmpty()) font = FittedFont(font, caption, CaptionRoom(entry));
     if (font != parent->font()) control->setFont(font);
     if (*entry.tooltip) control->setToolTip(QString::fromUtf8(entry.tooltip));
+    control->setAccessibleName(AccessibleName(entry.name, caption));
     byName.insert(control->objectName(), control);
   }
   QWidget* previous = nullptr;

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -247,10 +248,43 @@ void MainView::WireList(Side side) {
     if (b.changesAtPress == b.selectionChanges) RunClick(side);
     b.changesAtPress = -1;
   });
+  // A double-click on a car moves it to the other list, as its arrow does.
+  connect(box.view, &QAbstractItemView::doubleClicked, this,
+          [this, side] { ArrowFrom(side)->click(); });
+  // The list's own keys: Delete presses the list's Delete button, Enter
+  // moves the selected car as the arrow does.
+  box.view->installEventFilter(this);
+}
+
+QPushButton* MainView::ArrowFrom(Side side) const {
+  return side == Side::Installed ? ui_.RemoveCarButton : ui_.AddCarButton;
+}
+
+bool MainView::ListKey(Side side, const QKeyEvent& key) {
+  if (key.modifiers() & ~Qt::KeypadModifier) return false;
+  switch (key.key()) {
+    case Qt::Key_Delete:
+      (side == Side::Installed ? ui_.InstDelBut : ui_.AvailDelBut)->click();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      ArrowFrom(side)->click();
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool MainView::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress) {
+    for (Side side : {Side::Installed, Side::Available}) {
+      if (watched == Box(side).view && ListKey(side, *static_cast<QKeyEvent*>(event))) {
+        return true;
+      }
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) {
     return QWidget::eventFilter(watched, event);
   }

@@ -17,6 +17,8 @@
 #include <optional>
 
 class QCloseEvent;
+class QKeyEvent;
+class QPushButton;
 
 namespace velk::app {
 
@@ -115,6 +117,10 @@ class MainView : public QWidget {
   void EndWithFileError(const host::FileError& error);
   void NotImplemented();
   void WireList(Side side);
+  // The arrow button that moves a car out of the list.
+  QPushButton* ArrowFrom(Side side) const;
+  // A key pressed in a list; true when it was one of the list's own.
+  bool ListKey(Side side, const QKeyEvent& key);
   void RunClick(Side side);
   void MoveSelectedCar(Side from);
   // A file step of a command failed: says which, on which file and why.

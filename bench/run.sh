@@ -96,6 +96,19 @@ scan="$b/velk-scan $d/archive.twt"
 compare "The scan of the archive against stores holding its 4000 cars, beside grep" \
   "$scan $d/lists/dup-installed.txt $d/lists/dup-available.txt" \
   "grep -c -a -i '^// op' $d/archive.twt"
+# The archive written 8 times over: 1 GiB, read from the page cache. The
+# scan's aim: at most half grep's time and three times a plain read's.
+big="$data/archive-1g.twt"
+if [ ! -f "$big" ] || [ "$(stat -c %s "$big")" -ne $((8 * $(stat -c %s "$data/archive.twt"))) ]; then
+  for _ in 1 2 3 4 5 6 7 8; do cat "$data/archive.twt"; done >"$big"
+fi
+g=$(q "$big")
+compare "The scan of the 1 GiB archive against stores holding its 4000 cars, beside grep" \
+  "$b/velk-scan $g $d/lists/dup-installed.txt $d/lists/dup-available.txt" \
+  "grep -c -a -i '^// op' $g"
+compare "The scan of the 1 GiB archive, beside reading it with dd" \
+  "$b/velk-scan $g $d/lists/dup-installed.txt $d/lists/dup-available.txt" \
+  "dd if=$g of=/dev/null bs=1M"
 compare "The scan against stores of 8194 cars, beside stores of the archive's 4000" \
   "$scan $d/lists/full-installed.txt $d/lists/full-available.txt" \
   "$scan $d/lists/dup-installed.txt $d/lists/dup-available.txt"

@@ -33,6 +33,6 @@ int main(int argc, char** argv) {
   view.show();
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  std::printf("installed: %d\navailable: %d\n", app::Probe(view).InstalledCount(), app::Probe(view).AvailableCount());
+  std::printf("installed: %d\navailable: %d\n", velk::app::Probe(view).InstalledCount(), velk::app::Probe(view).AvailableCount());
   return 0;
 }

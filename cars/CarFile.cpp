@@ -28,20 +28,22 @@ CarFileRead ReadCarFile(const QString& path) {
   }
   std::string header;
   bool complete = !reader.AtEnd();
-  if (complete) reader.ReadLine(header);
-  for (int f = 0; complete && f < CarRecord::kFieldCount; ++f) {
+  bool whole = complete && reader.ReadLine(header);
+  for (int f = 0; whole && complete && f < CarRecord::kFieldCount; ++f) {
     if (reader.AtEnd()) {
       complete = false;
       break;
     }
-    reader.ReadLine(result.record.field(f));
+    whole = reader.ReadLine(result.record.field(f));
   }
   if (reader.error()) {
     result.error = reader.error();
+  } else if (!whole && complete) {
+    result.tooLongLine = reader.firstLongLine();
   } else if (!complete) {
     result.incomplete = true;
   }
-  if (result.error || result.incomplete) result.record = CarRecord{};
+  if (!result.ok()) result.record = CarRecord{};
   return result;
 }
 

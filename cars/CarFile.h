@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace velk {
 
 // gameDir + "data\" + TidyName(CarName) + ".C2C"; gameDir ends in a path
@@ -16,16 +18,24 @@ QString CarFilePath(const QString& gameDir, const CarRecord& record);
 // Creates the file at path with the twelve lines of the car. A file already
 // there is never overwritten: it is left as it is and reported. A write that
 // fails leaves no file behind.
-host::FileStatus WriteCarFile(const QString& path, const CarRecord& record);
+[[nodiscard]] host::FileStatus WriteCarFile(const QString& path, const CarRecord& record);
 
 struct CarFileRead {
   host::FileStatus error;   // could not be opened or read
   bool incomplete = false;  // fewer than twelve lines: no record is given
+  // The 1-based number of a line among the first twelve that is longer
+  // than host::kMaxLineBytes: the file is refused and no record is given.
+  // 0 when there is none.
+  uint64_t tooLongLine = 0;
   CarRecord record;
+
+  // A record was read.
+  bool ok() const { return !error && !incomplete && tooLongLine == 0; }
 };
 
 // Drops the first line unexamined and reads the next eleven into the
-// record; lines after the twelfth are never read.
+// record; lines after the twelfth are never read. A line over the limit
+// stops the read at once.
 CarFileRead ReadCarFile(const QString& path);
 
 }  // namespace velk

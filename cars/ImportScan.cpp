@@ -145,6 +145,12 @@ CarFileImportReport ImportCarFile(const QString& path, CarStore& available,
     report.error = read.error;
   } else if (read.incomplete) {
     report.outcome = CarFileImport::TooShort;
+  } else if (read.tooLongLine) {
+    report.outcome = CarFileImport::Failed;
+    report.error = host::FileError{QStringLiteral("read"), host::ResolvePath(path),
+                                   QStringLiteral("line %1 is longer than %2 bytes")
+                                       .arg(read.tooLongLine)
+                                       .arg(host::kMaxLineBytes)};
   } else if (append) {
     append(read.record);
   } else {

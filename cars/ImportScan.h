@@ -16,7 +16,7 @@
 namespace velk {
 
 // A block with a field line longer than this is not imported.
-inline constexpr size_t kMaxFieldBytes = 32767;
+inline constexpr size_t kMaxFieldBytes = host::kMaxLineBytes;
 
 // The scan's read block; tests pass small sizes to put line ends and
 // headers across block boundaries.

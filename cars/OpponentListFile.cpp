@@ -28,17 +28,22 @@ ListReadReport ReadOpponentList(const QString& path, CarStore& store,
     report.error = error;
     return report;
   }
+  if (reader.fileSize() > kMaxListFileBytes) {
+    report.tooLarge = true;
+    report.fileBytes = reader.fileSize();
+    return report;
+  }
   std::string line;
   std::string driver;
   while (!reader.AtEnd()) {
-    reader.ReadLine(line);
+    if (!reader.ReadLine(line)) break;
     if (!IsRecordHeader(line)) continue;
 
     // The first field decides, for the Available list, whether this is a
     // record at all; the end of the file within a record leaves the missing
     // fields empty.
     const bool haveDriver = !reader.AtEnd();
-    reader.ReadLine(driver);
+    if (!reader.ReadLine(driver)) break;
     if (variant == ListVariant::Available && driver.empty()) continue;
     if (store.full()) {
       report.tooMany = true;
@@ -50,13 +55,20 @@ ListReadReport ReadOpponentList(const QString& path, CarStore& store,
     for (int f = 1; f < CarRecord::kFieldCount; ++f) {
       if (complete && reader.AtEnd()) complete = false;
       if (complete) {
-        reader.ReadLine(record.field(f));
+        if (!reader.ReadLine(record.field(f))) break;
       } else {
         record.field(f).clear();
       }
     }
+    if (reader.firstLongLine()) break;
     if (!complete) report.cutShort = true;
     store.set_count(int16_t(store.count() + 1));
+  }
+  if (reader.firstLongLine()) {
+    report.longLine = reader.firstLongLine();
+    report.cutShort = false;
+    report.tooMany = false;
+    store.set_count(0);
   }
   if (reader.error()) report.error = reader.error();
   return report;

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace velk {
 
 enum class ListVariant {
@@ -16,8 +18,19 @@ enum class ListVariant {
   Available,  // a record whose DriverName line is empty is dropped
 };
 
+// A list file longer than this is refused unread: a real list of the most
+// cars a store holds is far smaller.
+inline constexpr int64_t kMaxListFileBytes = int64_t(64) << 20;
+
 struct ListReadReport {
   host::FileStatus error;  // the file could not be opened or read
+  // The file is longer than kMaxListFileBytes (its length is fileBytes): it
+  // was refused without being read and the store is empty.
+  bool tooLarge = false;
+  int64_t fileBytes = 0;
+  // The 1-based number of a line longer than host::kMaxLineBytes: the file
+  // was refused there and the store is empty. 0 when there is none.
+  uint64_t longLine = 0;
   // The last record ended before its eleventh field: it is kept with the
   // missing fields empty, so a later write is well-formed.
   bool cutShort = false;
@@ -27,7 +40,8 @@ struct ListReadReport {
 };
 
 // Reads the file at path into store from slot 0 (its count is set to 0
-// first). A record starts at any line whose first five characters upper-cased
+// first). A file that is too large or has a line too long is refused (see
+// ListReadReport) and leaves the store empty. A record starts at any line whose first five characters upper-cased
 // are "// OP"; the eleven lines after it are its fields, whatever they hold.
 // Every other line is ignored.
 ListReadReport ReadOpponentList(const QString& path, CarStore& store,
@@ -35,7 +49,7 @@ ListReadReport ReadOpponentList(const QString& path, CarStore& store,
 
 // Writes the first count records of store to path, replacing the file there
 // atomically: it holds its old or its new content in full at every moment.
-host::FileStatus WriteOpponentList(const CarStore& store, int count,
+[[nodiscard]] host::FileStatus WriteOpponentList(const CarStore& store, int count,
                                    const QString& path);
 
 }  // namespace velk

@@ -1,21 +1,19 @@
 #include "host/Files.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <memory>
-#include <mutex>
 #include <utility>
-#include <vector>
 
 namespace velk::host {
 
@@ -27,10 +25,11 @@ namespace {
 
 QString SystemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-FileError MakeError(const QString& operation, const QString& path,
-                    const QString& reason) {
+FileError MakeError(const QString& operation, const QString& path, const QString& reason) {
   return FileError{operation, path, reason};
 }
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 // ---- injected faults (tests only) -----------------------------------------
 
@@ -38,6 +37,7 @@ struct Fault {
   seam::FileOp op;
   QString suffix;
   QString reason;
+  int err;  // 0: an injected reason only
   int skip;
 };
 
@@ -46,8 +46,13 @@ std::vector<Fault>& Faults() {
   return faults;
 }
 
-// The reason of an injected fault that strikes this operation, if any.
-std::optional<QString> StrikingFault(seam::FileOp op, const QString& path) {
+struct Struck {
+  QString reason;
+  int err = 0;
+};
+
+// The injected fault that strikes this operation, if any.
+std::optional<Struck> StrikingFault(seam::FileOp op, const QString& path) {
   auto& faults = Faults();
   for (auto it = faults.begin(); it != faults.end(); ++it) {
     if (it->op != op || !path.endsWith(it->suffix, Qt::CaseInsensitive)) continue;
@@ -55,25 +60,32 @@ std::optional<QString> StrikingFault(seam::FileOp op, const QString& path) {
       --it->skip;
       return std::nullopt;
     }
-    QString reason = it->reason;
+    Struck struck{it->reason, it->err};
     faults.erase(it);
-    return reason;
+    return struck;
   }
   return std::nullopt;
 }
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
-
-bool LstatExists(const QString& path) {
-  struct stat st;
-  return ::lstat(Native(path).constData(), &st) == 0;
+// A system call guarded by the seam: returns 0 on success, else the error
+// number (an injected fault without one gives EIO) and sets *reason.
+template <typename Call>
+int Guarded(seam::FileOp op, const QString& shownPath, QString* reason, Call call) {
+  if (auto fault = StrikingFault(op, shownPath)) {
+    if (reason) *reason = fault->reason;
+    return fault->err ? fault->err : EIO;
+  }
+  int rc;
+  do {
+    rc = call();
+  } while (rc < 0 && errno == EINTR);
+  if (rc >= 0) return 0;
+  const int err = errno;
+  if (reason) *reason = SystemReason(err);
+  return err;
 }
 
-}  // namespace
-
-// ---- paths -----------------------------------------------------------------
-
-namespace {
+// ---- names --------------------------------------------------------------------
 
 bool IsAscii(const QByteArray& s) {
   for (char c : s) {
@@ -88,142 +100,80 @@ QByteArray FoldedName(const QByteArray& name) {
   return QFile::decodeName(name).toCaseFolded().toUtf8();
 }
 
-// Directories read for a case-insensitive lookup, kept so that an import
-// writing thousands of car files into one directory reads it once, not once
-// a file. A listing is used only while the directory is the same one with
-// the same change times; the changes this program makes itself are entered
-// as they are made (NoteNewName, NoteRemovedName).
-class ListingCache {
- public:
-  // The entry of dir that matches name without regard to case, the first
-  // in name order when several do; empty when none does.
-  QByteArray Find(const QByteArray& dir, const QByteArray& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Listing* listing = Fresh(dir);
-    if (!listing) return {};
-    return listing->names.value(FoldedName(name));
+// dir is "" (the current directory) or ends in '/'.
+const char* DirArg(const QByteArray& dir) { return dir.isEmpty() ? "." : dir.constData(); }
+
+// The entries of dir in directory order, without "." and "..".
+bool ReadEntries(const QByteArray& dir, std::vector<QByteArray>& names, int* err = nullptr) {
+  names.clear();
+  DIR* d = ::opendir(DirArg(dir));
+  if (!d) {
+    if (err) *err = errno;
+    return false;
   }
-
-  void NoteNewName(const QByteArray& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto [dir, name] = Split(path);
-    for (Listing& l : listings_) {
-      if (l.dir != dir) continue;
-      QByteArray& best = l.names[FoldedName(name)];
-      if (best.isEmpty() || name < best) best = name;
-      Stamp(l);
-    }
+  while (const dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    names.emplace_back(n);
   }
-
-  void NoteRemovedName(const QByteArray& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto [dir, name] = Split(path);
-    for (Listing& l : listings_) {
-      if (l.dir == dir) l.valid = false;  // another name may now come first
-    }
-  }
-
- private:
-  struct Listing {
-    QByteArray dir;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec mtime{};
-    timespec ctime{};
-    bool valid = false;
-    QHash<QByteArray, QByteArray> names;  // folded -> first real name
-  };
-
-  static std::pair<QByteArray, QByteArray> Split(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) return {QByteArray(), path};
-    return {path.left(slash + 1), path.mid(slash + 1)};
-  }
-
-  static bool Stat(const QByteArray& dir, struct stat& st) {
-    return ::stat(dir.isEmpty() ? "." : dir.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-  }
-
-  static bool Same(const Listing& l, const struct stat& st) {
-    return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
-           l.mtime.tv_nsec == st.st_mtim.tv_nsec && l.ctime.tv_sec == st.st_ctim.tv_sec &&
-           l.ctime.tv_nsec == st.st_ctim.tv_nsec;
-  }
-
-  static void Stamp(Listing& l) {
-    struct stat st;
-    if (!Stat(l.dir, st)) {
-      l.valid = false;
-      return;
-    }
-    l.dev = st.st_dev;
-    l.ino = st.st_ino;
-    l.mtime = st.st_mtim;
-    l.ctime = st.st_ctim;
-  }
-
-  Listing* Fresh(const QByteArray& dir) {
-    struct stat st;
-    if (!Stat(dir, st)) return nullptr;
-    Listing* slot = nullptr;
-    for (Listing& l : listings_) {
-      if (l.dir == dir) slot = &l;
-    }
-    if (slot && slot->valid && Same(*slot, st)) return slot;
-    if (!slot) {
-      if (listings_.size() >= kMaxListings) listings_.erase(listings_.begin());
-      listings_.push_back(Listing{});
-      slot = &listings_.back();
-      slot->dir = dir;
-    }
-    slot->names.clear();
-    slot->valid = false;
-    DIR* d = ::opendir(dir.isEmpty() ? "." : dir.constData());
-    if (!d) return nullptr;
-    while (const dirent* e = ::readdir(d)) {
-      const QByteArray name(e->d_name);
-      if (name == "." || name == "..") continue;
-      QByteArray& best = slot->names[FoldedName(name)];
-      if (best.isEmpty() || name < best) best = name;
-    }
-    ::closedir(d);
-    slot->dev = st.st_dev;
-    slot->ino = st.st_ino;
-    slot->mtime = st.st_mtim;
-    slot->ctime = st.st_ctim;
-    slot->valid = true;
-    return slot;
-  }
-
-  static constexpr size_t kMaxListings = 8;
-  std::mutex mutex_;
-  std::vector<Listing> listings_;
-};
-
-ListingCache& Listings() {
-  static ListingCache cache;
-  return cache;
+  ::closedir(d);
+  return true;
 }
 
-}  // namespace
+// Whether entry equals name without regard to case; folded is
+// FoldedName(name).
+bool SameName(const QByteArray& entry, const QByteArray& name, const QByteArray& folded) {
+  if (IsAscii(entry) && IsAscii(name)) {
+    return entry.size() == name.size() &&
+           qstrnicmp(entry.constData(), name.constData(), entry.size()) == 0;
+  }
+  return FoldedName(entry) == folded;
+}
 
-QString ResolvePath(const QString& path) {
+// The rule of ResolvePath for one component among names.
+QByteArray FindIn(const std::vector<QByteArray>& names, const QByteArray& name) {
+  for (const QByteArray& n : names) {
+    if (n == name) return n;
+  }
+  const QByteArray folded = FoldedName(name);
+  for (const QByteArray& n : names) {
+    if (SameName(n, name, folded)) return n;
+  }
+  return {};
+}
+
+struct Resolved {
+  QByteArray path;
+  bool found = false;  // every component names an entry on disk
+};
+
+Resolved Resolve(const QString& path) {
   QString p = path;
   p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  if (p.isEmpty()) return p;
-
+  Resolved r;
+  if (p.isEmpty()) return r;
   const QByteArray native = Native(p);
-  const bool absolute = native.startsWith('/');
-  QByteArray current = absolute ? QByteArray("/") : QByteArray();
-  bool onDisk = true;  // every component so far names something that exists
-  for (const QByteArray& part : native.split('/')) {
+  const QList<QByteArray> parts = native.split('/');
+  int last = int(parts.size()) - 1;
+  while (last >= 0 && parts[last].isEmpty()) --last;
+
+  QByteArray current = native.startsWith('/') ? QByteArray("/") : QByteArray();
+  bool onDisk = true;
+  std::vector<QByteArray> names;
+  for (int i = 0; i <= last; ++i) {
+    const QByteArray& part = parts[i];
     if (part.isEmpty()) continue;
     QByteArray name = part;
     if (onDisk && part != "." && part != "..") {
       struct stat st;
-      const QByteArray exact = current + part;
-      if (::lstat(exact.constData(), &st) != 0) {
-        const QByteArray found = Listings().Find(current, part);
+      // A directory on the way that answers to the spelling given is taken
+      // as it is: every spelling leads to the same place. The last
+      // component is always looked up in its directory's listing.
+      const bool quick = i < last && ::stat((current + part).constData(), &st) == 0 &&
+                         S_ISDIR(st.st_mode);
+      if (!quick) {
+        ReadEntries(current, names);
+        const QByteArray found = FindIn(names, part);
         if (found.isEmpty()) {
           onDisk = false;
         } else {
@@ -235,14 +185,274 @@ QString ResolvePath(const QString& path) {
     current += '/';
   }
   if (!native.endsWith('/') && current.size() > 1) current.chop(1);
-  return QFile::decodeName(current);
+  r.path = current;
+  r.found = onDisk && last >= 0;
+  return r;
 }
 
-bool Exists(const QString& path) {
-  if (path.isEmpty()) return false;
+// The directory part of a native path, "" or ending in '/', and the name.
+std::pair<QByteArray, QByteArray> SplitPath(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash < 0) return {QByteArray(), path};
+  return {path.left(slash + 1), path.mid(slash + 1)};
+}
+
+// ---- writing ---------------------------------------------------------------
+
+// Writes all of [data, data + size) to fd. 0 or the error number.
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    data += n;
+    size -= size_t(n);
+  }
+  return 0;
+}
+
+int SyncDir(const QByteArray& dir, const QString& shown, QString* reason) {
+  const int fd = ::open(DirArg(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (reason) *reason = SystemReason(err);
+    return err;
+  }
+  int err = Guarded(seam::FileOp::Sync, shown, reason, [&] { return ::fsync(fd); });
+  ::close(fd);
+  if (err == EINVAL || err == ENOTSUP || err == ENOSYS) err = 0;
+  return err;
+}
+
+// A temporary file of ours beside a target, open for writing.
+struct TempFile {
+  int fd = -1;
+  QByteArray path;     // native
+  QString shown;       // the target as reported
+  QByteArray target;   // native
+
+  // Creates the file in the target's directory, with the target's
+  // permission bits when it is a regular file, else 0666 less the umask.
+  int Create(const QByteArray& targetPath, QString* reason) {
+    target = targetPath;
+    shown = QFile::decodeName(targetPath);
+    const auto [dir, name] = SplitPath(targetPath);
+    (void)name;
+    struct stat st;
+    const bool keepMode = ::lstat(targetPath.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path = dir + ".velk-" + QByteArray::number(qint64(::getpid())) + '-' +
+             QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+      QString why;
+      int err = Guarded(seam::FileOp::Open, shown, &why, [&] {
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd;
+      });
+      if (err == EEXIST) continue;
+      if (err) {
+        fd = -1;
+        if (reason) *reason = why;
+        path.clear();
+        return err;
+      }
+      if (keepMode && ::fchmod(fd, st.st_mode & 07777) != 0) {
+        const int e = errno;
+        if (reason) *reason = SystemReason(e);
+        Remove();
+        return e;
+      }
+      return 0;
+    }
+    if (reason) *reason = SystemReason(EEXIST);
+    return EEXIST;
+  }
+
+  // Writes bytes; a Write fault strikes after half of them are written.
+  int Write(const char* data, size_t size, QString* reason) {
+    if (auto fault = StrikingFault(seam::FileOp::Write, shown)) {
+      (void)WriteAll(fd, data, size / 2);
+      if (reason) *reason = fault->reason;
+      return fault->err ? fault->err : EIO;
+    }
+    const int err = WriteAll(fd, data, size);
+    if (err && reason) *reason = SystemReason(err);
+    return err;
+  }
+
+  // Flushes the content to disk and closes the file.
+  int Finish(QString* reason) {
+    int err = Guarded(seam::FileOp::Sync, shown, reason, [&] { return ::fsync(fd); });
+    if (err == EINVAL) err = 0;  // a file system that cannot flush has nothing pending
+    const int closed = ::close(fd);
+    fd = -1;
+    if (!err && closed != 0 && errno != EINTR) {
+      err = errno;
+      if (reason) *reason = SystemReason(err);
+    }
+    return err;
+  }
+
+  // Closes and removes the temporary file, if any.
+  void Remove() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!path.isEmpty()) ::unlink(path.constData());
+    path.clear();
+  }
+};
+
+bool NameIsFree(const QByteArray& target) {
   struct stat st;
-  if (::stat(Native(ResolvePath(path)).constData(), &st) != 0) return false;
-  return S_ISREG(st.st_mode);
+  if (::lstat(target.constData(), &st) == 0 || errno != ENOENT) return false;
+  const auto [dir, name] = SplitPath(target);
+  std::vector<QByteArray> names;
+  ReadEntries(dir, names);
+  return FindIn(names, name).isEmpty();
+}
+
+// Puts the finished temporary file at target without replacing anything.
+FileStatus PlaceNew(TempFile& temp) {
+  const QString& shown = temp.shown;
+  auto fail = [&](int err, const QString& reason) {
+    temp.Remove();
+    return MakeError(QStringLiteral("create"), shown,
+                     err == EEXIST ? SystemReason(EEXIST) : reason);
+  };
+  QString reason;
+  int err = Guarded(seam::FileOp::Link, shown, &reason, [&] {
+    return ::link(temp.path.constData(), temp.target.constData());
+  });
+  if (err == 0) {
+    temp.Remove();
+  } else if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EXDEV ||
+             err == EMLINK) {
+    // No hard links here (exFAT, FAT): a rename that refuses to replace.
+    err = Guarded(seam::FileOp::Rename, shown, &reason, [&] {
+      return ::renameat2(AT_FDCWD, temp.path.constData(), AT_FDCWD, temp.target.constData(),
+                         RENAME_NOREPLACE);
+    });
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+      // Neither: a plain rename, once the name is seen to be free.
+      if (!NameIsFree(temp.target)) return fail(EEXIST, reason);
+      err = Guarded(seam::FileOp::Rename, shown, &reason, [&] {
+        return ::rename(temp.path.constData(), temp.target.constData());
+      });
+    }
+    if (err) return fail(err, reason);
+    temp.path.clear();
+  } else {
+    return fail(err, reason);
+  }
+  // The directory is not flushed for each new file: a caller making many
+  // (the import) flushes it once with SyncDirectory.
+  return std::nullopt;
+}
+
+FileStatus InstallNative(const QByteArray& temp, const QByteArray& target, const QString& shown,
+                         const QString& operation) {
+  QString reason;
+  if (auto fault = StrikingFault(seam::FileOp::Commit, shown)) {
+    ::unlink(temp.constData());
+    return MakeError(operation, shown, fault->reason);
+  }
+  if (Guarded(seam::FileOp::Rename, shown, &reason,
+              [&] { return ::rename(temp.constData(), target.constData()); })) {
+    ::unlink(temp.constData());
+    return MakeError(operation, shown, reason);
+  }
+  if (SyncDir(SplitPath(target).first, shown, &reason)) {
+    return MakeError(QStringLiteral("write"), shown, reason);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// ---- names -------------------------------------------------------------------
+
+DirectoryListing::DirectoryListing(const QString& dirPath) {
+  QString p = dirPath;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QByteArray dir = Native(p);
+  if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
+  int err = 0;
+  std::vector<QByteArray> names;
+  if (!ReadEntries(dir, names, &err)) {
+    error_ = MakeError(QStringLiteral("read the directory"), p, SystemReason(err));
+  }
+  for (const QByteArray& n : names) Enter(n);
+}
+
+void DirectoryListing::Enter(const QByteArray& name) {
+  exact_.insert(name);
+  const QByteArray folded = FoldedName(name);
+  if (!first_.contains(folded)) first_.insert(folded, name);
+}
+
+QString DirectoryListing::Find(const QString& name) const {
+  const QByteArray n = Native(name);
+  if (exact_.contains(n)) return name;
+  return QFile::decodeName(first_.value(FoldedName(n)));
+}
+
+void DirectoryListing::Add(const QString& name) { Enter(Native(name)); }
+
+QStringList CaseTwins(const QString& dirPath, const QString& name) {
+  QString p = dirPath;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QByteArray dir = Native(p);
+  if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
+  std::vector<QByteArray> names;
+  ReadEntries(dir, names);
+  const QByteArray wanted = Native(name);
+  const QByteArray folded = FoldedName(wanted);
+  QStringList twins;
+  for (const QByteArray& n : names) {
+    if (SameName(n, wanted, folded)) twins << QFile::decodeName(n);
+  }
+  return twins;
+}
+
+QString ResolvePath(const QString& path) { return QFile::decodeName(Resolve(path).path); }
+
+bool Exists(const QString& path) {
+  const Resolved r = Resolve(path);
+  if (!r.found || r.path.endsWith('/')) return false;
+  struct stat st;
+  return ::stat(r.path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsTemporaryName(const QString& name, int64_t* pid) {
+  static const QRegularExpression pattern(QStringLiteral("^\\.velk-([0-9]{1,18})-[0-9a-f]{1,16}\\.tmp$"));
+  const QRegularExpressionMatch m = pattern.match(name);
+  if (!m.hasMatch()) return false;
+  if (pid) *pid = m.captured(1).toLongLong();
+  return true;
+}
+
+int RemoveStaleTemporaries(const QString& dirPath) {
+  QString p = dirPath;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QByteArray dir = Native(p);
+  if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
+  std::vector<QByteArray> names;
+  ReadEntries(dir, names);
+  int removed = 0;
+  for (const QByteArray& n : names) {
+    int64_t pid = 0;
+    if (!IsTemporaryName(QFile::decodeName(n), &pid)) continue;
+    if (pid == ::getpid()) continue;
+    if (pid > 0 && pid <= INT32_MAX && ::kill(pid_t(pid), 0) == 0) continue;
+    if (pid > 0 && pid <= INT32_MAX && errno != ESRCH) continue;  // alive, not ours to signal
+    struct stat st;
+    const QByteArray path = dir + n;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(path.constData()) == 0) ++removed;
+  }
+  return removed;
 }
 
 // ---- reading ---------------------------------------------------------------
@@ -252,23 +462,39 @@ InputFile::~InputFile() { Close(); }
 FileStatus InputFile::Open(const QString& path) {
   Close();
   path_ = ResolvePath(path);
+  const QByteArray native = Native(path_);
   if (auto fault = StrikingFault(seam::FileOp::Open, path_)) {
-    return MakeError(QStringLiteral("open"), path_, *fault);
+    return MakeError(QStringLiteral("open"), path_, fault->reason);
   }
   int fd;
   do {
-    fd = ::open(Native(path_).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO without a writer cannot stop the open.
+    fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return MakeError(QStringLiteral("open"), path_, SystemReason(errno));
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
     ::close(fd);
-    return MakeError(QStringLiteral("open"), path_, SystemReason(EISDIR));
+    return MakeError(QStringLiteral("open"), path_, SystemReason(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return MakeError(QStringLiteral("open"), path_,
+                     S_ISDIR(st.st_mode) ? SystemReason(EISDIR)
+                                         : QStringLiteral("not a regular file"));
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return MakeError(QStringLiteral("open"), path_, SystemReason(err));
   }
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   fd_ = fd;
+  size_ = int64_t(st.st_size);
   return std::nullopt;
 }
 
@@ -276,7 +502,7 @@ FileStatus InputFile::Read(char* buffer, size_t size, size_t& got) {
   got = 0;
   if (fd_ < 0) return MakeError(QStringLiteral("read"), path_, SystemReason(EBADF));
   if (auto fault = StrikingFault(seam::FileOp::Read, path_)) {
-    return MakeError(QStringLiteral("read"), path_, *fault);
+    return MakeError(QStringLiteral("read"), path_, fault->reason);
   }
   ssize_t n;
   do {
@@ -290,97 +516,79 @@ FileStatus InputFile::Read(char* buffer, size_t size, size_t& got) {
 void InputFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  size_ = 0;
 }
 
-// ---- writing ---------------------------------------------------------------
+// ---- text files ------------------------------------------------------------
 
 struct TextWriter::Impl {
-  // A replacement goes through a temporary file renamed over the target; a
-  // new file is created exclusively and written in place.
-  std::unique_ptr<QFileDevice> file;
+  TempFile temp;
   bool replace = true;
-  QString path;
+  bool open = false;
   std::string buffer;
   FileStatus failure;
-  bool open = false;
 
-  // Hands the buffered bytes to the file.
+  const QString& shown() const { return temp.shown; }
+
   void Flush() {
     if (failure || buffer.empty()) return;
-    if (auto fault = StrikingFault(seam::FileOp::Write, path)) {
-      // Part of the content reaches the file before the failure.
-      file->write(buffer.data(), qint64(buffer.size() / 2));
-      failure = MakeError(QStringLiteral("write"), path, *fault);
-      return;
-    }
-    if (file->write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size())) {
-      failure = MakeError(QStringLiteral("write"), path, file->errorString());
+    QString reason;
+    if (temp.Write(buffer.data(), buffer.size(), &reason)) {
+      failure = MakeError(QStringLiteral("write"), shown(), reason);
     }
     buffer.clear();
   }
 
-  // Leaves no trace of an unfinished write: the target keeps its old
-  // content, or a new file is removed again.
-  void Discard() {
-    if (!open) return;
+  void Drop() {
+    if (open) temp.Remove();
     open = false;
-    if (replace) {
-      auto* save = static_cast<QSaveFile*>(file.get());
-      save->cancelWriting();
-      save->commit();  // discards the temporary file
-    } else {
-      file->close();
-      QFile::remove(path);
-    }
+    buffer.clear();
   }
 
-  bool Finish() {
-    open = false;
-    if (replace) return static_cast<QSaveFile*>(file.get())->commit();
-    const bool flushed = file->flush();
-    file->close();
-    if (!flushed || file->error() != QFileDevice::NoError) {
-      QFile::remove(path);
-      return false;
+  // Writes out and flushes; the temporary file stays, closed.
+  FileStatus Finish() {
+    if (!open) {
+      return failure ? failure
+                     : MakeError(QStringLiteral("write"), shown(),
+                                 QStringLiteral("the file is not open"));
     }
-    return true;
+    Flush();
+    QString reason;
+    if (!failure && temp.Finish(&reason)) {
+      failure = MakeError(QStringLiteral("write"), shown(), reason);
+    }
+    if (failure) {
+      Drop();
+      return failure;
+    }
+    open = false;
+    return std::nullopt;
   }
 };
 
-TextWriter::TextWriter() : impl_(new Impl) {}
+TextWriter::TextWriter() : impl_(std::make_unique<Impl>()) {}
 
-TextWriter::~TextWriter() {
-  impl_->Discard();
-  delete impl_;
-}
+TextWriter::~TextWriter() { impl_->Drop(); }
 
 FileStatus TextWriter::Open(const QString& path, WriteMode mode) {
-  impl_->Discard();
-  impl_->path = ResolvePath(path);
-  impl_->replace = mode == WriteMode::Replace;
-  impl_->buffer.clear();
+  impl_->Drop();
   impl_->failure.reset();
-  if (auto fault = StrikingFault(seam::FileOp::Open, impl_->path)) {
-    impl_->failure = MakeError(QStringLiteral("create"), impl_->path, *fault);
+  impl_->replace = mode == WriteMode::Replace;
+  const Resolved r = Resolve(path);
+  const QString shown = QFile::decodeName(r.path);
+  impl_->temp.shown = shown;
+  struct stat st;
+  if (r.found && ::stat(r.path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    impl_->failure = MakeError(QStringLiteral("create"), shown, SystemReason(EISDIR));
     return impl_->failure;
   }
-  QFileInfo info(impl_->path);
-  if (info.isDir()) {
-    impl_->failure = MakeError(QStringLiteral("create"), impl_->path, SystemReason(EISDIR));
+  if (!impl_->replace && (r.found || ::lstat(r.path.constData(), &st) == 0)) {
+    impl_->failure = MakeError(QStringLiteral("create"), shown, SystemReason(EEXIST));
     return impl_->failure;
   }
-  bool opened;
-  if (impl_->replace) {
-    impl_->file = std::make_unique<QSaveFile>(impl_->path);
-    opened = impl_->file->open(QIODevice::WriteOnly);
-  } else {
-    impl_->file = std::make_unique<QFile>(impl_->path);
-    opened = impl_->file->open(QIODevice::WriteOnly | QIODevice::NewOnly);
-  }
-  if (!opened) {
-    const QString reason = info.exists() && !impl_->replace ? SystemReason(EEXIST)
-                                                            : impl_->file->errorString();
-    impl_->failure = MakeError(QStringLiteral("create"), impl_->path, reason);
+  QString reason;
+  if (impl_->temp.Create(r.path, &reason)) {
+    impl_->failure = MakeError(QStringLiteral("create"), shown, reason);
     return impl_->failure;
   }
   impl_->open = true;
@@ -395,27 +603,28 @@ void TextWriter::WriteLine(std::string_view text) {
 }
 
 FileStatus TextWriter::Commit() {
-  if (!impl_->open) {
-    return impl_->failure ? impl_->failure
-                          : MakeError(QStringLiteral("write"), impl_->path,
-                                      QStringLiteral("the file is not open"));
+  if (auto error = impl_->Finish()) return error;
+  TempFile& temp = impl_->temp;
+  if (impl_->replace) {
+    const QByteArray path = std::exchange(temp.path, QByteArray());
+    return impl_->failure = InstallNative(path, temp.target, temp.shown, QStringLiteral("replace"));
   }
-  impl_->Flush();
-  if (!impl_->failure) {
-    if (auto fault = StrikingFault(seam::FileOp::Commit, impl_->path)) {
-      impl_->failure = MakeError(QStringLiteral("replace"), impl_->path, *fault);
-    }
+  if (auto fault = StrikingFault(seam::FileOp::Commit, temp.shown)) {
+    temp.Remove();
+    return impl_->failure = MakeError(QStringLiteral("create"), temp.shown, fault->reason);
   }
-  if (impl_->failure) {
-    impl_->Discard();
-    return impl_->failure;
+  return impl_->failure = PlaceNew(temp);
+}
+
+FileStatus TextWriter::Prepare(PreparedFile& prepared) {
+  if (!impl_->replace) {
+    impl_->Drop();
+    return MakeError(QStringLiteral("write"), impl_->shown(),
+                     QStringLiteral("a new file cannot be staged"));
   }
-  if (!impl_->Finish()) {
-    impl_->failure = MakeError(impl_->replace ? QStringLiteral("replace") : QStringLiteral("write"),
-                               impl_->path, impl_->file->errorString());
-    return impl_->failure;
-  }
-  Listings().NoteNewName(Native(impl_->path));
+  if (auto error = impl_->Finish()) return error;
+  prepared.temp = QFile::decodeName(std::exchange(impl_->temp.path, QByteArray()));
+  prepared.target = impl_->shown();
   return std::nullopt;
 }
 
@@ -425,64 +634,107 @@ FileStatus WriteEmptyFile(const QString& path) {
   return writer.Commit();
 }
 
-// ---- copy and delete -------------------------------------------------------
+// ---- staged replacement --------------------------------------------------------------
 
-FileStatus CopyFile(const QString& source, const QString& destination) {
+FileStatus Install(const PreparedFile& prepared) {
+  return InstallNative(Native(prepared.temp), Native(prepared.target), prepared.target,
+                       QStringLiteral("replace"));
+}
+
+void Discard(const PreparedFile& prepared) {
+  if (!prepared.temp.isEmpty()) ::unlink(Native(prepared.temp).constData());
+}
+
+FileStatus PrepareCopy(const QString& source, const QString& destination,
+                       PreparedFile& prepared) {
   const QString from = ResolvePath(source);
-  const QString to = ResolvePath(destination);
-  for (const QString& p : {from, to}) {
+  const QByteArray to = Resolve(destination).path;
+  const QString shown = QFile::decodeName(to);
+  const QString operation = QStringLiteral("copy %1 to").arg(from);
+  for (const QString& p : {from, shown}) {
     if (auto fault = StrikingFault(seam::FileOp::Copy, p)) {
-      return MakeError(QStringLiteral("copy %1 to").arg(from), to, *fault);
+      return MakeError(operation, shown, fault->reason);
     }
   }
   InputFile in;
-  if (auto error = in.Open(from)) {
-    error->operation = QStringLiteral("copy %1 to").arg(from);
-    error->path = to;
-    return error;
-  }
-  QSaveFile out(to);
-  if (!out.open(QIODevice::WriteOnly)) {
-    return MakeError(QStringLiteral("copy %1 to").arg(from), to, out.errorString());
-  }
+  if (auto error = in.Open(from)) return MakeError(operation, shown, error->reason);
+  TempFile temp;
+  QString reason;
+  if (temp.Create(to, &reason)) return MakeError(operation, shown, reason);
   std::vector<char> buffer(1 << 20);
   for (;;) {
     size_t got = 0;
     if (auto error = in.Read(buffer.data(), buffer.size(), got)) {
-      out.cancelWriting();
-      out.commit();
-      error->operation = QStringLiteral("copy %1 to").arg(from);
-      error->path = to;
-      return error;
+      temp.Remove();
+      return MakeError(operation, shown, error->reason);
     }
     if (got == 0) break;
-    if (out.write(buffer.data(), qint64(got)) != qint64(got)) {
-      const QString reason = out.errorString();
-      out.cancelWriting();
-      out.commit();
-      return MakeError(QStringLiteral("copy %1 to").arg(from), to, reason);
+    if (temp.Write(buffer.data(), got, &reason)) {
+      temp.Remove();
+      return MakeError(operation, shown, reason);
     }
   }
-  if (!out.commit()) {
-    return MakeError(QStringLiteral("copy %1 to").arg(from), to, out.errorString());
+  if (temp.Finish(&reason)) {
+    temp.Remove();
+    return MakeError(operation, shown, reason);
   }
-  Listings().NoteNewName(Native(to));
+  prepared.temp = QFile::decodeName(temp.path);
+  prepared.target = shown;
+  return std::nullopt;
+}
+
+// ---- copy, delete, rename ----------------------------------------------------------
+
+FileStatus CopyFile(const QString& source, const QString& destination) {
+  PreparedFile prepared;
+  if (auto error = PrepareCopy(source, destination, prepared)) return error;
+  if (auto error = Install(prepared)) {
+    error->operation = QStringLiteral("copy %1 to").arg(ResolvePath(source));
+    return error;
+  }
   return std::nullopt;
 }
 
 FileStatus DeleteFile(const QString& path) {
-  const QString p = ResolvePath(path);
+  const Resolved r = Resolve(path);
+  const QString p = QFile::decodeName(r.path);
   if (auto fault = StrikingFault(seam::FileOp::Delete, p)) {
-    return MakeError(QStringLiteral("delete"), p, *fault);
+    return MakeError(QStringLiteral("delete"), p, fault->reason);
   }
-  if (!LstatExists(p)) return std::nullopt;
-  if (QFileInfo(p).isDir()) {
-    return MakeError(QStringLiteral("delete"), p, SystemReason(EISDIR));
-  }
-  if (::unlink(Native(p).constData()) != 0) {
+  struct stat st;
+  if (!r.found || ::lstat(r.path.constData(), &st) != 0) return std::nullopt;
+  if (S_ISDIR(st.st_mode)) return MakeError(QStringLiteral("delete"), p, SystemReason(EISDIR));
+  if (::unlink(r.path.constData()) != 0 && errno != ENOENT) {
     return MakeError(QStringLiteral("delete"), p, SystemReason(errno));
   }
-  Listings().NoteRemovedName(Native(p));
+  return std::nullopt;
+}
+
+FileStatus RenameFile(const QString& from, const QString& to) {
+  const QByteArray a = Resolve(from).path;
+  const QByteArray b = Resolve(to).path;
+  const QString shown = QFile::decodeName(b);
+  const QString operation = QStringLiteral("rename %1 to").arg(QFile::decodeName(a));
+  QString reason;
+  if (Guarded(seam::FileOp::Rename, shown, &reason,
+              [&] { return ::rename(a.constData(), b.constData()); })) {
+    return MakeError(operation, shown, reason);
+  }
+  const QByteArray dirA = SplitPath(a).first;
+  const QByteArray dirB = SplitPath(b).first;
+  if (SyncDir(dirB, shown, &reason) || (dirA != dirB && SyncDir(dirA, shown, &reason))) {
+    return MakeError(QStringLiteral("write"), shown, reason);
+  }
+  return std::nullopt;
+}
+
+FileStatus SyncDirectory(const QString& dir) {
+  QString p = dir;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QByteArray native = Native(p);
+  if (!native.isEmpty() && !native.endsWith('/')) native += '/';
+  QString reason;
+  if (SyncDir(native, p, &reason)) return MakeError(QStringLiteral("write"), p, reason);
   return std::nullopt;
 }
 
@@ -493,7 +745,13 @@ namespace seam {
 void InjectFault(FileOp op, const QString& pathSuffix, const QString& reason, int skip) {
   QString suffix = pathSuffix;
   suffix.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  Faults().push_back(Fault{op, suffix, reason, skip});
+  Faults().push_back(Fault{op, suffix, reason, 0, skip});
+}
+
+void InjectErrno(FileOp op, const QString& pathSuffix, int err, int skip) {
+  QString suffix = pathSuffix;
+  suffix.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  Faults().push_back(Fault{op, suffix, SystemReason(err), err, skip});
 }
 
 void ClearFaults() { Faults().clear(); }

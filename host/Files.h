@@ -1,18 +1,38 @@
-// File services: existence, copy, delete and atomic replacement of files on
-// paths written the game's way ("data\opponent.txt"), with names compared
-// without regard to case.
+// File services: existence, copy, delete and replacement of files on paths
+// written the game's way ("data\opponent.txt"), with names compared without
+// regard to case as the game's Windows file layer compares them.
 //
 // Every service that can fail returns a FileStatus: empty on success, else a
-// FileError naming the operation, the path and the system's reason. Nothing
-// here throws or ends the process; callers decide what the user sees.
+// FileError naming the operation, the path and the system's reason (the
+// strerror text of the call that failed). Nothing here throws or ends the
+// process; callers decide what the user sees.
+//
+// Every file written is first written in full to a temporary file of ours
+// beside it (IsTemporaryName), flushed to disk and then renamed into place,
+// so a name only ever holds an old file or a whole new one. A symbolic link
+// standing at the name is replaced, never written through; links in the
+// directories above it are followed as usual.
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace velk::host {
+
+// The longest line any reader of the game's text files holds, in bytes. A
+// longer line makes the file's reader refuse it (or the import skip the
+// block), so memory stays bounded whatever a file holds.
+inline constexpr size_t kMaxLineBytes = 32767;
 
 struct FileError {
   QString operation;  // "open", "read", "write", "replace", "copy", "delete", ...
@@ -26,38 +46,140 @@ struct FileError {
 // Empty when the service succeeded.
 using FileStatus = std::optional<FileError>;
 
+// ---- names -------------------------------------------------------------------
+
+// One directory's entries, read once in the order the directory returns
+// them. Lookups follow the rule of ResolvePath for one component. Meant for
+// a caller that looks up many names in one directory (the import writing
+// thousands of car files): the directory is not read again, so changes made
+// by others after the read are not seen; names the caller creates itself go
+// in with Add.
+class DirectoryListing {
+ public:
+  // Reads the directory at dirPath ('/' or '\' separators, already
+  // resolved). A directory that cannot be read gives an empty listing and
+  // error() says why.
+  explicit DirectoryListing(const QString& dirPath);
+
+  // The entry named exactly name when there is one, else the first entry,
+  // in directory order, equal to name without regard to case; empty when
+  // no entry matches.
+  QString Find(const QString& name) const;
+
+  // Enters a name the caller has created in the directory, after every
+  // entry read (so it never hides an earlier case twin).
+  void Add(const QString& name);
+
+  const FileStatus& error() const { return error_; }
+
+ private:
+  void Enter(const QByteArray& name);
+
+  QSet<QByteArray> exact_;
+  QHash<QByteArray, QByteArray> first_;  // folded name -> first entry in order
+  FileStatus error_;
+};
+
+// Every entry of the directory at dirPath equal to name without regard to
+// case, in the order the directory returns them. Two or more are case twins:
+// names the game (on Windows) cannot tell apart. Empty when the directory
+// cannot be read.
+QStringList CaseTwins(const QString& dirPath, const QString& name);
+
 // Turns backslashes into '/' and resolves each component against what is on
-// disk: the exact name first, else the first case-insensitive match in name
-// order. A component with no match keeps its spelling, so a file that does
-// not exist yet is created under the name given. Never fails.
+// disk as the game's Windows layer does: the exact spelling when the
+// directory has an entry of exactly that name, else the first entry, in the
+// order the directory returns them, that matches without regard to case. A
+// component with no match keeps its spelling (and so do all after it), so a
+// file that does not exist yet is created under the name given. Every
+// directory on the way may be read; the last component's directory always
+// is. Never fails.
 QString ResolvePath(const QString& path);
 
-// True when a file (not a directory) of that name exists. An empty path
-// never exists.
+// True when a file (not a directory) of that name exists, decided by the
+// directory listing (so also on file systems that take any spelling). An
+// empty path never exists. A symbolic link counts when it leads to a file.
 bool Exists(const QString& path);
 
-// Makes destination a copy of source. An existing destination is replaced
-// atomically: at every moment it holds its old or its new content in full.
-FileStatus CopyFile(const QString& source, const QString& destination);
+// True for the names of our temporary files: ".velk-<pid>-<hex>.tmp". No
+// game file has such a name (they never end in ".C2C" or ".txt"). When pid
+// is given it receives the number of the process that made the file.
+bool IsTemporaryName(const QString& name, int64_t* pid = nullptr);
 
-// Removes the file. A file that is already absent is no failure: it is gone,
-// which is what the caller wants.
-FileStatus DeleteFile(const QString& path);
+// Removes the files in dir whose name IsTemporaryName and whose process is
+// gone (no process of that number; this process counts as alive), left by
+// a program that was killed while writing. Nothing else is touched. Returns
+// how many were removed.
+int RemoveStaleTemporaries(const QString& dir);
+
+// ---- copy, delete, rename ----------------------------------------------------------
+
+// Makes destination a copy of source (a regular file). The destination's
+// name holds its old content or the new content in full at every moment,
+// and a link standing at it is replaced by the copy.
+[[nodiscard]] FileStatus CopyFile(const QString& source, const QString& destination);
+
+// Removes the file (a link at the name is removed, not what it leads to). A
+// file that is already absent is no failure: it is gone, which is what the
+// caller wants.
+[[nodiscard]] FileStatus DeleteFile(const QString& path);
+
+// Renames from over to with rename(2) (a file at `to` is replaced in one
+// step) and flushes the directory of each.
+[[nodiscard]] FileStatus RenameFile(const QString& from, const QString& to);
+
+// Flushes the directory's entries to disk (fsync), so that renames and new
+// names in it survive a crash. File systems that cannot flush a directory
+// (EINVAL, ENOTSUP) count as done.
+[[nodiscard]] FileStatus SyncDirectory(const QString& dir);
+
+// ---- staged replacement --------------------------------------------------------------
+
+// A replacement written in full and flushed to disk in `temp`, beside
+// `target`, not yet in place. Install puts it there, Discard drops it; one
+// of the two must follow.
+struct PreparedFile {
+  QString temp;
+  QString target;
+};
+
+// Renames prepared.temp over prepared.target (rename(2): the target's name
+// holds the old file or the new one, never neither; a link at the name is
+// replaced) and flushes the directory. On failure the temporary file is
+// removed and the target is as it was. After a failure to flush the
+// directory the new file is in place but may not survive a crash.
+[[nodiscard]] FileStatus Install(const PreparedFile& prepared);
+
+// Removes the temporary file; the target is untouched.
+void Discard(const PreparedFile& prepared);
+
+// Writes a copy of source in full to a temporary file beside destination,
+// flushed to disk, and describes it in prepared. On failure nothing is left.
+[[nodiscard]] FileStatus PrepareCopy(const QString& source, const QString& destination,
+                                     PreparedFile& prepared);
+
+// ---- text files ------------------------------------------------------------------
 
 enum class WriteMode {
-  // The file is written into a temporary file beside the target, which
-  // Commit renames over the target: until then the target keeps its old
-  // content in full.
+  // The target is replaced: the new content goes to a temporary file that
+  // Commit renames over it. Until then the target keeps its old content.
   Replace,
-  // The file must not exist yet: it is created exclusively and written in
-  // place; a file already there is left alone and reported.
+  // The file must not exist yet. The content goes to a temporary file that
+  // Commit puts at the name without replacing anything (link(2), or
+  // renameat2 with RENAME_NOREPLACE, or where neither works a rename after
+  // checking the name is free): a file, a case twin or a link (dangling or
+  // not) already there is left alone and reported as "File exists". The
+  // file's content is flushed to disk before it takes the name; the
+  // directory is not (a caller that makes many files calls SyncDirectory
+  // once after them), so a crash may lose the name but never shows a part
+  // of the file under it.
   CreateNew,
 };
 
 // Writes a text file line by line, each line followed by CR LF. Until Commit
 // succeeds nothing of the new content counts; a writer dropped without
 // Commit, or a failure on the way, leaves no trace (the old file in full, or
-// no new file).
+// no new file, and no temporary file).
 class TextWriter {
  public:
   TextWriter();
@@ -65,18 +187,28 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  FileStatus Open(const QString& path, WriteMode mode = WriteMode::Replace);
+  // Creates the temporary file beside path. For CreateNew a name already
+  // taken is reported here.
+  [[nodiscard]] FileStatus Open(const QString& path, WriteMode mode = WriteMode::Replace);
   // Buffers the bytes and CR LF; a failure is kept and reported by Commit.
   void WriteLine(std::string_view text);
-  FileStatus Commit();
+  // Writes out and flushes the content, then puts the file in place.
+  [[nodiscard]] FileStatus Commit();
+  // Replace mode only: writes out and flushes the content without putting
+  // it in place, and hands the temporary file to the caller (Install or
+  // Discard it). The writer is finished either way.
+  [[nodiscard]] FileStatus Prepare(PreparedFile& prepared);
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
-// Creates the file at path with length 0, or empties the one that is there.
-FileStatus WriteEmptyFile(const QString& path);
+// Creates the file at path with length 0, or replaces the one that is there
+// by an empty one.
+[[nodiscard]] FileStatus WriteEmptyFile(const QString& path);
+
+// ---- reading ---------------------------------------------------------------------
 
 // Reads from an open file in large blocks; the low-level reader under the
 // line splitter.
@@ -87,28 +219,41 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  FileStatus Open(const QString& path);
+  // Opens a regular file for reading. The open never blocks: a FIFO, a
+  // device, a socket or a directory is refused at once ("not a regular
+  // file"; a directory with the system's "Is a directory").
+  [[nodiscard]] FileStatus Open(const QString& path);
   // Reads up to size bytes; sets got to the number read, 0 at the end.
-  FileStatus Read(char* buffer, size_t size, size_t& got);
+  [[nodiscard]] FileStatus Read(char* buffer, size_t size, size_t& got);
   void Close();
   const QString& path() const { return path_; }
+  // The file's length when it was opened.
+  int64_t size() const { return size_; }
 
  private:
   int fd_ = -1;
+  int64_t size_ = 0;
   QString path_;
 };
 
 namespace seam {
 
-// The file operations a test can make fail.
-enum class FileOp { Open, Read, Write, Commit, Copy, Delete };
+// The file operations a test can make fail. Open: creating or opening a
+// file; Write: writing content (strikes after part of it is written);
+// Commit: the start of putting a written file in place; Sync: fsync of a
+// file or directory; Rename: rename(2) and renameat2(2); Link: link(2).
+enum class FileOp { Open, Read, Write, Commit, Copy, Delete, Rename, Link, Sync };
 
 // Makes the next `op` on a path ending (case-insensitively, after
 // resolution) with pathSuffix fail with reason, after `skip` such operations
-// have succeeded. Faults are used once. For Write the failure strikes after
-// part of the content has been written, so a half-written file is tried.
+// have succeeded. Faults are used once. Operations on a temporary file are
+// matched by the path of the file it stands for.
 void InjectFault(FileOp op, const QString& pathSuffix, const QString& reason,
                  int skip = 0);
+// The same with the system's error number: the call fails as if the system
+// had returned err (the reason is its strerror text), so the code's answer
+// to that error runs (a link(2) refused with EPERM falls back to a rename).
+void InjectErrno(FileOp op, const QString& pathSuffix, int err, int skip = 0);
 void ClearFaults();
 // How many injected faults have not struck yet.
 int PendingFaults();

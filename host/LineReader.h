@@ -1,13 +1,15 @@
 // Splits a file into lines. A line ends at CR LF, at a lone LF or at a lone
 // CR; the line end is not part of the line. NUL and bytes 0x80-0xFF are
-// ordinary bytes. The file is read in large blocks, so a line of any length
-// costs only its own bytes, and a line that is passed over is never held.
+// ordinary bytes. The file is read in large blocks and no more than
+// kMaxLineBytes of a line is ever held: the rest of a longer line is passed
+// over, and the reader tells which line that was.
 #pragma once
 
 #include "host/Files.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,19 +28,25 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  FileStatus Open(const QString& path);
+  // Opens a regular file (InputFile::Open) and starts at its first line.
+  [[nodiscard]] FileStatus Open(const QString& path);
+
+  // The file's length when it was opened.
+  int64_t fileSize() const { return file_.size(); }
 
   // True when nothing is left to read; true at once for an empty file.
   // After a read error it is true too, and error() tells why.
   bool AtEnd();
 
-  // Reads the next line whole into out (replacing its content). At the end
-  // of the file out becomes empty.
-  void ReadLine(std::string& out);
+  // Reads the next line into out (replacing its content). Returns false
+  // when the line is longer than kMaxLineBytes: out then holds its first
+  // kMaxLineBytes bytes and the rest was passed over. At the end of the
+  // file out becomes empty (and true is returned).
+  bool ReadLine(std::string& out);
 
-  // Reads the next line but keeps only its first `limit` bytes in out; the
-  // rest of the line is passed over without being held. Returns the line's
-  // full length in bytes.
+  // Reads the next line but keeps only its first min(limit, kMaxLineBytes)
+  // bytes in out; the rest of the line is passed over without being held.
+  // Returns the line's full length in bytes.
   size_t ReadLinePrefix(std::string& out, size_t limit);
 
   // Passes over the next line and its line end without holding it.
@@ -49,10 +57,21 @@ class LineReader {
   // passed over too, and true is returned. At the end of the file every line
   // has been passed over and false is returned. The result is the same as
   // reading line by line and testing each, but the reader jumps from one
-  // possible line start to the next, many bytes at a time.
+  // possible line start to the next, many bytes at a time. Lines passed over
+  // here are not counted: lineNumber() is 0 (unknown) afterwards.
   // prefix: ASCII, 1 to kMaxPrefix bytes, letters in upper case, no CR or
   // LF, its first byte not a letter.
   bool SkipToLineStartingWith(std::string_view prefix);
+
+  // The 1-based number of the line last read or passed over with ReadLine,
+  // ReadLinePrefix or SkipLine; 0 before the first line, and after
+  // SkipToLineStartingWith.
+  uint64_t lineNumber() const { return counting_ ? line_ : 0; }
+
+  // The number of the first line read so far that was longer than
+  // kMaxLineBytes, 0 when none was. Only counted lines are recorded (none
+  // after SkipToLineStartingWith; ReadLinePrefix's length tells there).
+  uint64_t firstLongLine() const { return firstLongLine_; }
 
   // The first read failure, if one came.
   const FileStatus& error() const { return error_; }
@@ -71,6 +90,9 @@ class LineReader {
   bool ReadMore();
   // Consumes the line end that starts at pos_ (CR LF, LF or CR).
   void EatLineEnd();
+  // Takes the next line, keeping up to limit bytes in out (when given);
+  // returns its full length.
+  size_t TakeLine(std::string* out, size_t limit);
 
   InputFile file_;
   const size_t blockSize_;
@@ -81,16 +103,10 @@ class LineReader {
   size_t pos_ = kHeadroom;
   size_t end_ = kHeadroom;
   bool eof_ = false;
+  bool counting_ = true;
+  uint64_t line_ = 0;
+  uint64_t firstLongLine_ = 0;
   FileStatus error_;
 };
-
-namespace seam {
-
-// Which search LineReader uses to find line starts: 0 the portable one,
-// 1 SSE2, 2 AVX2, -1 the fastest the processor has (the default). Levels
-// the processor or build lacks fall back to the next lower one.
-void SetLineStartSearch(int level);
-
-}  // namespace seam
 
 }  // namespace velk::host

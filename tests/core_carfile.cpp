@@ -105,5 +105,29 @@ TEST(CarFilePathTest, NamesDifferingInCaseTabsOrEndBlanksNameOneFile) {
   EXPECT_TRUE(host::Exists(CarFilePath(dir.root(), b)));
 }
 
+TEST(CarFileTest, ALineOverTheCapRefusesTheFile) {
+  struct Case {
+    const char* name;
+    int longAt;  // 1-based line number of the long line
+    uint64_t refusedAt;
+  } cases[] = {{"the header", 1, 1}, {"a field", 5, 5}, {"the last field", 12, 12},
+               {"after the twelfth", 13, 0}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::string file;
+    for (int n = 1; n <= 14; ++n) {
+      file += (n == c.longAt ? std::string(40000, 'L') : n == 1 ? "// OPPONENT " : "f" + std::to_string(n - 1));
+      file += "\r\n";
+    }
+    dir.write("c.C2C", file);
+    const CarFileRead read = ReadCarFile(dir.path("c.C2C"));
+    EXPECT_FALSE(read.error) << c.name;
+    EXPECT_FALSE(read.incomplete) << c.name;
+    EXPECT_EQ(read.tooLongLine, c.refusedAt) << c.name;
+    EXPECT_EQ(read.ok(), c.refusedAt == 0) << c.name;
+    EXPECT_EQ(read.record, c.refusedAt ? CarRecord{} : Numbered()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velk

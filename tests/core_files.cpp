@@ -5,9 +5,15 @@
 #include "cars/OpponentListFile.h"
 #include "tests/support_core.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -33,16 +39,68 @@ TEST_F(FilesTest, ExistsIgnoresCaseAndBackslashes) {
   EXPECT_FALSE(host::Exists(""));
 }
 
-TEST_F(FilesTest, ResolvePrefersTheExactNameThenTheFirstMatchInNameOrder) {
-  dir.write("data/b.txt", "x");
-  dir.write("data/B.TXT", "y");
+// The names in a directory in the order the directory returns them.
+QStringList DirectoryOrder(const QString& dirPath) {
+  QStringList names;
+  DIR* d = ::opendir(QFile::encodeName(dirPath).constData());
+  if (!d) return names;
+  while (const dirent* e = ::readdir(d)) {
+    const QString n = QFile::decodeName(e->d_name);
+    if (n != "." && n != "..") names << n;
+  }
+  ::closedir(d);
+  return names;
+}
+
+TEST_F(FilesTest, ResolveTakesTheExactNameThenTheFirstMatchInDirectoryOrder) {
+  // Enough twins that name order and directory order differ.
+  const QStringList twins = {"b.txt", "B.TXT", "b.TXT", "B.txt", "B.tXt", "b.tXT"};
+  for (const QString& t : twins) dir.write("data/" + t, t.toStdString());
   dir.write("data/Mixed.Txt", "z");
-  EXPECT_EQ(host::ResolvePath(dir.root() + "data\\b.txt"), dir.path("data/b.txt"));
-  EXPECT_EQ(host::ResolvePath(dir.root() + "data\\B.TXT"), dir.path("data/B.TXT"));
-  EXPECT_EQ(host::ResolvePath(dir.root() + "data\\b.Txt"), dir.path("data/B.TXT"));  // 'B' sorts first
+  QStringList order;
+  for (const QString& n : DirectoryOrder(dir.path("data"))) {
+    if (n.compare("b.txt", Qt::CaseInsensitive) == 0) order << n;
+  }
+  ASSERT_EQ(order.size(), twins.size());
+  for (const QString& t : twins) {
+    EXPECT_EQ(host::ResolvePath(dir.root() + "data\\" + t), dir.path("data/" + t));
+  }
+  EXPECT_EQ(host::ResolvePath(dir.root() + "data\\b.Txt"), dir.path("data/" + order[0]));
+  EXPECT_EQ(host::CaseTwins(dir.path("data"), "B.txT"), order);
+  EXPECT_EQ(host::CaseTwins(dir.path("data"), "mixed.txt"), QStringList{"Mixed.Txt"});
+  EXPECT_EQ(host::CaseTwins(dir.path("data"), "none.txt"), QStringList{});
   EXPECT_EQ(host::ResolvePath(dir.root() + "DATA\\mixed.txt"), dir.path("data/Mixed.Txt"));
   // A name that is not there keeps its spelling under the resolved directory.
   EXPECT_EQ(host::ResolvePath(dir.root() + "DATA\\New.C2C"), dir.path("data/New.C2C"));
+}
+
+TEST_F(FilesTest, ADirectoryListingIsReadOnceAndTakesTheCallersNewNames) {
+  dir.write("data/b.txt", "x");
+  dir.write("data/B.TXT", "y");
+  host::DirectoryListing listing(dir.root() + "data");
+  EXPECT_FALSE(listing.error());
+  const QString first = DirectoryOrder(dir.path("data"))[0];
+  EXPECT_EQ(listing.Find("b.txt"), "b.txt");
+  EXPECT_EQ(listing.Find("B.TXT"), "B.TXT");
+  EXPECT_EQ(listing.Find("b.Txt"), first);
+  EXPECT_EQ(listing.Find("new.c2c"), "");
+  dir.write("data/later.txt", "made after the read");
+  EXPECT_EQ(listing.Find("LATER.TXT"), "");  // read once
+  listing.Add("New.C2C");
+  EXPECT_EQ(listing.Find("NEW.c2c"), "New.C2C");
+  listing.Add("b.TXT");  // never hides the twin read first
+  EXPECT_EQ(listing.Find("B.txt"), first);
+
+  // Letters beyond ASCII are folded too.
+  dir.write("data/Caf\u00e9 \u00c4.c2c", "x");
+  host::DirectoryListing accented(dir.root() + "data");
+  EXPECT_EQ(accented.Find("CAF\u00c9 \u00e4.C2C"), "Caf\u00e9 \u00c4.c2c");
+  EXPECT_EQ(host::ResolvePath(dir.root() + "data\\caf\u00c9 \u00c4.C2C"), dir.path("data/Caf\u00e9 \u00c4.c2c"));
+
+  host::DirectoryListing missing(dir.root() + "nowhere");
+  ASSERT_TRUE(missing.error());
+  EXPECT_TRUE(missing.error()->message().contains("No such file or directory"));
+  EXPECT_EQ(missing.Find("x"), "");
 }
 
 TEST_F(FilesTest, WritingAnotherCaseReplacesTheFileUnderItsOwnName) {
@@ -178,26 +236,13 @@ TEST_F(NewFileTest, ANewFileWhoseWriteFailsIsNotLeftHalfWritten) {
   }
 }
 
-// A directory's times tell that it changed. A file system with a coarse
-// clock may give two changes within one tick the same time; the test moves
-// the time on itself so that it checks the lookup, not the clock.
-void MoveTimesOn(const QString& dirPath) {
-  static int step = 0;
-  timespec times[2];
-  ::clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec += 10 + ++step;
-  times[1] = times[0];
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dirPath).constData(), times, 0), 0);
-}
-
-// The case-insensitive lookup keeps what it read of a directory; changes
-// made by others, and by this program, must still be seen.
+// Changes made to a directory by others, and by this program, are seen by
+// the next lookup at once.
 TEST_F(NewFileTest, LookupsSeeEveryChangeToTheDirectory) {
   dir.write("data/a.txt", "a");
   EXPECT_FALSE(host::Exists(dir.root() + "data\\NEW.TXT"));  // the directory is read
 
   dir.write("data/New.Txt", "made by another program");
-  MoveTimesOn(dir.path("data"));
   EXPECT_TRUE(host::Exists(dir.root() + "data\\NEW.TXT"));
 
   CarRecord car;
@@ -210,8 +255,313 @@ TEST_F(NewFileTest, LookupsSeeEveryChangeToTheDirectory) {
   ASSERT_FALSE(host::DeleteFile(dir.root() + "data\\new.txt"));
   EXPECT_FALSE(host::Exists(dir.root() + "data\\NEW.TXT"));
   QFile::remove(dir.path("data/copy.old"));  // removed behind the program's back
-  MoveTimesOn(dir.path("data"));
   EXPECT_FALSE(host::Exists(dir.root() + "data\\COPY.OLD"));
+}
+
+}  // namespace
+}  // namespace velk
+
+// ---- what stands at a name, temporary files and the steps of a write ---------
+
+namespace velk {
+namespace {
+
+using host::seam::FileOp;
+using velk::tests::TempDir;
+
+class SafeWriteTest : public ::testing::Test {
+ protected:
+  void TearDown() override { host::seam::ClearFaults(); }
+  QByteArray native(const QString& relative) const { return QFile::encodeName(dir.path(relative)); }
+  TempDir dir;
+  TempDir outside;  // stands for the world beyond the game directory
+};
+
+CarRecord Named(const char* name) {
+  CarRecord car;
+  car.CarName = name;
+  return car;
+}
+
+TEST_F(SafeWriteTest, ALinkAtTheBackupsNameIsReplacedNotWrittenThrough) {
+  dir.write("data/opponent.txt", "the list\r\n");
+  outside.write("precious.txt", "not the game's\r\n");
+  ASSERT_EQ(::symlink(QFile::encodeName(outside.path("precious.txt")).constData(),
+                      native("data/opponent.old").constData()), 0);
+  ASSERT_FALSE(host::CopyFile(dir.root() + "data\\opponent.txt", dir.root() + "data\\opponent.old"));
+  EXPECT_EQ(outside.read("precious.txt"), "not the game's\r\n");
+  struct stat st;
+  ASSERT_EQ(::lstat(native("data/opponent.old").constData(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(dir.read("data/opponent.old"), "the list\r\n");
+
+  // A replaced list the same way.
+  ASSERT_EQ(::symlink(QFile::encodeName(outside.path("precious.txt")).constData(),
+                      native("data/available.txt").constData()), 0);
+  ASSERT_FALSE(WriteOpponentList(CarStore{}, 0, dir.root() + "data\\AVAILABLE.TXT"));
+  EXPECT_EQ(outside.read("precious.txt"), "not the game's\r\n");
+  EXPECT_EQ(dir.read("data/available.txt"), "0\r\n");
+}
+
+TEST_F(SafeWriteTest, ADanglingLinkAtANewFilesNameCountsAsAFile) {
+  QDir().mkpath(dir.path("data"));
+  const QString where = outside.path("made-through-the-link.C2C");
+  ASSERT_EQ(::symlink(QFile::encodeName(where).constData(), native("data/Tank.C2C").constData()), 0);
+  auto error = WriteCarFile(dir.root() + "data\\TANK.c2c", Named("Tank"));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->reason, "File exists");
+  EXPECT_FALSE(QFileInfo::exists(where));
+  EXPECT_EQ(DirectoryOrder(dir.path("data")), QStringList{"Tank.C2C"});
+}
+
+TEST_F(SafeWriteTest, AReplacedFileKeepsItsPermissionBits) {
+  dir.write("data/opponent.txt", "old\r\n");
+  ASSERT_EQ(::chmod(native("data/opponent.txt").constData(), 0640), 0);
+  ASSERT_FALSE(WriteOpponentList(CarStore{}, 0, dir.root() + "data\\opponent.txt"));
+  struct stat st;
+  ASSERT_EQ(::stat(native("data/opponent.txt").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A new file gets 0666 less the umask.
+  const mode_t mask = ::umask(022);
+  ASSERT_FALSE(WriteCarFile(dir.root() + "data\\New.C2C", Named("New")));
+  ::umask(mask);
+  ASSERT_EQ(::stat(native("data/New.C2C").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// A failure at any step of a replacement leaves the old file whole, no
+// temporary file, and the system's words for the call that failed.
+TEST_F(SafeWriteTest, EveryStepOfAReplacementCanFailCleanly) {
+  const FileOp ops[] = {FileOp::Open, FileOp::Write, FileOp::Sync, FileOp::Commit, FileOp::Rename};
+  for (FileOp op : ops) {
+    TempDir d;
+    d.write("data/opponent.txt", "the old list\r\n");
+    host::seam::InjectErrno(op, "opponent.txt", ENOSPC);
+    auto error = WriteOpponentList(CarStore{}, 0, d.root() + "data\\opponent.txt");
+    ASSERT_TRUE(error) << int(op);
+    EXPECT_EQ(error->message(), "Could not " + error->operation + " " + d.path("data/opponent.txt") +
+                                    ": No space left on device") << int(op);
+    EXPECT_EQ(d.read("data/opponent.txt"), "the old list\r\n") << int(op);
+    EXPECT_EQ(d.list("data"), QStringList{"opponent.txt"}) << int(op);
+    EXPECT_EQ(host::seam::PendingFaults(), 0) << int(op);
+  }
+}
+
+// The directory is flushed after the rename: when that fails the new file
+// is in place, and the failure is still told.
+TEST_F(SafeWriteTest, AFailedDirectoryFlushIsReportedWithTheNewFileInPlace) {
+  dir.write("data/opponent.txt", "the old list\r\n");
+  host::seam::InjectErrno(FileOp::Sync, "opponent.txt", EIO, /*skip=*/1);  // the file's own flush passes
+  const auto error = WriteOpponentList(CarStore{}, 0, dir.root() + "data\\opponent.txt");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->reason, "Input/output error");
+  EXPECT_EQ(host::seam::PendingFaults(), 0);
+  EXPECT_EQ(dir.read("data/opponent.txt"), "0\r\n");
+  EXPECT_EQ(dir.list("data"), QStringList{"opponent.txt"});
+}
+
+TEST_F(SafeWriteTest, EveryStepOfANewFileCanFailCleanly) {
+  const FileOp ops[] = {FileOp::Open, FileOp::Write, FileOp::Sync, FileOp::Commit, FileOp::Link};
+  for (FileOp op : ops) {
+    TempDir d;
+    QDir().mkpath(d.path("data"));
+    host::seam::InjectErrno(op, "Tank.C2C", EIO);
+    auto error = WriteCarFile(d.root() + "data\\Tank.C2C", Named("Tank"));
+    ASSERT_TRUE(error) << int(op);
+    EXPECT_EQ(error->reason, "Input/output error") << int(op);
+    EXPECT_EQ(d.list("data"), QStringList{}) << int(op);
+  }
+}
+
+// Where hard links are refused (exFAT, FAT), the file goes in place by a
+// rename that cannot replace; where that is refused too, by a rename once
+// the name is seen to be free in any spelling.
+TEST_F(SafeWriteTest, ANewFileFallsBackWhenLinksAreRefused) {
+  struct Case {
+    const char* name;
+    int linkErr;
+    int renameErr;  // for renameat2; 0 when it works
+  } cases[] = {
+      {"no links", EPERM, 0},
+      {"no links, no RENAME_NOREPLACE", EPERM, EINVAL},
+      {"links not supported, renameat2 missing", EOPNOTSUPP, ENOSYS},
+  };
+  for (const auto& c : cases) {
+    for (bool taken : {false, true}) {
+      TempDir d;
+      QDir().mkpath(d.path("data"));
+      host::TextWriter writer;
+      ASSERT_FALSE(writer.Open(d.root() + "data\\Tank.C2C", host::WriteMode::CreateNew));
+      writer.WriteLine("mine");
+      // Another program takes the name, in another spelling, meanwhile.
+      if (taken) d.write("data/TANK.C2C", "theirs");
+      host::seam::InjectErrno(FileOp::Link, "Tank.C2C", c.linkErr);
+      if (c.renameErr) host::seam::InjectErrno(FileOp::Rename, "Tank.C2C", c.renameErr);
+      const auto error = writer.Commit();
+      EXPECT_EQ(host::seam::PendingFaults(), 0) << c.name;
+      host::seam::ClearFaults();
+      if (taken && c.renameErr) {
+        // Only the checked rename sees the twin on this case-sensitive disk.
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->reason, "File exists") << c.name;
+        EXPECT_EQ(d.list("data"), QStringList{"TANK.C2C"}) << c.name;
+        EXPECT_EQ(d.read("data/TANK.C2C"), "theirs") << c.name;
+      } else {
+        ASSERT_FALSE(error) << c.name << (taken ? ", taken" : "");
+        EXPECT_EQ(d.read("data/Tank.C2C"), "mine\r\n") << c.name;
+        EXPECT_EQ(d.list("data").size(), taken ? 2 : 1) << c.name;
+      }
+    }
+  }
+}
+
+TEST_F(SafeWriteTest, ANameTakenWhileTheFileIsWrittenIsNeverReplaced) {
+  QDir().mkpath(dir.path("data"));
+  host::TextWriter writer;
+  ASSERT_FALSE(writer.Open(dir.root() + "data\\Tank.C2C", host::WriteMode::CreateNew));
+  writer.WriteLine("mine");
+  dir.write("data/Tank.C2C", "theirs");
+  const auto error = writer.Commit();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->reason, "File exists");
+  EXPECT_EQ(dir.read("data/Tank.C2C"), "theirs");
+  EXPECT_EQ(dir.list("data"), QStringList{"Tank.C2C"});
+}
+
+TEST_F(SafeWriteTest, PreparedFilesWaitUntilInstalledOrDiscarded) {
+  dir.write("data/opponent.txt", "old list\r\n");
+  dir.write("data/opponent.old", "old backup\r\n");
+  host::PreparedFile list, backup;
+  host::TextWriter writer;
+  ASSERT_FALSE(writer.Open(dir.root() + "data\\OPPONENT.TXT"));
+  writer.WriteLine("new list");
+  ASSERT_FALSE(writer.Prepare(list));
+  ASSERT_FALSE(host::PrepareCopy(dir.root() + "data\\opponent.txt", dir.root() + "data\\opponent.old", backup));
+  EXPECT_EQ(list.target, dir.path("data/opponent.txt"));
+  EXPECT_EQ(backup.target, dir.path("data/opponent.old"));
+  EXPECT_EQ(dir.read("data/opponent.txt"), "old list\r\n");
+  EXPECT_EQ(dir.read("data/opponent.old"), "old backup\r\n");
+  EXPECT_EQ(dir.list("data").size(), 4);
+  EXPECT_TRUE(host::IsTemporaryName(QFileInfo(list.temp).fileName()));
+
+  ASSERT_FALSE(host::Install(backup));
+  ASSERT_FALSE(host::Install(list));
+  EXPECT_EQ(dir.read("data/opponent.old"), "old list\r\n");
+  EXPECT_EQ(dir.read("data/opponent.txt"), "new list\r\n");
+  EXPECT_EQ(dir.list("data"), (QStringList{"opponent.old", "opponent.txt"}));
+
+  ASSERT_FALSE(host::PrepareCopy(dir.root() + "data\\opponent.txt", dir.root() + "data\\x.old", backup));
+  host::Discard(backup);
+  EXPECT_EQ(dir.list("data"), (QStringList{"opponent.old", "opponent.txt"}));
+
+  // An install that fails leaves the target and no temporary file.
+  ASSERT_FALSE(host::PrepareCopy(dir.root() + "data\\opponent.txt", dir.root() + "data\\opponent.old", backup));
+  host::seam::InjectErrno(FileOp::Rename, "opponent.old", EROFS);
+  const auto error = host::Install(backup);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->reason, "Read-only file system");
+  EXPECT_EQ(dir.read("data/opponent.old"), "old list\r\n");
+  EXPECT_EQ(dir.list("data"), (QStringList{"opponent.old", "opponent.txt"}));
+}
+
+TEST_F(SafeWriteTest, RenameReplacesAndNamesBothFilesOnFailure) {
+  dir.write("data/a.txt", "a");
+  dir.write("data/b.txt", "b");
+  ASSERT_FALSE(host::RenameFile(dir.root() + "data\\A.TXT", dir.root() + "data\\b.txt"));
+  EXPECT_EQ(dir.list("data"), QStringList{"b.txt"});
+  EXPECT_EQ(dir.read("data/b.txt"), "a");
+  const auto error = host::RenameFile(dir.root() + "data\\gone.txt", dir.root() + "data\\b.txt");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message(), "Could not rename " + dir.path("data/gone.txt") + " to " +
+                                  dir.path("data/b.txt") + ": No such file or directory");
+  EXPECT_FALSE(host::SyncDirectory(dir.root() + "data"));
+  ASSERT_TRUE(host::SyncDirectory(dir.root() + "nowhere"));
+}
+
+TEST_F(SafeWriteTest, TemporaryNamesAreOursAlone) {
+  struct Case {
+    const char* name;
+    bool ours;
+    int64_t pid;
+  } cases[] = {
+      {".velk-1234-9f0a.tmp", true, 1234},
+      {".velk-1-0.tmp", true, 1},
+      {"velk-1234-9f0a.tmp", false, 0},
+      {".velk-1234-9f0a.tmp.txt", false, 0},
+      {".velk-1234-9F0A.tmp", false, 0},
+      {".velk--9f0a.tmp", false, 0},
+      {".velk-12a-9f0a.tmp", false, 0},
+      {"opponent.txt", false, 0},
+      {".velk-1234-9f0a.C2C", false, 0},
+  };
+  for (const auto& c : cases) {
+    int64_t pid = 0;
+    EXPECT_EQ(host::IsTemporaryName(c.name, &pid), c.ours) << c.name;
+    EXPECT_EQ(pid, c.pid) << c.name;
+  }
+}
+
+TEST_F(SafeWriteTest, OnlyTheTemporariesOfDeadProcessesAreRemoved) {
+  // A child that has ended and been reaped: its number is free.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+
+  const QString dead = QStringLiteral(".velk-%1-ab12.tmp").arg(child);
+  const QString mine = QStringLiteral(".velk-%1-cd34.tmp").arg(::getpid());
+  const QString init = QStringLiteral(".velk-1-ef56.tmp");  // a live process not ours
+  for (const QString& n : {dead, mine, init, QStringLiteral("opponent.txt"),
+                           QStringLiteral("Tank.C2C"), QStringLiteral(".velk-x.tmp")}) {
+    dir.write("data/" + n, "x");
+  }
+  QDir().mkpath(dir.path("data/.velk-999999999-aa.tmp"));  // a directory is never ours
+  EXPECT_EQ(host::RemoveStaleTemporaries(dir.root() + "data"), 1);
+  EXPECT_FALSE(dir.exists("data/" + dead));
+  for (const QString& n : {mine, init, QStringLiteral("opponent.txt"), QStringLiteral("Tank.C2C"),
+                           QStringLiteral(".velk-x.tmp"), QStringLiteral(".velk-999999999-aa.tmp")}) {
+    EXPECT_TRUE(dir.exists("data/" + n)) << n.toStdString();
+  }
+}
+
+// ---- opening for reading -------------------------------------------------------
+
+TEST_F(SafeWriteTest, OnlyRegularFilesAreOpenedAndAFifoNeverBlocks) {
+  QDir().mkpath(dir.path("data"));
+  ASSERT_EQ(::mkfifo(native("data/opponent.txt").constData(), 0600), 0);
+  // Without a writer an ordinary open of the FIFO would wait for ever; the
+  // guard gives the open a writer after a while so that the test ends.
+  auto open = std::async(std::launch::async, [&] {
+    host::InputFile in;
+    return in.Open(dir.root() + "data\\opponent.txt");
+  });
+  if (open.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "opening a FIFO blocked";
+    const int fd = ::open(native("data/opponent.txt").constData(), O_WRONLY | O_NONBLOCK);
+    open.wait();
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  const host::FileStatus error = open.get();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message(), "Could not open " + dir.path("data/opponent.txt") + ": not a regular file");
+
+  // The list reader and the copy meet the same refusal.
+  CarStore store;
+  const ListReadReport report = ReadOpponentList(dir.root() + "data\\opponent.txt", store, ListVariant::Installed);
+  ASSERT_TRUE(report.error);
+  EXPECT_EQ(report.error->reason, "not a regular file");
+  EXPECT_TRUE(host::CopyFile(dir.root() + "data\\opponent.txt", dir.root() + "data\\opponent.old"));
+  EXPECT_FALSE(dir.exists("data/opponent.old"));
+
+  host::InputFile in;
+  const auto directory = in.Open(dir.root() + "data");
+  ASSERT_TRUE(directory);
+  EXPECT_EQ(directory->reason, "Is a directory");
+  const auto device = in.Open("/dev/null");
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->reason, "not a regular file");
 }
 
 }  // namespace

@@ -178,7 +178,6 @@ TEST(ImportReferenceTest, RandomFilesScanAsStepByStep) {
     std::string bytes = maker.Make();
     // Some files are long enough for the wide search to run many times.
     for (unsigned more = maker.Below(4) == 0 ? 8 : 0; more > 0; --more) bytes += maker.Make();
-    host::seam::SetLineStartSearch(int(maker.Below(3)));
     ImportBench bench;
     for (unsigned i = maker.Below(3); i > 0; --i) AppendCar(bench.installed, tests::NamedCar(maker.Name()));
     for (unsigned i = maker.Below(3); i > 0; --i) AppendCar(bench.available, tests::NamedCar(maker.Name()));
@@ -214,7 +213,6 @@ TEST(ImportReferenceTest, RandomFilesScanAsStepByStep) {
     }
     EXPECT_EQ(bench.installed.count(), int(installed.size())) << trail;
   }
-  host::seam::SetLineStartSearch(-1);
 }
 
 // An archive as the game ships it: binary bytes with NULs, CRs and LFs all

@@ -147,40 +147,36 @@ TEST(LineReaderTest, SkipFindsAHeaderWhereverTheBlocksSplitTheFile) {
 }
 
 // The search for line starts looks at many positions at once; a header at
-// any position of a block, in any case, is found with every search the
-// processor offers, and lines that pass its sieve but differ later are not.
-TEST(LineReaderTest, HeadersAreFoundAtEveryPositionWithEverySearch) {
+// any position of a block, in any case, is found, and lines that pass its
+// sieve but differ later are not.
+TEST(LineReaderTest, HeadersAreFoundAtEveryPosition) {
   TempDir dir;
-  for (int level : {0, 1, 2}) {
-    host::seam::SetLineStartSearch(level);
-    for (size_t at = 0; at < 3 * 150; ++at) {
-      std::string bytes(at / 3, 'x');
-      // In half the files decoys that share the first bytes, or the fourth
-      // and fifth, with the header fill the lines before it.
-      for (size_t k = 0; (at / 3) % 2 && k + 8 < at / 3; k += 9) {
-        bytes.replace(k, 7, k % 2 ? "\n/ xOP\n" : "\r// OX\r");
-      }
-      bytes += (at % 3 == 0 ? "\r\n" : at % 3 == 1 ? "\n" : "\r");
-      bytes += at % 2 ? "// oPPONENT 0 here\r\nnext" : "// OPPONENT 0\nnext";
-      dir.write("f.txt", bytes);
-      // With these sizes the wide search meets the end of a block at
-      // different points.
-      for (size_t size : {size_t(64), size_t(67), size_t(131), size_t(1) << 20}) {
-        LineReader reader(size);
-        ASSERT_FALSE(reader.Open(dir.path("f.txt")));
-        const bool found = reader.SkipToLineStartingWith("// OPPONENT 0");
-        std::string next;
-        reader.ReadLine(next);
-        EXPECT_TRUE(found && next == "next")
-            << "search " << level << ", header at " << at << ", block " << size;
-      }
+  // Headers at every position of the first few sieve blocks (128 bytes).
+  for (size_t at = 0; at < 3 * 300; ++at) {
+    std::string bytes(at / 3, 'x');
+    // In half the files decoys that share the first bytes, or the fourth
+    // and fifth, with the header fill the lines before it.
+    for (size_t k = 0; (at / 3) % 2 && k + 8 < at / 3; k += 9) {
+      bytes.replace(k, 7, k % 2 ? "\n/ xOP\n" : "\r// OX\r");
+    }
+    bytes += (at % 3 == 0 ? "\r\n" : at % 3 == 1 ? "\n" : "\r");
+    bytes += at % 2 ? "// oPPONENT 0 here\r\nnext" : "// OPPONENT 0\nnext";
+    dir.write("f.txt", bytes);
+    // With these sizes the wide search meets the end of a block at
+    // different points.
+    for (size_t size : {size_t(64), size_t(67), size_t(131), size_t(200), size_t(1) << 20}) {
+      LineReader reader(size);
+      ASSERT_FALSE(reader.Open(dir.path("f.txt")));
+      const bool found = reader.SkipToLineStartingWith("// OPPONENT 0");
+      std::string next;
+      reader.ReadLine(next);
+      EXPECT_TRUE(found && next == "next") << "header at " << at << ", block " << size;
     }
   }
-  host::seam::SetLineStartSearch(-1);
 }
 
 // Every operation in random order on random bytes, against the plain split:
-// the same lines, the same ends, whatever the block size and the search.
+// the same lines, the same ends, whatever the block size.
 TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
   const std::vector<std::string> pieces = {
       "\r",   "\n",     "\r\n", "// OP", "// op", "// OPPONENT 0", "// opponent 0x", "/",
@@ -190,7 +186,6 @@ TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
   std::mt19937 rng(20240611);
   TempDir dir;
   for (int round = 0; round < 600; ++round) {
-    host::seam::SetLineStartSearch(int(rng() % 3));
     std::string bytes;
     const int count = int(rng() % 300);
     for (int k = 0; k < count; ++k) bytes += pieces[rng() % pieces.size()];
@@ -230,7 +225,59 @@ TEST(LineReaderTest, RandomFilesReadAsThePlainSplitGivesThem) {
       }
     }
   }
-  host::seam::SetLineStartSearch(-1);
+}
+
+// A line over the cap is held only up to the cap; the reader says which
+// line it was and goes on with the next line whole.
+TEST(LineReaderTest, ALineOverTheCapIsCutAndNamed) {
+  TempDir dir;
+  const std::string longLine(40000, 'w');
+  dir.write("f.txt", "one\r\n" + longLine + "\r\nthree\n" + std::string(host::kMaxLineBytes, 'k') +
+                         "\r" + std::string(host::kMaxLineBytes + 1, 'z'));
+  for (size_t size : {size_t(16), size_t(4096), size_t(1) << 20}) {
+    LineReader reader(size);
+    ASSERT_FALSE(reader.Open(dir.path("f.txt")));
+    std::string line;
+    EXPECT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(reader.lineNumber(), 1u);
+    EXPECT_FALSE(reader.ReadLine(line)) << size;
+    EXPECT_EQ(line, longLine.substr(0, host::kMaxLineBytes));
+    EXPECT_EQ(reader.lineNumber(), 2u);
+    EXPECT_EQ(reader.firstLongLine(), 2u);
+    EXPECT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, "three");
+    EXPECT_TRUE(reader.ReadLine(line));  // exactly the cap is whole
+    EXPECT_EQ(line.size(), host::kMaxLineBytes);
+    // The prefix read holds no more than the cap either, but tells the
+    // whole length.
+    EXPECT_EQ(reader.ReadLinePrefix(line, 1u << 20), host::kMaxLineBytes + 1);
+    EXPECT_EQ(line.size(), host::kMaxLineBytes);
+    EXPECT_EQ(reader.lineNumber(), 5u);
+    EXPECT_EQ(reader.firstLongLine(), 2u);  // the first one stays
+    EXPECT_TRUE(reader.AtEnd());
+  }
+}
+
+TEST(LineReaderTest, LineNumbersCountEveryKindOfLineEndAndStopAtASkip) {
+  TempDir dir;
+  dir.write("f.txt", "a\r\nb\nc\rd\r\r\n// OP\r\nx\r\n");
+  LineReader reader(16);
+  ASSERT_FALSE(reader.Open(dir.path("f.txt")));
+  std::string line;
+  EXPECT_EQ(reader.lineNumber(), 0u);
+  for (int n = 1; n <= 5; ++n) {
+    if (n % 2) {
+      reader.ReadLine(line);
+    } else {
+      reader.SkipLine();
+    }
+    EXPECT_EQ(reader.lineNumber(), uint64_t(n));
+  }
+  EXPECT_TRUE(reader.SkipToLineStartingWith("// OP"));
+  EXPECT_EQ(reader.lineNumber(), 0u);  // unknown after a jump
+  reader.ReadLine(line);
+  EXPECT_EQ(line, "x");
+  EXPECT_EQ(reader.lineNumber(), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 namespace velk {
 namespace {
 
@@ -70,7 +72,7 @@ TEST(OpponentListRoundTripTest, EveryByteOfEveryFieldSurvives) {
   odd.CostToBuy = "\t";
   odd.NetAvailability = "   ";
   odd.FileName = "// OPPONENT  1";  // a field that looks like a header
-  odd.Line8 = std::string(70000, 'L');  // no 16-bit limit on a line
+  odd.Line8 = std::string(host::kMaxLineBytes, 'L');  // the longest line kept
   odd.Line9 = "x";
   odd.Line10 = "";
   odd.Line11 = " ";
@@ -242,6 +244,61 @@ TEST(ReadOpponentListTest, AReadFailureIsReported) {
   ASSERT_TRUE(report.error);
   EXPECT_EQ(report.error->operation, "read");
   EXPECT_EQ(report.error->reason, "Input/output error");
+}
+
+// A list whose line is over the cap is no list the program wrote or the
+// game reads: it is refused whole, wherever the line lies, in both variants.
+TEST(ReadOpponentListTest, ALineOverTheCapRefusesTheFileAndNamesTheLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint64_t line;
+  } cases[] = {
+      {"in a field", "1\r\n// OPPONENT  0\r\nd\r\n" + std::string(40000, 'x') + "\r\n", 4},
+      {"as the driver", "1\r\n// OPPONENT  0\r\n" + std::string(40000, 'x') + "\r\n", 3},
+      {"between records", Block("// OP", "a") + std::string(40000, ' ') + "\r\n" + Block("// OP", "b"), 13},
+      {"the last line, no end", Block("// OP", "a") + std::string(40000, '/'), 13},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    dir.write("list.txt", c.bytes);
+    for (ListVariant variant : {ListVariant::Installed, ListVariant::Available}) {
+      CarStore store;
+      AppendCar(store, Numbered("before"));
+      const ListReadReport report = ReadOpponentList(dir.path("list.txt"), store, variant);
+      EXPECT_FALSE(report.error) << c.name;
+      EXPECT_EQ(report.longLine, c.line) << c.name;
+      EXPECT_EQ(store.count(), 0) << c.name;
+    }
+  }
+  dir.write("list.txt", Block("// OP", "a") + std::string(host::kMaxLineBytes, ' ') + "\r\n");
+  CarStore store;
+  const ListReadReport ok = ReadOpponentList(dir.path("list.txt"), store, ListVariant::Installed);
+  EXPECT_EQ(ok.longLine, 0u);
+  EXPECT_EQ(store.count(), 1);
+}
+
+TEST(ReadOpponentListTest, AFileOverTheSizeLimitIsRefusedUnread) {
+  TempDir dir;
+  dir.write("list.txt", Block("// OP", "a"));
+  // Sparse: 65 MiB long without a byte written.
+  ASSERT_EQ(::truncate(QFile::encodeName(dir.path("list.txt")).constData(), 65 << 20), 0);
+  host::seam::InjectFault(host::seam::FileOp::Read, "list.txt", "read although refused");
+  CarStore store;
+  AppendCar(store, Numbered("before"));
+  const ListReadReport report = ReadOpponentList(dir.path("list.txt"), store, ListVariant::Available);
+  EXPECT_EQ(host::seam::PendingFaults(), 1);
+  host::seam::ClearFaults();
+  EXPECT_FALSE(report.error);
+  EXPECT_TRUE(report.tooLarge);
+  EXPECT_EQ(report.fileBytes, int64_t(65) << 20);
+  EXPECT_EQ(store.count(), 0);
+
+  // Exactly the limit is read: to its NUL bytes, one line far over the cap.
+  ASSERT_EQ(::truncate(QFile::encodeName(dir.path("list.txt")).constData(), kMaxListFileBytes), 0);
+  const ListReadReport read = ReadOpponentList(dir.path("list.txt"), store, ListVariant::Installed);
+  EXPECT_FALSE(read.tooLarge);
+  EXPECT_EQ(read.longLine, 13u);
 }
 
 }  // namespace

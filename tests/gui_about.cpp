@@ -73,6 +73,17 @@ TEST_F(About, DoneClosesItAndTheNextPressBuildsItAnew) {
   EXPECT_EQ(host::seam::EndCount(), 0);
 }
 
+TEST_F(About, EscapeClosesItLikeDone) {
+  QPointer<app::AboutForm> about = press();
+  ASSERT_TRUE(about);
+  QWidget* focused = QApplication::focusWidget();
+  PressKey(focused ? *focused : *about.data(), Qt::Key_Escape);
+  ProcessEvents();
+  EXPECT_TRUE(about.isNull());
+  EXPECT_EQ(openAboutWindows(), 0);
+  EXPECT_TRUE(view_->isVisible());
+}
+
 TEST_F(About, ClosingFromTheFrameDiscardsOnlyTheAboutWindow) {
   QPointer<app::AboutForm> about = press();
   about->close();

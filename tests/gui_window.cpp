@@ -331,6 +331,56 @@ TEST_F(LoadedWindow, StatusAndCountsShowExactlyWhatIsSet) {
   EXPECT_EQ(Child<QLabel>(*view_, "CarsInstNo")->text(), "20");
 }
 
+// ---- desktop habits beside the buttons --------------------------------------------
+
+TEST_F(LoadedWindow, DoubleClickOrEnterOnACarMovesItAsItsArrowDoes) {
+  QListView& installed = list(Side::Installed);
+  const QModelIndex entry = installed.model()->index(2, 0);
+  const QPoint at = installed.visualRect(entry).center();
+  ClickEntry(installed, 2);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at, installed.viewport()->mapToGlobal(at),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(installed.viewport(), &dbl);
+  EXPECT_EQ(Entries(installed).size(), 19);
+  EXPECT_EQ(Entries(list(Side::Available)).last(), "Installed 2");
+  EXPECT_EQ(Child<QLabel>(*view_, "CarsAvailNo")->text(), "4");
+
+  ClickEntry(list(Side::Available), 0);
+  PressKey(list(Side::Available), Qt::Key_Return);
+  EXPECT_EQ(Entries(installed).last(), "Spare 0");
+  EXPECT_EQ(Entries(list(Side::Available)),
+            QStringList({"Spare 1", "Spare 2", "Installed 2"}));
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LoadedWindow, TheDeleteKeyPressesTheListsDeleteButton) {
+  ClickEntry(list(Side::Available), 1);
+  host::seam::ScriptAnswer(host::Answer::No);
+  PressKey(list(Side::Available), Qt::Key_Delete);
+  ASSERT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages()[0].text, "Do you wish to update the AVAILABLE.TXT file?");
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList({"Spare 0", "Spare 2"}));
+
+  host::seam::ClearMessages();
+  ClickEntry(list(Side::Installed), 0);
+  host::seam::ScriptAnswer(host::Answer::No);
+  PressKey(list(Side::Installed), Qt::Key_Delete);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].title, "DELETE Installed Car????");
+  EXPECT_EQ(Entries(list(Side::Installed)).size(), 20) << "answered No";
+}
+
+TEST_F(LoadedWindow, EveryControlHasAnAccessibleName) {
+  for (QWidget* control : view_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+  }
+  EXPECT_EQ(Child<QPushButton>(*view_, "AddCarButton")->accessibleName(), "Move to Cars Installed");
+  EXPECT_EQ(Child<QPushButton>(*view_, "RemoveCarButton")->accessibleName(),
+            "Move to Cars Available");
+  EXPECT_EQ(Child<QPushButton>(*view_, "ExportButton")->accessibleName(),
+            "Export Cars to Carmageddon");
+}
+
 // ---- the unfinished buttons ----------------------------------------------------
 
 class NotImplemented : public LoadedWindow, public ::testing::WithParamInterface<const char*> {};

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core
   time
+  ntfs-3g exfat-fuse exfatprogs
 )
 
 missing=()
