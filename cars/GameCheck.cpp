@@ -4,11 +4,13 @@
 #include "cars/CarName.h"
 #include "cars/CarRecord.h"
 #include "cars/CarStore.h"
+#include "cars/OpponentListFile.h"
 #include "host/Files.h"
 #include "host/LineReader.h"
 #include "host/Text.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <map>
 #include <string>
@@ -47,7 +49,7 @@ struct ListedCar {
   int nameLine;
 };
 
-// Reads a file line by line, holding at most kMaxLineBytes of each line,
+// Reads a file line by line, holding at most host::kMaxLineBytes of each line,
 // and reports each longer line.
 class CheckedLines {
  public:
@@ -63,13 +65,13 @@ class CheckedLines {
   // The next line into into; false at the end of the file.
   bool Next(std::string& into) {
     if (reader_.AtEnd()) return false;
-    const size_t length = reader_.ReadLinePrefix(into, size_t(kMaxLineBytes));
+    const size_t length = reader_.ReadLinePrefix(into, size_t(host::kMaxLineBytes));
     ++line_;
-    if (length > size_t(kMaxLineBytes)) {
+    if (length > size_t(host::kMaxLineBytes)) {
       Add(Finding::Level::Error, line_,
           QStringLiteral("the line is %1 bytes long; the readers take at most %2")
               .arg(length)
-              .arg(kMaxLineBytes));
+              .arg(host::kMaxLineBytes));
     }
     return true;
   }
@@ -94,6 +96,14 @@ std::vector<ListedCar> CheckListFile(const QString& path, bool availableVariant,
   std::vector<ListedCar> cars;
   CheckedLines lines(path, out);
   if (!lines.Open()) return cars;
+  const qint64 size = QFileInfo(path).size();
+  if (size > kMaxListFileBytes) {
+    lines.Add(Finding::Level::Error, 0,
+              QStringLiteral("the file is %1 bytes long; the readers refuse list files over %2 "
+                             "bytes")
+                  .arg(size)
+                  .arg(kMaxListFileBytes));
+  }
   std::string line;
   CarRecord record;
   int records = 0;

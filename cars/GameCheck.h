@@ -11,9 +11,6 @@
 
 namespace velk {
 
-// The longest line the readers take whole, in bytes.
-inline constexpr long kMaxLineBytes = 32767;
-
 struct Finding {
   // An error is something the readers lose or misread; a warning is legal
   // but likely a mistake.
@@ -37,7 +34,8 @@ struct CheckReport {
 // list "data\opponent.txt", the list "data\available.txt" (when it exists)
 // and every car file (".C2C" in any case) in "data\" in name order.
 // Errors: a record cut short by the end of its file, more than 4097 records
-// in a list, a line longer than kMaxLineBytes, a list or car file whose name
+// in a list, a list file longer than kMaxListFileBytes, a line longer than
+// host::kMaxLineBytes, a list or car file whose name
 // equals another's in the data directory but for letter case, a file that
 // cannot be read. Warnings: a car name that cannot be a file name
 // (CanBeCarFileName), a car twice in one list, a car in both lists.

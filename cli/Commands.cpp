@@ -230,6 +230,10 @@ class CommandRun {
         Fail(error->message());
         return false;
       }
+      // Under the lock no other velk-cli is writing: a temporary file of
+      // ours whose process is gone was left by a run that was killed.
+      host::RemoveStaleTemporaries(game_.GameDir() + QStringLiteral("data"));
+      host::RemoveStaleTemporaries(game_.GameDir());
       if (game_.HasArchive()) {
         Warn(QStringLiteral("data.twt is still in %1: the game may read its own lists from "
                             "it (velk-cli leaves it where it is)")
@@ -264,6 +268,23 @@ class CommandRun {
   bool TakeLoad(const ListLoad& load) {
     if (load.report.error) {
       Fail(load.report.error->message());
+      return false;
+    }
+    // A refused file leaves its list empty: nothing may be written over it.
+    if (load.report.tooLarge) {
+      Fail(QStringLiteral("%1 is %2 bytes long, longer than a list file may be (%3 bytes); it "
+                          "was not read")
+               .arg(load.path)
+               .arg(load.report.fileBytes)
+               .arg(kMaxListFileBytes));
+      return false;
+    }
+    if (load.report.longLine > 0) {
+      Fail(QStringLiteral("%1:%2: the line is longer than %3 bytes; the list was not read (see "
+                          "velk-cli check)")
+               .arg(load.path)
+               .arg(load.report.longLine)
+               .arg(host::kMaxLineBytes));
       return false;
     }
     if (load.report.tooMany) {
@@ -399,7 +420,7 @@ class CommandRun {
         Warn(QStringLiteral("%1: %2 cars left out: a line of each is longer than %3 bytes")
                  .arg(path)
                  .arg(report.tooLong)
-                 .arg(kMaxLineBytes));
+                 .arg(host::kMaxLineBytes));
       }
       if (report.cutShort) {
         Warn(QStringLiteral("%1: the file ends within a car's lines: that car was left out")

@@ -345,6 +345,40 @@ TEST(CliWriteFailure, NamesTheFileAndTheReasonAndLeavesTheListsAsTheyWere) {
   EXPECT_EQ(game.file("data/Delta Dozer.C2C"), kCarFileD) << "car files written stay";
 }
 
+TEST(CliRefusedList, ALineOverTheCapStopsEveryCommandBeforeAnythingIsWritten) {
+  const std::string longLine = "Bo Bolt\r\n" + std::string(32768, 'x') + "\r\n";
+  const std::string refused = GameStyleList({kFieldsA, longLine + kFieldsB.substr(kFieldsB.find("Beta"))});
+  for (const bool inInstalled : {true, false}) {
+    CliGame game(inInstalled ? refused : kInstalledAB, inInstalled ? &kAvailableC : &refused);
+    const Snapshot before = TakeSnapshot(game.dir);
+    for (const QStringList& arguments :
+         {Args({"list"}), Args({"move", "--to", "available", "Alpha Arrow"}),
+          Args({"delete", "--from", "installed", "Alpha Arrow"})}) {
+      const CliRun run = game.Run(arguments);
+      EXPECT_EQ(run.status, 1) << arguments.join(' ').toStdString();
+      EXPECT_THAT(run.err, HasSubstr(":17: the line is longer than 32767 bytes; the list was not read"));
+    }
+    EXPECT_EQ(TakeSnapshot(game.dir), before);
+  }
+}
+
+TEST(CliTemporaries, AChangingCommandRemovesStaleOnesOfOursAndNothingElse) {
+  CliGame game(kInstalledAB, &kAvailableC);
+  // No process has a number this high: the run that made it is gone.
+  const QString stale = QStringLiteral("data/.velk-2147483647-1f.tmp");
+  const QString foreign = QStringLiteral("data/.other-1-1f.tmp");
+  game.dir.write(stale, "half a list");
+  game.dir.write(foreign, "not ours");
+
+  ASSERT_EQ(game.Run(Args({"list"})).status, 0);
+  ASSERT_EQ(game.Run(Args({"move", "--dry-run", "--to", "available", "Alpha Arrow"})).status, 0);
+  EXPECT_TRUE(game.dir.exists(stale)) << "reading commands take no lock and remove nothing";
+
+  ASSERT_EQ(game.Run(Args({"move", "--to", "available", "Alpha Arrow"})).status, 0);
+  EXPECT_FALSE(game.dir.exists(stale));
+  EXPECT_TRUE(game.dir.exists(foreign));
+}
+
 TEST(CliAll, TakesEveryCarANameMatchesOnce) {
   const std::string installed = GameStyleList(
       {kFieldsA, kFieldsB,
