@@ -235,8 +235,9 @@ class CommandRun {
       host::RemoveStaleTemporaries(game_.GameDir() + QStringLiteral("data"));
       host::RemoveStaleTemporaries(game_.GameDir());
       if (game_.HasArchive()) {
-        Warn(QStringLiteral("data.twt is still in %1: the game may read its own lists from "
-                            "it (velk-cli leaves it where it is)")
+        Warn(QStringLiteral("data.twt is still in %1: the game reads the archive, not the "
+                            "lists written here, until it is moved aside to data.old (velk-cli "
+                            "leaves it where it is; velk offers to move it)")
                  .arg(GameFolder()));
       }
     }
