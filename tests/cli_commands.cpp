@@ -431,6 +431,17 @@ TEST(CliGameLocation, TheDirectoryOrItsProgramFileInAnyCase) {
   EXPECT_THAT(other.err, HasSubstr("is neither a game directory nor its carma2.exe"));
 }
 
+TEST(CliArchive, IsLeftWhereItIsWithAWarning) {
+  CliGame game(kInstalledAB, &kAvailableC);
+  game.dir.write(QStringLiteral("DATA.TWT"), "archive bytes");
+  const CliRun run = game.Run(Args({"move", "--to", "available", "Alpha Arrow"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("warning: data.twt is still in "));
+  EXPECT_EQ(game.file("DATA.TWT"), "archive bytes");
+  EXPECT_FALSE(game.dir.exists(QStringLiteral("data.old")));
+  EXPECT_EQ(game.file("data/opponent.txt"), WrittenList({kFieldsB}));
+}
+
 TEST(CliLock, AnotherHolderMakesAChangingCommandFailAfterItsWait) {
   CliGame game(kInstalledAB, &kAvailableC);
   const Snapshot before = TakeSnapshot(game.dir);
