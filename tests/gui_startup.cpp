@@ -260,6 +260,47 @@ TEST_F(Startup, ListWithMoreCarsThanSlotsEndsNamingTheFile) {
   EXPECT_EQ(game.snapshot(), before);
 }
 
+// A list file the readers refuse (a line over the cap, or a file far larger
+// than any list) ends start-up naming it; it is never taken for an empty
+// list, which a later Export would write over it.
+TEST_F(Startup, ListsTheReadersRefuseEndStartUpNamingTheFile) {
+  struct Case {
+    const char* label;
+    const char* file;
+    bool huge;  // a sparse file over 64 MiB, else a line over 32767 bytes
+    const char* says;
+  };
+  const Case cases[] = {
+      {"long line in the game's list", "data/opponent.txt", false, "Line 4 of "},
+      {"long line in the own list", "data/available.txt", false, "Line 4 of "},
+      {"huge own list", "data/available.txt", true, "67108865 bytes long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    GameFolder game;
+    game.writeOpponents(MakeCars("Car", 2));
+    auto cars = MakeCars("Own", 2);
+    cars[0].ShortDriverName = std::string(40000, 'x');  // the 4th line of the file
+    const QString path = game.dir().path(QString::fromLatin1(c.file));
+    if (c.huge) {
+      game.writeAvailable(MakeCars("Own", 1));
+      ASSERT_TRUE(QFile::resize(path, (int64_t(64) << 20) + 1));
+    } else {
+      game.dir().write(QString::fromLatin1(c.file), ListFileBytes(cars));
+    }
+    const auto before = game.snapshot();
+    bool started = true;
+    host::seam::ClearMessages();
+    auto view = start(game.exe(), &started);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(messages()[0].text.contains(path)) << messages()[0].text.toStdString();
+    EXPECT_TRUE(messages()[0].text.contains(QString::fromLatin1(c.says)))
+        << messages()[0].text.toStdString();
+    EXPECT_EQ(game.snapshot(), before) << "no list file is written";
+  }
+}
+
 TEST_F(Startup, ListOfExactlyAllSlotsLoads) {
   GameFolder game;
   game.writeOpponents(MakeCars("Car", CarStore::kCapacity));
