@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -126,20 +125,38 @@ QStringList Discovery::dirs() const {
 }
 
 QStringList SteamLibraryPaths(const QString& vdfText) {
-  // "path" "..." in today's format; "1" "..." in the older one.
-  static const QRegularExpression entry(
-      QStringLiteral("\"(?:path|\\d+)\"\\s+\"((?:[^\"\\\\]|\\\\.)*)\""),
-      QRegularExpression::CaseInsensitiveOption);
-  QStringList paths;
-  for (auto it = entry.globalMatch(vdfText); it.hasNext();) {
-    const QString raw = it.next().captured(1);
-    QString path;
-    path.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-      if (raw[i] == QLatin1Char('\\') && i + 1 < raw.size()) ++i;
-      path += raw[i];
+  // The text is quoted strings and braces: a key followed by a string is a
+  // value, a key followed by "{" opens a block. Libraries are the values of
+  // "path" keys and, in the older format, numbered keys holding a path.
+  QStringList tokens;  // strings unquoted; "{" and "}" stand for themselves
+  QList<bool> quoted;
+  for (qsizetype i = 0; i < vdfText.size(); ++i) {
+    const QChar c = vdfText[i];
+    if (c == QLatin1Char('{') || c == QLatin1Char('}')) {
+      tokens << QString(c);
+      quoted << false;
+    } else if (c == QLatin1Char('"')) {
+      QString text;
+      for (++i; i < vdfText.size() && vdfText[i] != QLatin1Char('"'); ++i) {
+        if (vdfText[i] == QLatin1Char('\\') && i + 1 < vdfText.size()) ++i;
+        text += vdfText[i];
+      }
+      tokens << text;
+      quoted << true;
     }
-    paths << path;
+  }
+  QStringList paths;
+  for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
+    if (!quoted[i] || !quoted[i + 1]) continue;
+    const QString& key = tokens[i];
+    const QString& value = tokens[i + 1];
+    bool numbered = false;
+    key.toInt(&numbered);
+    if (key.compare(QLatin1String("path"), Qt::CaseInsensitive) == 0 ||
+        (numbered && value.startsWith(QLatin1Char('/')))) {
+      paths << value;
+    }
+    ++i;  // the value is no key
   }
   return paths;
 }
