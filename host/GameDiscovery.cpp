@@ -6,73 +6,121 @@
 #include <QHash>
 #include <QSet>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace velk::host {
 namespace {
 
 const QString kProgram = QStringLiteral("carma2.exe");
 
+// One name read from a directory, with its type; a symbolic link counts as
+// what it points to.
+struct Entry {
+  QString name;
+  bool dir = false;
+  bool file = false;
+};
+using Entries = std::vector<Entry>;
+
+// The entries of dir, "." and ".." left out, sorted by name; empty when dir
+// cannot be read. The directory's own type field saves a stat for all but
+// links and file systems that do not fill it.
+Entries ReadDirectory(const QString& dir) {
+  Entries entries;
+  const QByteArray path = QFile::encodeName(dir);
+  DIR* handle = ::opendir(path.constData());
+  if (!handle) return entries;
+  while (const dirent* d = ::readdir(handle)) {
+    const char* name = d->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    Entry entry;
+    entry.name = QFile::decodeName(name);
+    unsigned char type = d->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat st;
+      const QByteArray full = path + '/' + name;
+      type = ::stat(full.constData(), &st) != 0 ? DT_UNKNOWN
+             : S_ISDIR(st.st_mode)              ? DT_DIR
+             : S_ISREG(st.st_mode)              ? DT_REG
+                                                : DT_UNKNOWN;
+    }
+    entry.dir = type == DT_DIR;
+    entry.file = type == DT_REG;
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(handle);
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return entries;
+}
+
 // The budgeted search: every directory read goes through List.
 class Search {
  public:
   explicit Search(int budget) : budget_(budget) {}
 
-  // The entries of dir sorted by name, "." and ".." left out; empty when dir
-  // cannot be read or the budget is spent. A listing that would overrun the
-  // budget is cut at it. A folder read before is not read again.
-  QFileInfoList List(const QString& dir) {
+  // The entries of dir sorted by name; empty when dir cannot be read or the
+  // budget is spent. A listing that would overrun the budget is cut at it.
+  // A folder read before is not read again.
+  const Entries& List(const QString& dir) {
+    static const Entries kNone;
     if (const auto known = listed_.constFind(dir); known != listed_.cend()) return *known;
     if (visited_ >= budget_) {
       cutShort_ = true;
-      return {};
+      return kNone;
     }
-    QFileInfoList entries =
-        QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                    QDir::System,
-                                QDir::Name);
-    if (entries.size() > budget_ - visited_) {
-      entries.resize(budget_ - visited_);
+    Entries entries = ReadDirectory(dir);
+    if (qsizetype(entries.size()) > budget_ - visited_) {
+      entries.resize(size_t(budget_ - visited_));
       cutShort_ = true;
     }
     visited_ += int(entries.size());
-    listed_.insert(dir, entries);
-    return entries;
+    return *listed_.insert(dir, std::move(entries));
   }
 
   // The folders among dir's entries, in name order.
   QStringList Subdirs(const QString& dir) {
     QStringList out;
-    for (const QFileInfo& entry : List(dir)) {
-      if (entry.isDir()) out << entry.filePath();
+    for (const Entry& entry : List(dir)) {
+      if (entry.dir) out << dir + QLatin1Char('/') + entry.name;
     }
     return out;
   }
 
   // Looks for the program file in dir and, when it is not there, in the
-  // folders below dir down to depth levels. Names in skip (compared without
-  // regard to case) are not entered at the first level.
+  // folders below dir down to depth levels, leaving out folders whose names
+  // are in skip (compared without regard to case).
   void Walk(const QString& dir, int depth, const QStringList& skip = {}) {
-    const QFileInfoList entries = List(dir);
-    for (const QFileInfo& entry : entries) {
-      if (entry.fileName().compare(kProgram, Qt::CaseInsensitive) == 0 && entry.isFile()) {
-        Found(dir, entry.filePath());
+    // A copy: walking below adds listings, which may move the cached one.
+    const Entries entries = List(dir);
+    for (const Entry& entry : entries) {
+      if (entry.file && entry.name.compare(kProgram, Qt::CaseInsensitive) == 0) {
+        Found(dir, dir + QLatin1Char('/') + entry.name);
         return;  // a game's own folders hold no second game
       }
     }
     if (depth <= 0) return;
-    for (const QFileInfo& entry : entries) {
-      if (!entry.isDir() || skip.contains(entry.fileName(), Qt::CaseInsensitive)) continue;
-      Walk(entry.filePath(), depth - 1);
+    for (const Entry& entry : entries) {
+      if (!entry.dir || skip.contains(entry.name, Qt::CaseInsensitive)) continue;
+      Walk(dir + QLatin1Char('/') + entry.name, depth - 1, skip);
     }
   }
 
-  // A Wine prefix: its drive_c and three levels of folders below it.
+  // A Wine prefix: its drive_c and three levels of folders below it, Wine's
+  // own folders left out.
   void WalkPrefix(const QString& prefix) {
     const QString driveC = prefix + QStringLiteral("/drive_c");
     if (!QFileInfo(driveC).isDir()) return;
-    static const QStringList kSystem{QStringLiteral("windows"), QStringLiteral("users")};
-    Walk(driveC, 3, kSystem);
+    static const QStringList kWinesOwn{
+        QStringLiteral("windows"),         QStringLiteral("users"),
+        QStringLiteral("ProgramData"),     QStringLiteral("Common Files"),
+        QStringLiteral("Internet Explorer"), QStringLiteral("Windows Media Player"),
+        QStringLiteral("Windows NT")};
+    Walk(driveC, 3, kWinesOwn);
   }
 
   Discovery Finish() {
@@ -96,7 +144,7 @@ class Search {
   const int budget_;
   int visited_ = 0;
   bool cutShort_ = false;
-  QHash<QString, QFileInfoList> listed_;
+  QHash<QString, Entries> listed_;
   QSet<QString> seenGames_;
   std::vector<FoundGame> games_;
 };

@@ -10,7 +10,8 @@
 //   ~/.local/share/bottles/bottles/* and its Flatpak's
 //   ~/.var/app/com.usebottles.bottles/data/bottles/bottles/*): drive_c and
 //   up to three folders below it (Program Files, GOG Games, Games, ...),
-//   leaving out drive_c/windows and drive_c/users;
+//   leaving out Wine's own folders (windows, users, ProgramData, and
+//   Common Files, Internet Explorer, Windows Media Player, Windows NT);
 //   Heroic's GOG games outside its prefixes (~/Games/Heroic/*/) and
 //   Lutris's game folders (~/Games/*/) themselves.
 //

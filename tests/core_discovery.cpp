@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         MissCase{"too_deep_in_drive_c", ".wine/drive_c/a/b/c/d/carma2.exe"},
         MissCase{"wine_system_folder", ".wine/drive_c/windows/carma2.exe"},
         MissCase{"wine_users_folder", ".wine/drive_c/users/player/carma2.exe"},
+        MissCase{"wine_program_data", ".wine/drive_c/ProgramData/Carma2/carma2.exe"},
+        MissCase{"wine_common_files", ".wine/drive_c/Program Files/Common Files/carma2.exe"},
         MissCase{"too_deep_in_steam", ".local/share/Steam/steamapps/common/a/b/c/carma2.exe"},
         MissCase{"other_name", ".wine/drive_c/Carma2/carma2.exe.lnk"},
         MissCase{"home_itself", "carma2.exe"}),
