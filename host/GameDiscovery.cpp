@@ -7,7 +7,9 @@
 #include <QSet>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -28,34 +30,45 @@ using Entries = std::vector<Entry>;
 
 // The entries of dir, "." and ".." left out, sorted by name; empty when dir
 // cannot be read. The directory's own type field saves a stat for all but
-// links and file systems that do not fill it.
+// links and file systems that do not fill it. (getdents64 reads the
+// directory without the stat that opendir makes first.)
 Entries ReadDirectory(const QString& dir) {
   Entries entries;
   const QByteArray path = QFile::encodeName(dir);
-  DIR* handle = ::opendir(path.constData());
-  if (!handle) return entries;
-  while (const dirent* d = ::readdir(handle)) {
-    const char* name = d->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    Entry entry;
-    entry.name = QFile::decodeName(name);
-    unsigned char type = d->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-      struct stat st;
-      const QByteArray full = path + '/' + name;
-      type = ::stat(full.constData(), &st) != 0 ? DT_UNKNOWN
-             : S_ISDIR(st.st_mode)              ? DT_DIR
-             : S_ISREG(st.st_mode)              ? DT_REG
+  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return entries;
+  alignas(8) char buffer[32768];
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+      at += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      unsigned char type = d->d_type;
+      if (type == DT_LNK || type == DT_UNKNOWN) {
+        struct stat st;
+        type = ::fstatat(fd, name, &st, 0) != 0 ? DT_UNKNOWN
+               : S_ISDIR(st.st_mode)            ? DT_DIR
+               : S_ISREG(st.st_mode)            ? DT_REG
                                                 : DT_UNKNOWN;
+      }
+      entries.push_back({QFile::decodeName(name), type == DT_DIR, type == DT_REG});
     }
-    entry.dir = type == DT_DIR;
-    entry.file = type == DT_REG;
-    entries.push_back(std::move(entry));
   }
-  ::closedir(handle);
+  ::close(fd);
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return entries;
+}
+
+// Which folder a path names, whatever links lead there: its device and
+// inode; empty text when the path names no folder.
+QString Identity(const QString& path) {
+  struct stat st;
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 
 // The budgeted search: every directory read goes through List.
@@ -135,9 +148,9 @@ class Search {
 
  private:
   void Found(const QString& dir, const QString& exe) {
-    const QString canonical = QFileInfo(dir).canonicalFilePath();
-    if (seenGames_.contains(canonical)) return;
-    seenGames_.insert(canonical);
+    const QString identity = Identity(dir);
+    if (seenGames_.contains(identity)) return;
+    seenGames_.insert(identity);
     games_.push_back({QDir::cleanPath(dir), QDir::cleanPath(exe)});
   }
 
@@ -156,11 +169,12 @@ QString ReadText(const QString& path) {
   return QString::fromUtf8(file.read(1 << 20));
 }
 
-// Adds path to places unless a place of the same canonical path is there.
+// Adds path to places unless it names no folder or one that is there
+// already (through a link, say).
 void AddPlace(QStringList& places, QSet<QString>& seen, const QString& path) {
-  const QString canonical = QFileInfo(path).canonicalFilePath();
-  if (canonical.isEmpty() || seen.contains(canonical)) return;
-  seen.insert(canonical);
+  const QString identity = Identity(path);
+  if (identity.isEmpty() || seen.contains(identity)) return;
+  seen.insert(identity);
   places << QDir::cleanPath(path);
 }
 
@@ -239,7 +253,7 @@ Discovery FindGames(const QString& home, const QProcessEnvironment& env, int ent
     }
   }
   for (const QString& library : libraries) {
-    search.Walk(library + QStringLiteral("/steamapps/common"), 2);
+    search.Walk(library + QStringLiteral("/steamapps/common"), 1);
   }
 
   // Wine prefixes, Proton's among them.

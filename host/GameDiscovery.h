@@ -3,8 +3,8 @@
 //
 //   Steam (native ~/.local/share/Steam and ~/.steam/steam, Flatpak
 //   ~/.var/app/com.valvesoftware.Steam/.local/share/Steam, and every library
-//   their steamapps/libraryfolders.vdf lists): steamapps/common/*/ and one
-//   folder below;
+//   their steamapps/libraryfolders.vdf lists): each game's folder
+//   steamapps/common/*/, and Proton's prefixes steamapps/compatdata/*/pfx;
 //   Wine prefixes ($WINEPREFIX, ~/.wine, Lutris's ~/Games/*, Heroic's
 //   ~/Games/Heroic/Prefixes/* and .../Prefixes/default/*, Bottles'
 //   ~/.local/share/bottles/bottles/* and its Flatpak's
@@ -29,7 +29,7 @@ namespace velk::host {
 // The search visits at most this many directory entries (every name read
 // from a directory counts once), so its result depends on the files alone,
 // never on the machine's speed. A home with 20 Wine prefixes and 3 Steam
-// libraries takes a few thousand.
+// libraries takes about 2,000.
 constexpr int kDiscoveryEntryBudget = 20000;
 
 struct FoundGame {
@@ -39,9 +39,9 @@ struct FoundGame {
 
 struct Discovery {
   // Each game once, however many paths lead to it (~/.steam/steam is a link
-  // to ~/.local/share/Steam): two finds are one game when their folders'
-  // canonical paths are equal; the path kept is the first one found. Sorted
-  // by dir.
+  // to ~/.local/share/Steam): two finds are one game when their folders
+  // are the same folder on disk (device and inode); the path kept is the
+  // first one found. Sorted by dir.
   std::vector<FoundGame> games;
   int entriesVisited = 0;
   // The budget ran out before every place was searched.

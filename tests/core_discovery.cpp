@@ -71,8 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"steam_flatpak",
                   ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/"
                   "Carmageddon2/Carma2.exe"},
-        PlaceCase{"steam_subfolder",
-                  ".local/share/Steam/steamapps/common/Carmageddon 2/game/carma2.exe"},
         PlaceCase{"proton_prefix",
                   ".local/share/Steam/steamapps/compatdata/4000000001/pfx/drive_c/"
                   "GOG Games/Carmageddon 2/carma2.exe"},
@@ -115,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissCase{"wine_users_folder", ".wine/drive_c/users/player/carma2.exe"},
         MissCase{"wine_program_data", ".wine/drive_c/ProgramData/Carma2/carma2.exe"},
         MissCase{"wine_common_files", ".wine/drive_c/Program Files/Common Files/carma2.exe"},
-        MissCase{"too_deep_in_steam", ".local/share/Steam/steamapps/common/a/b/c/carma2.exe"},
+        MissCase{"too_deep_in_steam", ".local/share/Steam/steamapps/common/a/b/carma2.exe"},
         MissCase{"other_name", ".wine/drive_c/Carma2/carma2.exe.lnk"},
         MissCase{"home_itself", "carma2.exe"}),
     [](const auto& info) { return std::string(info.param.label); });
