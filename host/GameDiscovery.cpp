@@ -29,19 +29,21 @@ struct Entry {
 using Entries = std::vector<Entry>;
 
 // The entries of dir, "." and ".." left out, sorted by name; empty when dir
-// cannot be read. The directory's own type field saves a stat for all but
+// cannot be read. Reading stops after limit entries, so a huge folder costs
+// no more than the search may spend; which entries those are is the file
+// system's order. The directory's own type field saves a stat for all but
 // links and file systems that do not fill it. (getdents64 reads the
 // directory without the stat that opendir makes first.)
-Entries ReadDirectory(const QString& dir) {
+Entries ReadDirectory(const QString& dir, size_t limit) {
   Entries entries;
   const QByteArray path = QFile::encodeName(dir);
   const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return entries;
   alignas(8) char buffer[32768];
-  for (;;) {
+  while (entries.size() < limit) {
     const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
     if (got <= 0) break;
-    for (ssize_t at = 0; at < got;) {
+    for (ssize_t at = 0; at < got && entries.size() < limit;) {
       const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
       at += d->d_reclen;
       const char* name = d->d_name;
@@ -86,7 +88,8 @@ class Search {
       cutShort_ = true;
       return kNone;
     }
-    Entries entries = ReadDirectory(dir);
+    // One entry more than the budget allows tells that it was cut.
+    Entries entries = ReadDirectory(dir, size_t(budget_ - visited_) + 1);
     if (qsizetype(entries.size()) > budget_ - visited_) {
       entries.resize(size_t(budget_ - visited_));
       cutShort_ = true;
