@@ -4,10 +4,13 @@
 #include "app/Layout.h"
 #include "host/Dialogs.h"
 #include "host/FileDialog.h"
+#include "host/GameDiscovery.h"
 #include "host/MessageBox.h"
 #include "host/Text.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QProcessEnvironment>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -151,7 +154,13 @@ bool MainView::Form_Load() {
     request.title = QStringLiteral("Please show me the Carma2 directory");
     request.filter = QStringLiteral("Carmageddon2 program|carma2.exe");
     request.filterIndex = 1;
-    request.initialDir = QStringLiteral("C:\\");
+    // The games installed in Steam libraries and Wine prefixes stand on the
+    // dialog's sidebar; with exactly one, the dialog opens in its folder.
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const host::Discovery found = host::FindGames(QDir::homePath(), env);
+    request.places = found.dirs();
+    request.initialDir = request.places.size() == 1 ? request.places.first()
+                                                    : host::WineDriveC(env);
     path = host::ShowOpenDialog(this, request);
   }
   if (path.isEmpty()) {
