@@ -4,10 +4,13 @@
 #include "app/Layout.h"
 #include "host/Dialogs.h"
 #include "host/FileDialog.h"
+#include "host/GameDiscovery.h"
 #include "host/MessageBox.h"
 #include "host/Text.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QProcessEnvironment>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -151,7 +154,13 @@ bool MainView::Form_Load() {
     request.title = QStringLiteral("Please show me the Carma2 directory");
     request.filter = QStringLiteral("Carmageddon2 program|carma2.exe");
     request.filterIndex = 1;
-    request.initialDir = QStringLiteral("C:\\");
+    // The games installed in Steam libraries and Wine prefixes stand on the
+    // dialog's sidebar; with exactly one, the dialog opens in its folder.
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const host::Discovery found = host::FindGames(QDir::homePath(), env);
+    request.places = found.dirs();
+    request.initialDir = request.places.size() == 1 ? request.places.first()
+                                                    : host::WineDriveC(env);
     path = host::ShowOpenDialog(this, request);
   }
   if (path.isEmpty()) {
@@ -164,6 +173,15 @@ bool MainView::Form_Load() {
     EndWith(path + QStringLiteral(" is not a valid Carmageddon 2 file - exiting!"));
     return false;
   }
+
+  // A write that a killed run left half done is finished before anything
+  // is read, and the temporary files of runs no longer alive go.
+  if (CommandResult failure = game_.FinishInterruptedWrites()) {
+    host::MessageOk(this, QStringLiteral("VELK could not %1.\n\n%2")
+                              .arg(failure->step, failure->error.message()));
+  }
+  game_.RemoveStaleTemporaryFiles();
+  ShowCaseTwins();
 
   if (!CheckDataSetup()) return false;
   if (!ShowListLoad(game_.LoadInstalled())) return false;
@@ -195,10 +213,44 @@ bool MainView::CheckDataSetup() {
   return true;
 }
 
+void MainView::ShowCaseTwins() {
+  const std::vector<CaseTwinFinding> twins = game_.FindCaseTwins();
+  if (twins.empty()) return;
+  QStringList lines;
+  for (const CaseTwinFinding& finding : twins) {
+    lines << QStringLiteral("%1: VELK uses %2.")
+                 .arg(finding.names.join(QStringLiteral(" and ")), finding.used);
+  }
+  host::MessageOk(
+      this, QStringLiteral("These names differ only in letter case, which the game cannot tell "
+                           "apart:\n\n%1\n\nVELK reads and writes the file the game opens under "
+                           "Wine. Remove the other one: without a name spelled exactly, which "
+                           "one is used can change from one run to the next.")
+                .arg(lines.join(QLatin1Char('\n'))));
+}
+
 bool MainView::ShowListLoad(const ListLoad& load) {
   const ListReadReport& report = load.report;
   if (report.error) {
     EndWithFileError(*report.error);
+    return false;
+  }
+  // A file the readers refuse is never taken for an empty list: a later
+  // Export would replace it.
+  if (report.tooLarge) {
+    EndWith(QStringLiteral("%1 is %2 bytes long, larger than a list file of VELK's can be "
+                           "(%3 bytes) - exiting!")
+                .arg(load.path)
+                .arg(report.fileBytes)
+                .arg(kMaxListFileBytes));
+    return false;
+  }
+  if (report.longLine > 0) {
+    EndWith(QStringLiteral("Line %1 of %2 is longer than %3 bytes, longer than any line of a "
+                           "list file - exiting!")
+                .arg(report.longLine)
+                .arg(load.path)
+                .arg(host::kMaxLineBytes));
     return false;
   }
   if (report.tooMany) {

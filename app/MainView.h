@@ -106,6 +106,9 @@ class MainView : public QWidget {
   // Checks that the game's data is unpacked and offers to move the archive
   // aside. False when it ended the program.
   bool CheckDataSetup();
+  // Names that differ only in letter case beside a file the program uses:
+  // one box for all of them.
+  void ShowCaseTwins();
   // Shows what reading one list file at start-up gave; false when it ended
   // the program.
   bool ShowListLoad(const ListLoad& load);

@@ -25,11 +25,23 @@ QString ListCaption(Side side) {
 }  // namespace
 
 void MainView::ReportStepFailure(const QString& command, const StepFailure& failure) {
-  host::MessageOk(this,
-                  QStringLiteral("%1 stopped: could not %2.\n\n%3\n\n"
-                                 "Nothing was lost: the lists are kept as shown, and each "
-                                 "file holds either its earlier or its new content in full.")
-                      .arg(command, failure.step, failure.error.message()));
+  QString outcome;
+  if (failure.replaced.isEmpty() && failure.notReplaced.isEmpty()) {
+    outcome = QStringLiteral("No file was changed: the lists are kept as shown, and every file "
+                             "holds what it held before.");
+  } else {
+    const QString none = QStringLiteral("none");
+    outcome = QStringLiteral("Replaced: %1.\nNot yet replaced: %2.")
+                  .arg(failure.replaced.isEmpty() ? none : failure.replaced.join(QStringLiteral(", ")),
+                       failure.notReplaced.isEmpty() ? none
+                                                     : failure.notReplaced.join(QStringLiteral(", ")));
+    if (!failure.notReplaced.isEmpty()) {
+      outcome += QStringLiteral("\nThey wait beside their names, written in full, and are put in "
+                                "place at the next Export or when VELK next starts.");
+    }
+  }
+  host::MessageOk(this, QStringLiteral("%1 stopped: could not %2.\n\n%3\n\n%4")
+                            .arg(command, failure.step, failure.error.message(), outcome));
 }
 
 // Moves the car selected in one list to the end of the other. Nothing

@@ -77,7 +77,8 @@ void MainView::ShowImportReport(const ImportReport& report) {
 void MainView::ImportButton_Click() {
   const QString path = host::ShowOpenDialog(
       this, {QStringLiteral("Please select a Carma 2 data file"),
-             QStringLiteral("Available Data Files |data.twt;opponent.txt"), 1, game_.GameDir()});
+             QStringLiteral("Available Data Files |data.twt;opponent.txt"), 1, game_.GameDir(),
+             {}});
   if (path.isEmpty()) return;
 
   const ImportReport report = game_.ImportDataFile(path);
@@ -110,7 +111,7 @@ void MainView::ImportButton_Click() {
 void MainView::ImportC2CFileBut_Click() {
   const QString path = host::ShowOpenDialog(
       this, {QStringLiteral("Please select a .C2C file"),
-             QStringLiteral("Carmageddon 2 Car|*.C2C"), 1, game_.GameDir()});
+             QStringLiteral("Carmageddon 2 Car|*.C2C"), 1, game_.GameDir(), {}});
 
   const CarFileImportReport report = game_.ImportCarFile(path);
   switch (report.outcome) {

@@ -6,17 +6,37 @@
 
 namespace velk {
 
-QString CarFilePath(const QString& gameDir, const CarRecord& record) {
-  return gameDir + QStringLiteral("data\\") + host::FromGameText(TidyName(record.CarName)) +
-         QStringLiteral(".C2C");
+QString CarFileName(const CarRecord& record) {
+  return host::FromGameText(TidyName(record.CarName)) + QStringLiteral(".C2C");
 }
+
+QString CarFilePath(const QString& gameDir, const CarRecord& record) {
+  return gameDir + QStringLiteral("data\\") + CarFileName(record);
+}
+
+namespace {
+
+host::FileStatus WriteLines(host::TextWriter& writer, const CarRecord& record) {
+  writer.WriteLine("// OPPONENT ");
+  for (int f = 0; f < CarRecord::kFieldCount; ++f) writer.WriteLine(record.field(f));
+  return writer.Commit();
+}
+
+}  // namespace
 
 host::FileStatus WriteCarFile(const QString& path, const CarRecord& record) {
   host::TextWriter writer;
   if (auto error = writer.Open(path, host::WriteMode::CreateNew)) return error;
-  writer.WriteLine("// OPPONENT ");
-  for (int f = 0; f < CarRecord::kFieldCount; ++f) writer.WriteLine(record.field(f));
-  return writer.Commit();
+  return WriteLines(writer, record);
+}
+
+host::FileStatus WriteCarFile(host::DirectoryListing& listing, const QString& name,
+                              const CarRecord& record) {
+  host::TextWriter writer;
+  if (auto error = writer.OpenNew(listing, name)) return error;
+  if (auto error = WriteLines(writer, record)) return error;
+  listing.Add(name);
+  return std::nullopt;
 }
 
 CarFileRead ReadCarFile(const QString& path) {

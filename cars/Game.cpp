@@ -1,6 +1,7 @@
 #include "cars/Game.h"
 
 #include "cars/CarFile.h"
+#include "cars/ListCommit.h"
 
 namespace velk {
 namespace {
@@ -15,9 +16,10 @@ const QString kAvailableWrite = QStringLiteral("data\\AVAILABLE.TXT");
 const QString kAvailableBackup = QStringLiteral("data\\available.old");
 const QString kArchive = QStringLiteral("data.twt");
 const QString kArchiveBackup = QStringLiteral("data.old");
+const QString kDataDir = QStringLiteral("data");
 
 StepFailure Failed(const char* step, const host::FileError& error) {
-  return StepFailure{QString::fromLatin1(step), error};
+  return StepFailure{QString::fromLatin1(step), error, {}, {}};
 }
 
 }  // namespace
@@ -63,6 +65,41 @@ bool Game::SetProgramFile(const QString& path) {
   return true;
 }
 
+CommandResult Game::FinishInterruptedWrites() {
+  const CommitReport finished = FinishInterruptedCommit(DataDir());
+  if (!finished.error) return std::nullopt;
+  return StepFailure{QStringLiteral("finish the write of the lists that an earlier run left "
+                                    "half done"),
+                     *finished.error, finished.replaced, finished.notReplaced};
+}
+
+int Game::RemoveStaleTemporaryFiles() {
+  return host::RemoveStaleTemporaries(host::ResolvePath(gameDir_)) +
+         host::RemoveStaleTemporaries(DataDir());
+}
+
+std::vector<CaseTwinFinding> Game::FindCaseTwins() const {
+  std::vector<CaseTwinFinding> found;
+  const auto look = [&](const QString& dir, const QString& name, const QString& spelled) {
+    const QStringList twins = host::CaseTwins(dir, name);
+    if (twins.size() < 2) return;
+    CaseTwinFinding finding;
+    const QString base = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+    for (const QString& twin : twins) finding.names << base + twin;
+    finding.used = host::ResolvePath(gameDir_ + spelled);
+    found.push_back(finding);
+  };
+  const QString game = host::ResolvePath(gameDir_);
+  look(game, kDataDir, kDataDir);
+  look(game, kArchive, kArchive);
+  look(game, kArchiveBackup, kArchiveBackup);
+  const QString data = DataDir();
+  for (const QString& file : {kOpponentFile, kAvailableFile, kOpponentBackup, kAvailableBackup}) {
+    look(data, file.mid(file.indexOf(QLatin1Char('\\')) + 1), file);
+  }
+  return found;
+}
+
 bool Game::HasOpponentList() const { return host::Exists(gameDir_ + kOpponentFile); }
 
 bool Game::HasArchive() const { return host::Exists(gameDir_ + kArchive); }
@@ -90,7 +127,9 @@ ListLoad Game::LoadInstalled() {
   Status(QStringLiteral("Loading in default DATA.TWT"));
   ListLoad load = Load(Side::Installed, gameDir_ + kOpponentFile, ListVariant::Installed);
   opponentPath_ = load.path;
-  if (!load.report.error && !load.report.tooMany) {
+  opponentStamp_ = host::StampOf(opponentPath_);
+  if (!load.report.error && !load.report.tooMany && !load.report.tooLarge &&
+      load.report.longLine == 0) {
     Status(QStringLiteral("Cars loaded and parsed"));
   }
   return load;
@@ -108,6 +147,7 @@ ListLoad Game::LoadAvailable() {
   }
   ListLoad load = Load(Side::Available, file, ListVariant::Available);
   availablePath_ = load.path;
+  availableStamp_ = host::StampOf(availablePath_);
   return load;
 }
 
@@ -147,57 +187,122 @@ bool Game::RemoveCar(Side side, int index) {
 
 // ---- writing the lists ------------------------------------------------------------
 
-QString Game::AvailablePath() const {
-  if (!availablePath_.isEmpty() && host::Exists(availablePath_)) return availablePath_;
-  return gameDir_ + kAvailableWrite;
+QString Game::OpponentPath() const {
+  return opponentPath_.isEmpty() ? host::ResolvePath(gameDir_ + kOpponentWrite) : opponentPath_;
 }
 
-CommandResult Game::UpdateAvailableFile() {
-  Status(QStringLiteral("Backing up AVAILABLE.TXT"));
-  // An Export or a deletion that emptied the list removed the file; then
-  // there is nothing to back up and the earlier backup stays.
-  const QString file = AvailablePath();
-  if (host::Exists(file)) {
-    if (auto error = host::CopyFile(file, gameDir_ + kAvailableBackup)) {
-      return Failed("back up AVAILABLE.TXT", *error);
-    }
-  }
-  Status(QStringLiteral("Backed up AVAILABLE.TXT"));
-  // An empty Available list is never written: its file goes instead.
-  if (Count(Side::Available) == 0) {
-    if (auto error = host::DeleteFile(file)) return Failed("delete AVAILABLE.TXT", *error);
-    return std::nullopt;
-  }
-  if (auto error = WriteOpponentList(available_, available_.count(), file)) {
-    return Failed("write AVAILABLE.TXT", *error);
-  }
-  return std::nullopt;
+QString Game::AvailablePath() const {
+  if (!availablePath_.isEmpty() && host::Exists(availablePath_)) return availablePath_;
+  return host::ResolvePath(gameDir_ + kAvailableWrite);
 }
+
+QString Game::DataDir() const { return host::ResolvePath(gameDir_ + kDataDir); }
+
+void Game::Restamp() {
+  opponentStamp_ = host::StampOf(OpponentPath());
+  availableStamp_ = host::StampOf(AvailablePath());
+}
+
+CommandResult Game::UpdateAvailableFile() { return WriteLists(ListSet{false, true}).failure; }
 
 ExportReport Game::Export() { return WriteLists(ListSet{}); }
 
 ExportReport Game::WriteLists(ListSet which) {
   ExportReport report;
-  if (!which.installed) {
-    report.availableDeleted = which.available && Count(Side::Available) == 0;
-    if (which.available) report.failure = UpdateAvailableFile();
+  // A write of this run that stopped half way is finished first.
+  if (commitPending_) {
+    const CommitReport finished = FinishInterruptedCommit(DataDir());
+    Restamp();
+    if (finished.error) {
+      report.failure = StepFailure{QStringLiteral("put the files of the last write in place"),
+                                   *finished.error, finished.replaced, finished.notReplaced};
+      return report;
+    }
+    commitPending_ = false;
+  }
+
+  const QString opponent = OpponentPath();
+  const QString available = AvailablePath();
+  // Another program's change is never overwritten.
+  const auto changed = [](const QString& path, const host::FileStamp& stamp) {
+    return host::StampOf(path) != stamp;
+  };
+  const auto changedElsewhere = [](const char* step, const QString& path) {
+    return StepFailure{QString::fromLatin1(step),
+                       host::FileError{QStringLiteral("replace"), path,
+                                       QStringLiteral("another program changed it after VELK "
+                                                      "read it; restart VELK to load it")},
+                       {},
+                       {}};
+  };
+  if (which.installed && changed(opponent, opponentStamp_)) {
+    report.failure = changedElsewhere("replace OPPONENT.TXT", opponent);
     return report;
   }
-  const QString opponent = opponentPath_.isEmpty() ? gameDir_ + kOpponentWrite : opponentPath_;
-  Status(QStringLiteral("Backing up OPPONENT.TXT"));
-  if (auto error = host::CopyFile(opponent, gameDir_ + kOpponentBackup)) {
-    report.failure = Failed("back up OPPONENT.TXT", *error);
+  if (which.available && changed(available, availableStamp_)) {
+    report.failure = changedElsewhere("replace AVAILABLE.TXT", available);
     return report;
   }
-  Status(QStringLiteral("Backed up OPPONENT.TXT"));
-  if (auto error = WriteOpponentList(installed_, installed_.count(), opponent)) {
-    report.failure = Failed("write OPPONENT.TXT", *error);
-    return report;
+
+  // Everything that needs room on the disk is written first, each file in
+  // full beside its name; nothing is in place yet.
+  ListCommit commit(DataDir());
+  if (which.installed) {
+    Status(QStringLiteral("Backing up OPPONENT.TXT"));
+    host::PreparedFile backup;
+    if (auto error = host::PrepareCopy(opponent, host::ResolvePath(gameDir_ + kOpponentBackup),
+                                       backup)) {
+      report.failure = Failed("back up OPPONENT.TXT", *error);
+      return report;
+    }
+    commit.AddReplacement(backup);
+    Status(QStringLiteral("Backed up OPPONENT.TXT"));
+    host::PreparedFile list;
+    if (auto error = PrepareOpponentList(installed_, installed_.count(), opponent, list)) {
+      report.failure = Failed("write OPPONENT.TXT", *error);
+      return report;
+    }
+    commit.AddReplacement(list);
+    Status(QStringLiteral("File successfully written"));
   }
-  Status(QStringLiteral("File successfully written"));
-  if (!which.available) return report;
-  report.availableDeleted = Count(Side::Available) == 0;
-  report.failure = UpdateAvailableFile();
+  if (which.available) {
+    Status(QStringLiteral("Backing up AVAILABLE.TXT"));
+    // An Export or a deletion that emptied the list removed the file; then
+    // there is nothing to back up and the earlier backup stays.
+    const bool exists = host::Exists(available);
+    if (exists) {
+      host::PreparedFile backup;
+      if (auto error = host::PrepareCopy(
+              available, host::ResolvePath(gameDir_ + kAvailableBackup), backup)) {
+        report.failure = Failed("back up AVAILABLE.TXT", *error);
+        return report;
+      }
+      commit.AddReplacement(backup);
+    }
+    Status(QStringLiteral("Backed up AVAILABLE.TXT"));
+    // An empty Available list is never written: its file goes instead.
+    report.availableDeleted = Count(Side::Available) == 0;
+    if (report.availableDeleted) {
+      if (exists) commit.AddDeletion(available);
+    } else {
+      host::PreparedFile list;
+      if (auto error = PrepareOpponentList(available_, available_.count(), available, list)) {
+        report.failure = Failed("write AVAILABLE.TXT", *error);
+        return report;
+      }
+      commit.AddReplacement(list);
+    }
+  }
+
+  // Then all of them go in place as one step.
+  const CommitReport done = commit.Commit();
+  Restamp();
+  if (done.error) {
+    commitPending_ = done.pending;
+    report.failure = StepFailure{QStringLiteral("put the new files in place"), *done.error,
+                                 done.replaced, done.notReplaced};
+    if (!done.pending) report.failure->notReplaced.clear();
+  }
   return report;
 }
 

@@ -14,10 +14,14 @@
 #include "cars/OpponentListFile.h"
 #include "host/Files.h"
 
+#include "host/FileStamp.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace velk {
 
@@ -25,6 +29,12 @@ namespace velk {
 struct StepFailure {
   QString step;  // what could not be done, as a message says it: "write OPPONENT.TXT"
   host::FileError error;
+  // When the failure came while the new files were being put in place: the
+  // files that were replaced (or deleted) and those that were not; the
+  // latter wait beside their names and are put in place by the next start
+  // or the next write of the lists. Both empty: no file was changed.
+  QStringList replaced;
+  QStringList notReplaced;
 };
 using CommandResult = std::optional<StepFailure>;  // empty: every step was done
 
@@ -44,6 +54,13 @@ enum class MoveOutcome {
 struct ListSet {
   bool installed = true;
   bool available = true;
+};
+
+// Names in one directory that differ only in letter case, for a file the
+// program uses: the game under Wine cannot tell them apart either.
+struct CaseTwinFinding {
+  QStringList names;  // full paths, in the order the directory lists them
+  QString used;       // the one the program reads and writes (as Wine does)
 };
 
 struct ExportReport {
@@ -75,6 +92,15 @@ class Game {
   // The game directory with its final separator; every game file is GameDir
   // followed by a name written the game's way ("data\\opponent.txt").
   const QString& GameDir() const { return gameDir_; }
+
+  // Finishes a write of the lists that a killed run left half done (the
+  // files it had prepared are put in place), before anything is read.
+  CommandResult FinishInterruptedWrites();
+  // Removes the temporary files that runs no longer alive left in the game
+  // and data directories; returns how many.
+  int RemoveStaleTemporaryFiles();
+  // The files the program uses that have case twins beside them.
+  std::vector<CaseTwinFinding> FindCaseTwins() const;
 
   // Whether the game's list "data\opponent.txt" exists (the archive has
   // been unpacked), and whether the archive "data.twt" is still there.
@@ -129,7 +155,11 @@ class Game {
 
   // Writes the lists named in `which` the way Export writes them: each
   // file backed up, then replaced (an empty Available list's file deleted).
-  // Export is WriteLists({true, true}).
+  // All or nothing: every backup and new list is written in full beside its
+  // name first, and only then are they put in place (ListCommit), so the
+  // files on disk are the old set or the new set. A list file that another
+  // program changed since it was read or last written is not replaced, and
+  // nothing is. Export is WriteLists({true, true}).
   ExportReport WriteLists(ListSet which);
 
   // Scans a game data file for new cars (ImportFromDataFile): each joins
@@ -151,9 +181,13 @@ class Game {
   void Remove(Side side, int index);
   ListLoad Load(Side side, const QString& path, ListVariant variant);
   void Status(const QString& text);
-  // The Available list file as found at start-up, else the name it is
-  // written under.
+  // The list files as found at start-up, else the names they are written
+  // under.
+  QString OpponentPath() const;
   QString AvailablePath() const;
+  QString DataDir() const;
+  // What the two list files are on disk now, as the program last saw them.
+  void Restamp();
 
   QString gameDir_;
   CarStore installed_;
@@ -161,6 +195,10 @@ class Game {
   CarRecord importRecord_;
   QString opponentPath_;
   QString availablePath_;
+  host::FileStamp opponentStamp_;
+  host::FileStamp availableStamp_;
+  // A write of this run stopped while its files were being put in place.
+  bool commitPending_ = false;
   GameListener* listener_ = nullptr;
   GameListener silent_;
 };

@@ -65,16 +65,25 @@ class Scan {
       listener_.CarFileNameRefused(record);
       return;
     }
-    const QString path = CarFilePath(gameDir_, record);
-    if (host::Exists(path)) {
-      listener_.CarFileExists(record, path);
-    } else if (auto error = WriteCarFile(path, record)) {
+    const QString name = CarFileName(record);
+    const QString onDisk = listing_.Find(name);
+    if (!onDisk.isEmpty()) {
+      listener_.CarFileExists(record, listing_.path() + onDisk);
+    } else if (auto error = WriteCarFile(listing_, name, record)) {
       if (report_.carFilesFailed++ == 0) {
         report_.firstFailedCar = record.CarName;
         report_.firstCarFileError = error;
       }
       listener_.CarFileFailed(record, *error);
+    } else {
+      ++written_;
     }
+  }
+
+  // The new car files' names reach the disk with one flush of the data
+  // directory (each file's content was flushed before it took its name).
+  void Finish() {
+    if (written_ > 0) host::SyncDirectory(listing_.path()).reset();
   }
 
  private:
@@ -83,6 +92,9 @@ class Scan {
   ImportListener& listener_;
   ImportReport& report_;
   CarKeyIndex known_;
+  // The data directory, read once for the run.
+  host::DirectoryListing listing_{host::ResolvePath(gameDir_ + QStringLiteral("data"))};
+  int written_ = 0;
 };
 
 }  // namespace
@@ -123,6 +135,7 @@ ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
       scan.HandleCar();
     }
   } while (reader.SkipToLineStartingWith(kBlockHeader) && !reader.AtEnd());
+  scan.Finish();
 
   report.error = reader.error();
   return report;

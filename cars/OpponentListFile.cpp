@@ -74,10 +74,10 @@ ListReadReport ReadOpponentList(const QString& path, CarStore& store,
   return report;
 }
 
-host::FileStatus WriteOpponentList(const CarStore& store, int count,
-                                   const QString& path) {
-  host::TextWriter writer;
-  if (auto error = writer.Open(path)) return error;
+namespace {
+
+// The file's lines for the first count records, into an open writer.
+void WriteRecords(host::TextWriter& writer, const CarStore& store, int count) {
   writer.WriteLine(std::to_string(count));
   std::string header;
   for (int k = 0; k < count; ++k) {
@@ -90,7 +90,24 @@ host::FileStatus WriteOpponentList(const CarStore& store, int count,
     writer.WriteLine(" ");
     writer.WriteLine(" ");
   }
+}
+
+}  // namespace
+
+host::FileStatus WriteOpponentList(const CarStore& store, int count,
+                                   const QString& path) {
+  host::TextWriter writer;
+  if (auto error = writer.Open(path)) return error;
+  WriteRecords(writer, store, count);
   return writer.Commit();
+}
+
+host::FileStatus PrepareOpponentList(const CarStore& store, int count, const QString& path,
+                                     host::PreparedFile& prepared) {
+  host::TextWriter writer;
+  if (auto error = writer.Open(path)) return error;
+  WriteRecords(writer, store, count);
+  return writer.Prepare(prepared);
 }
 
 }  // namespace velk

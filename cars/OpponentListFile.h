@@ -52,4 +52,10 @@ ListReadReport ReadOpponentList(const QString& path, CarStore& store,
 [[nodiscard]] host::FileStatus WriteOpponentList(const CarStore& store, int count,
                                    const QString& path);
 
+// The same file written in full and flushed beside path, not yet in place
+// (host::PreparedFile): the caller installs it, with others, as one step.
+[[nodiscard]] host::FileStatus PrepareOpponentList(const CarStore& store, int count,
+                                                   const QString& path,
+                                                   host::PreparedFile& prepared);
+
 }  // namespace velk

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <deque>
 
@@ -75,6 +76,12 @@ QString InitialDirectory(const QString& dir, const QString& home) {
   return home;
 }
 
+QString StartDirectory(const QStringList& games, const QString& fallbackDir,
+                       const QString& home) {
+  if (games.size() == 1) return InitialDirectory(games.first(), home);
+  return InitialDirectory(fallbackDir, home);
+}
+
 QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request) {
   if (seam::Scripted()) {
     Made().push_back(request);
@@ -100,6 +107,14 @@ QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request) {
   dialog.setNameFilters(filters);
   const int index = request.filterIndex - 1;
   if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
+  if (!request.places.isEmpty()) {
+    QList<QUrl> sidebar = dialog.sidebarUrls();
+    for (const QString& place : request.places) {
+      const QUrl url = QUrl::fromLocalFile(place);
+      if (!sidebar.contains(url)) sidebar << url;
+    }
+    dialog.setSidebarUrls(sidebar);
+  }
   if (dialog.exec() != QDialog::Accepted) return QString();
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || !Exists(chosen.first())) return QString();

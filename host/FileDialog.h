@@ -18,6 +18,9 @@ struct OpenFileRequest {
   int filterIndex = 1;
   // A directory on this machine or a Windows path such as "C:\".
   QString initialDir;
+  // Folders shown on the dialog's sidebar after its usual places (the games
+  // found on this machine, say), in this order.
+  QStringList places;
 };
 
 // Shows Qt's own dialog (the same on every desktop) and returns the full path
@@ -37,6 +40,12 @@ QString CaseFreePattern(const QString& pattern);
 // default Wine prefix under home (home/.wine/drive_c/Games, names matched
 // without regard to case); a directory that does not exist gives home.
 QString InitialDirectory(const QString& dir, const QString& home);
+
+// Where the game's file-open dialog opens, given the folders of the games
+// found on this machine: the game's folder when exactly one was found, else
+// InitialDirectory(fallbackDir, home).
+QString StartDirectory(const QStringList& games, const QString& fallbackDir,
+                       const QString& home);
 
 namespace seam {
 

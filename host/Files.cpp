@@ -21,6 +21,12 @@ QString FileError::message() const {
   return QStringLiteral("Could not %1 %2: %3").arg(operation, path, reason);
 }
 
+// A path as ResolvePath gives it, in the file system's bytes.
+struct ResolvedName {
+  QByteArray path;
+  bool found = false;  // every component names an entry on disk
+};
+
 namespace {
 
 QString SystemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
@@ -142,15 +148,11 @@ QByteArray FindIn(const std::vector<QByteArray>& names, const QByteArray& name) 
   return {};
 }
 
-struct Resolved {
-  QByteArray path;
-  bool found = false;  // every component names an entry on disk
-};
 
-Resolved Resolve(const QString& path) {
+ResolvedName Resolve(const QString& path) {
   QString p = path;
   p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  Resolved r;
+  ResolvedName r;
   if (p.isEmpty()) return r;
   const QByteArray native = Native(p);
   const QList<QByteArray> parts = native.split('/');
@@ -378,6 +380,7 @@ DirectoryListing::DirectoryListing(const QString& dirPath) {
   p.replace(QLatin1Char('\\'), QLatin1Char('/'));
   QByteArray dir = Native(p);
   if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
+  dir_ = QFile::decodeName(dir);
   int err = 0;
   std::vector<QByteArray> names;
   if (!ReadEntries(dir, names, &err)) {
@@ -419,7 +422,7 @@ QStringList CaseTwins(const QString& dirPath, const QString& name) {
 QString ResolvePath(const QString& path) { return QFile::decodeName(Resolve(path).path); }
 
 bool Exists(const QString& path) {
-  const Resolved r = Resolve(path);
+  const ResolvedName r = Resolve(path);
   if (!r.found || r.path.endsWith('/')) return false;
   struct stat st;
   return ::stat(r.path.constData(), &st) == 0 && S_ISREG(st.st_mode);
@@ -571,10 +574,21 @@ TextWriter::TextWriter() : impl_(std::make_unique<Impl>()) {}
 TextWriter::~TextWriter() { impl_->Drop(); }
 
 FileStatus TextWriter::Open(const QString& path, WriteMode mode) {
+  return OpenResolved(Resolve(path), mode);
+}
+
+FileStatus TextWriter::OpenNew(const DirectoryListing& listing, const QString& name) {
+  const QString found = listing.Find(name);
+  ResolvedName r;
+  r.path = Native(listing.path() + (found.isEmpty() ? name : found));
+  r.found = !found.isEmpty();
+  return OpenResolved(r, WriteMode::CreateNew);
+}
+
+FileStatus TextWriter::OpenResolved(const ResolvedName& r, WriteMode mode) {
   impl_->Drop();
   impl_->failure.reset();
   impl_->replace = mode == WriteMode::Replace;
-  const Resolved r = Resolve(path);
   const QString shown = QFile::decodeName(r.path);
   impl_->temp.shown = shown;
   struct stat st;
@@ -696,7 +710,7 @@ FileStatus CopyFile(const QString& source, const QString& destination) {
 }
 
 FileStatus DeleteFile(const QString& path) {
-  const Resolved r = Resolve(path);
+  const ResolvedName r = Resolve(path);
   const QString p = QFile::decodeName(r.path);
   if (auto fault = StrikingFault(seam::FileOp::Delete, p)) {
     return MakeError(QStringLiteral("delete"), p, fault->reason);

@@ -71,10 +71,13 @@ class DirectoryListing {
   void Add(const QString& name);
 
   const FileStatus& error() const { return error_; }
+  // The directory, with a final '/'.
+  const QString& path() const { return dir_; }
 
  private:
   void Enter(const QByteArray& name);
 
+  QString dir_;
   QSet<QByteArray> exact_;
   QHash<QByteArray, QByteArray> first_;  // folded name -> first entry in order
   FileStatus error_;
@@ -176,6 +179,8 @@ enum class WriteMode {
   CreateNew,
 };
 
+struct ResolvedName;  // a resolved path (Files.cpp)
+
 // Writes a text file line by line, each line followed by CR LF. Until Commit
 // succeeds nothing of the new content counts; a writer dropped without
 // Commit, or a failure on the way, leaves no trace (the old file in full, or
@@ -190,6 +195,11 @@ class TextWriter {
   // Creates the temporary file beside path. For CreateNew a name already
   // taken is reported here.
   [[nodiscard]] FileStatus Open(const QString& path, WriteMode mode = WriteMode::Replace);
+  // CreateNew for a name in a directory read once for many files: the
+  // listing decides whether the name (in any letter case) is taken, so the
+  // directory is not read again. The file still never replaces one that
+  // another program made since the listing was read.
+  [[nodiscard]] FileStatus OpenNew(const DirectoryListing& listing, const QString& name);
   // Buffers the bytes and CR LF; a failure is kept and reported by Commit.
   void WriteLine(std::string_view text);
   // Writes out and flushes the content, then puts the file in place.
@@ -201,6 +211,7 @@ class TextWriter {
 
  private:
   struct Impl;
+  [[nodiscard]] FileStatus OpenResolved(const ResolvedName& resolved, WriteMode mode);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -246,7 +247,45 @@ TEST_F(GameTest, ExportWithAnEmptyAvailableListRemovesItsFile) {
   EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
 }
 
-TEST_F(GameTest, AnExportStepThatFailsStopsThereAndNamesTheStep) {
+// Every file of the data directory with its bytes.
+std::map<QString, std::string> DataFiles(const TempDir& dir) {
+  std::map<QString, std::string> files;
+  for (const QString& name : dir.list(QStringLiteral("data"))) {
+    files[name] = dir.read(QStringLiteral("data/") + name);
+  }
+  return files;
+}
+
+// A game with both lists loaded and one car moved, so that all four files
+// have a new content to get.
+struct ExportBench {
+  ExportBench() {
+    dir.write(QStringLiteral("carma2.exe"), "MZ");
+    dir.write(QStringLiteral("data/opponent.txt"), opponents);
+    dir.write(QStringLiteral("data/available.txt"), available);
+    Load(game);
+    EXPECT_EQ(game.MoveCar(Side::Installed, 0), MoveOutcome::Moved);
+    after[QStringLiteral("opponent.old")] = opponents;
+    after[QStringLiteral("available.old")] = available;
+    after[QStringLiteral("opponent.txt")] = WrittenList({kFieldsB});
+    after[QStringLiteral("available.txt")] = WrittenList({kFieldsC, kFieldsA});
+  }
+  void Load(Game& g) {
+    EXPECT_TRUE(g.SetProgramFile(dir.path(QStringLiteral("carma2.exe"))));
+    EXPECT_FALSE(g.FinishInterruptedWrites());
+    EXPECT_FALSE(g.LoadInstalled().report.error);
+    EXPECT_FALSE(g.LoadAvailable().report.error);
+  }
+  TempDir dir;
+  const std::string opponents = GameStyleList({kFieldsA, kFieldsB});
+  const std::string available = GameStyleList({kFieldsC});
+  Game game;
+  std::map<QString, std::string> after;
+};
+
+// Everything that needs room on the disk is written before any file is
+// put in place: a failure there changes no file at all.
+TEST(GameExport, AFailureWhileWritingChangesNoFileAndNamesTheStep) {
   struct Case {
     host::seam::FileOp op;
     const char* file;
@@ -254,37 +293,105 @@ TEST_F(GameTest, AnExportStepThatFailsStopsThereAndNamesTheStep) {
   };
   const Case cases[] = {
       {host::seam::FileOp::Copy, "opponent.old", "back up OPPONENT.TXT"},
-      {host::seam::FileOp::Commit, "opponent.txt", "write OPPONENT.TXT"},
+      {host::seam::FileOp::Write, "opponent.txt", "write OPPONENT.TXT"},
       {host::seam::FileOp::Copy, "available.old", "back up AVAILABLE.TXT"},
-      {host::seam::FileOp::Commit, "available.txt", "write AVAILABLE.TXT"},
+      {host::seam::FileOp::Write, "available.txt", "write AVAILABLE.TXT"},
+      {host::seam::FileOp::Open, ".velk-commit", "put the new files in place"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
-    TempDir dir;
-    dir.write(QStringLiteral("carma2.exe"), "MZ");
-    const std::string opponents = GameStyleList({kFieldsA});
-    const std::string available = GameStyleList({kFieldsB});
-    dir.write(QStringLiteral("data/opponent.txt"), opponents);
-    dir.write(QStringLiteral("data/available.txt"), available);
-    Game game;
-    ASSERT_TRUE(game.SetProgramFile(dir.path(QStringLiteral("carma2.exe"))));
-    ASSERT_FALSE(game.LoadInstalled().report.error);
-    ASSERT_FALSE(game.LoadAvailable().report.error);
+    ExportBench bench;
+    const auto before = DataFiles(bench.dir);
     host::seam::InjectFault(c.op, QString::fromLatin1(c.file),
                             QStringLiteral("No space left on device"));
-    const ExportReport report = game.Export();
+    const ExportReport report = bench.game.Export();
+    EXPECT_EQ(host::seam::PendingFaults(), 0) << "the fault never struck";
     host::seam::ClearFaults();
     ASSERT_TRUE(report.failure);
     EXPECT_EQ(report.failure->step, c.step);
     EXPECT_EQ(report.failure->error.reason, "No space left on device");
-    EXPECT_TRUE(report.failure->error.path.endsWith(QString::fromLatin1(c.file)));
-    // The file of the failed step holds what it held.
-    if (QString::fromLatin1(c.file).endsWith(QStringLiteral(".txt"))) {
-      EXPECT_EQ(dir.read(QStringLiteral("data/") + QString::fromLatin1(c.file)),
-                QString::fromLatin1(c.file) == QStringLiteral("opponent.txt") ? opponents
-                                                                              : available);
+    EXPECT_TRUE(report.failure->replaced.isEmpty());
+    EXPECT_TRUE(report.failure->notReplaced.isEmpty());
+    EXPECT_EQ(DataFiles(bench.dir), before) << "no file changed, nothing left behind";
+    // The next Export does it all.
+    EXPECT_FALSE(bench.game.Export().failure);
+    EXPECT_EQ(DataFiles(bench.dir), bench.after);
+  }
+}
+
+// A failure while the files are put in place leaves the rest waiting beside
+// their names; the next start, or the next Export of the same run, puts them
+// in place, so the lists end as the new pair.
+TEST(GameExport, AFailureWhilePuttingFilesInPlaceIsFinishedLater) {
+  const char* const order[] = {"opponent.old", "opponent.txt", "available.old", "available.txt"};
+  for (int failing = 0; failing < 4; ++failing) {
+    for (bool restart : {true, false}) {
+      SCOPED_TRACE(std::string(order[failing]) + (restart ? ", restart" : ", same run"));
+      ExportBench bench;
+      host::seam::InjectFault(host::seam::FileOp::Rename, QString::fromLatin1(order[failing]),
+                              QStringLiteral("Input/output error"));
+      const ExportReport report = bench.game.Export();
+      host::seam::ClearFaults();
+      ASSERT_TRUE(report.failure);
+      EXPECT_EQ(report.failure->step, "put the new files in place");
+      ASSERT_EQ(report.failure->replaced.size(), failing);
+      ASSERT_EQ(report.failure->notReplaced.size(), 4 - failing);
+      for (int i = 0; i < 4; ++i) {
+        const QStringList& in = i < failing ? report.failure->replaced : report.failure->notReplaced;
+        EXPECT_TRUE(in.contains(bench.dir.path(QStringLiteral("data/") + order[i]))) << order[i];
+      }
+      EXPECT_TRUE(bench.dir.exists(QStringLiteral("data/.velk-commit")));
+
+      if (restart) {
+        Game next;
+        bench.Load(next);
+        EXPECT_EQ(Names(next, Side::Installed), "Beta \xE9" "clair");
+        EXPECT_EQ(Names(next, Side::Available), "Gamma Grinder ,Alpha Arrow");
+      } else {
+        EXPECT_FALSE(bench.game.Export().failure);
+      }
+      auto want = bench.after;
+      if (!restart) {
+        // The second Export backed up what the first one wrote.
+        want[QStringLiteral("opponent.old")] = want[QStringLiteral("opponent.txt")];
+        want[QStringLiteral("available.old")] = want[QStringLiteral("available.txt")];
+      }
+      EXPECT_EQ(DataFiles(bench.dir), want) << "marker and prepared files gone";
     }
   }
+}
+
+// A marker that names files that are not the lists is not obeyed.
+TEST(GameExport, AMarkerNamingOtherFilesIsIgnoredAndRemoved) {
+  TempDir dir;
+  dir.write(QStringLiteral("carma2.exe"), "MZ");
+  dir.write(QStringLiteral("data/opponent.txt"), "0\r\n");
+  dir.write(QStringLiteral("data/.velk-1-ab.tmp"), "evil");
+  dir.write(QStringLiteral("data/.velk-commit"),
+            "velk-commit 1\r\ninstall\t.velk-1-ab.tmp\t..%2F..%2Fcarma2.exe\r\n");
+  Game game;
+  ASSERT_TRUE(game.SetProgramFile(dir.path(QStringLiteral("carma2.exe"))));
+  EXPECT_FALSE(game.FinishInterruptedWrites());
+  EXPECT_EQ(dir.read(QStringLiteral("carma2.exe")), "MZ");
+  EXPECT_FALSE(dir.exists(QStringLiteral("data/.velk-commit")));
+}
+
+// A list that another program changed after it was read is not replaced,
+// and neither is anything else.
+TEST(GameExport, AListChangedByAnotherProgramIsNotOverwritten) {
+  ExportBench bench;
+  const std::string theirs = WrittenList({kFieldsD});
+  bench.dir.write(QStringLiteral("data/available.txt"), theirs);
+  const auto before = DataFiles(bench.dir);
+  const ExportReport report = bench.game.Export();
+  ASSERT_TRUE(report.failure);
+  EXPECT_EQ(report.failure->step, "replace AVAILABLE.TXT");
+  EXPECT_TRUE(report.failure->error.reason.contains("another program changed it"));
+  EXPECT_EQ(DataFiles(bench.dir), before);
+  // Its own writes it knows: a second Export after a good one goes through.
+  ExportBench fresh;
+  EXPECT_FALSE(fresh.game.Export().failure);
+  EXPECT_FALSE(fresh.game.Export().failure);
 }
 
 // ---- imports -------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // File services that fail inside Export and inside the update of the tool's
 // own list after a deletion: the command stops at the failing step and says
-// which step and file failed, the program goes on with its lists as they
-// are, every file holds its earlier or its new content in full, and the next
-// Export succeeds.
+// which step and file failed, and the program goes on with its lists as they
+// are. A failure while the new files are written changes no file; one while
+// they are put in place says which were replaced, and the next Export puts
+// the rest in place before it writes anew.
 #include "tests/gui_commands_fixtures.h"
 
 #include <map>
@@ -35,6 +36,9 @@ struct FaultCase {
   Step failing;
   const char* step;     // as the message names it
   const char* status;   // the last status text before the failure
+  // The failure comes while the written files are put in place; before it,
+  // no file is changed.
+  bool puttingInPlace = false;
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.label; }
 
@@ -51,8 +55,11 @@ class FaultTest : public CommandTest {
     }
     return out;
   }
-  // Each file in its earlier state if its step did not run, else its new.
-  static Files Expected(const Files& before, const Files& after, Step failing) {
+  // Each file in its earlier state if it was not put in place, else its
+  // new. Files go in place in the order of their steps.
+  static Files Expected(const Files& before, const Files& after, const FaultCase& c) {
+    if (!c.puttingInPlace) return before;
+    const Step failing = c.failing;
     Files out;
     for (const auto& [name, step] : kChangedAt) {
       const Files& from = step < failing ? after : before;
@@ -60,8 +67,14 @@ class FaultTest : public CommandTest {
     }
     return out;
   }
-  // No temporary file or other trace besides the list files.
-  void expectOnlyListFiles() {
+  // No temporary file or other trace besides the list files (the files
+  // waiting to be put in place, and the marker naming them, excepted when
+  // the failure left them).
+  void expectOnlyListFiles(bool waiting = false) {
+    if (waiting) {
+      EXPECT_TRUE(exists("data/.velk-commit"));
+      return;
+    }
     for (const QString& name : dataFiles()) {
       EXPECT_TRUE(kChangedAt.count("data/" + name.toStdString())) << name.toStdString();
     }
@@ -81,6 +94,13 @@ class FaultTest : public CommandTest {
     EXPECT_TRUE(shown.text.contains(game_.dir().path(QString::fromLatin1(c.suffix))))
         << shown.text.toStdString();
     EXPECT_TRUE(shown.text.contains(QString::fromLatin1(kReason))) << shown.text.toStdString();
+    const bool unchanged = shown.text.contains(QStringLiteral("No file was changed"));
+    EXPECT_EQ(unchanged, !c.puttingInPlace) << shown.text.toStdString();
+    if (c.puttingInPlace) {
+      EXPECT_TRUE(shown.text.contains(QStringLiteral("Not yet replaced: ") +
+                                      game_.dir().path(QString::fromLatin1(c.suffix))))
+          << shown.text.toStdString();
+    }
   }
 };
 
@@ -121,12 +141,13 @@ TEST_P(ExportFault, StopsAtTheStepAndTheNextExportSucceeds) {
   WindowState want = window;
   want.status = QString::fromLatin1(c.status);
   ExpectSameWindow(Capture(*view_), want);
-  const Files stopped = files();
-  EXPECT_EQ(stopped, Expected(before, after, c.failing));
-  expectOnlyListFiles();
+  EXPECT_EQ(files(), Expected(before, after, c));
+  expectOnlyListFiles(c.puttingInPlace);
 
-  // The same Export again, with nothing failing, finishes the job; each
-  // backup holds the file as the stopped Export left it.
+  // The same Export again, with nothing failing, finishes the job: the
+  // files left waiting go in place first, then each backup holds the file
+  // as it then was.
+  const Files stopped = c.puttingInPlace ? after : files();
   host::seam::ClearMessages();
   ScriptAnswer(Answer::Yes);
   press("ExportButton");
@@ -141,6 +162,8 @@ TEST_P(ExportFault, StopsAtTheStepAndTheNextExportSucceeds) {
   expectOnlyListFiles();
 }
 
+constexpr const char* kInPlace = "put the new files in place";
+
 INSTANTIATE_TEST_SUITE_P(
     EachStep, ExportFault,
     ::testing::Values(
@@ -154,20 +177,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "write OPPONENT.TXT", "Backed up OPPONENT.TXT"},
         FaultCase{"WriteGameListHalfWay", FileOp::Write, "data/opponent.txt", 0, false,
                   kWriteGame, "write OPPONENT.TXT", "Backed up OPPONENT.TXT"},
-        FaultCase{"ReplaceGameList", FileOp::Commit, "data/opponent.txt", 0, false, kWriteGame,
-                  "write OPPONENT.TXT", "Backed up OPPONENT.TXT"},
         FaultCase{"BackUpOwnList", FileOp::Copy, "data/available.old", 0, false, kBackUpOwn,
                   "back up AVAILABLE.TXT", "Backing up AVAILABLE.TXT"},
         FaultCase{"CreateOwnList", FileOp::Open, "data/available.txt", 1, false, kReplaceOwn,
                   "write AVAILABLE.TXT", "Backed up AVAILABLE.TXT"},
         FaultCase{"WriteOwnListHalfWay", FileOp::Write, "data/available.txt", 0, false,
                   kReplaceOwn, "write AVAILABLE.TXT", "Backed up AVAILABLE.TXT"},
-        FaultCase{"ReplaceOwnList", FileOp::Commit, "data/available.txt", 0, false,
-                  kReplaceOwn, "write AVAILABLE.TXT", "Backed up AVAILABLE.TXT"},
         FaultCase{"BackUpOwnListBeforeDeleting", FileOp::Copy, "data/available.old", 0, true,
                   kBackUpOwn, "back up AVAILABLE.TXT", "Backing up AVAILABLE.TXT"},
+        // Every file is written; the failure comes while they go in place.
+        FaultCase{"InstallGameBackup", FileOp::Rename, "data/opponent.old", 0, false,
+                  kBackUpGame, kInPlace, "Backed up AVAILABLE.TXT", true},
+        FaultCase{"ReplaceGameList", FileOp::Rename, "data/opponent.txt", 0, false, kWriteGame,
+                  kInPlace, "Backed up AVAILABLE.TXT", true},
+        FaultCase{"ReplaceOwnList", FileOp::Rename, "data/available.txt", 0, false,
+                  kReplaceOwn, kInPlace, "Backed up AVAILABLE.TXT", true},
         FaultCase{"DeleteOwnList", FileOp::Delete, "data/available.txt", 0, true,
-                  kReplaceOwn, "delete AVAILABLE.TXT", "Backed up AVAILABLE.TXT"}),
+                  kReplaceOwn, kInPlace, "Backed up AVAILABLE.TXT", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- the update after a deletion from "Cars Available" -----------------------------
@@ -209,8 +235,8 @@ TEST_P(DeletionFault, StopsAtTheStepKeepsTheDeletionAndTheNextExportSucceeds) {
   EXPECT_EQ(Entries(list(Side::Installed)), QStringList({kNameA}));
   EXPECT_EQ(DetailTexts(*view_), details);
   EXPECT_EQ(Probe(*view_).Status(), c.status);
-  EXPECT_EQ(files(), Expected(before, after, c.failing));
-  expectOnlyListFiles();
+  EXPECT_EQ(files(), Expected(before, after, c));
+  expectOnlyListFiles(c.puttingInPlace);
 
   host::seam::ClearMessages();
   ScriptAnswer(Answer::Yes);
@@ -236,10 +262,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "write AVAILABLE.TXT", "Backed up AVAILABLE.TXT"},
         FaultCase{"WriteHalfWay", FileOp::Write, "data/available.txt", 0, false, kReplaceOwn,
                   "write AVAILABLE.TXT", "Backed up AVAILABLE.TXT"},
-        FaultCase{"Replace", FileOp::Commit, "data/available.txt", 0, false, kReplaceOwn,
-                  "write AVAILABLE.TXT", "Backed up AVAILABLE.TXT"},
+        FaultCase{"Replace", FileOp::Rename, "data/available.txt", 0, false, kReplaceOwn,
+                  kInPlace, "Backed up AVAILABLE.TXT", true},
         FaultCase{"Delete", FileOp::Delete, "data/available.txt", 0, true, kReplaceOwn,
-                  "delete AVAILABLE.TXT", "Backed up AVAILABLE.TXT"}),
+                  kInPlace, "Backed up AVAILABLE.TXT", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

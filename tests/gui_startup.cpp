@@ -1,6 +1,9 @@
 // Start-up: picking the game, the three early exits, the archive question,
 // loading both lists, and the files that cannot be loaded.
 #include "tests/support_gui.h"
+#include "tests/support_home.h"
+
+#include <QDir>
 
 #include "host/FileDialog.h"
 
@@ -79,6 +82,43 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("%1 is not a valid Carmageddon 2 file - exiting!")},
         ExitCase{"NoUnpackedList", false, nullptr, kDeTwat}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A game installed in a Wine prefix of the player's home stands on the
+// dialog's sidebar, and the dialog opens in its folder.
+TEST_F(Startup, TheOneGameFoundIsWhereTheDialogOpens) {
+  const QString folder =
+      IsolatedHome() + QStringLiteral("/.wine/drive_c/GOG Games/Carmageddon 2");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile exe(folder + QStringLiteral("/CARMA2.EXE"));
+  ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+  exe.close();
+  bool started = true;
+  auto view = start(QString(), &started);  // cancelled
+  QDir(IsolatedHome() + QStringLiteral("/.wine")).removeRecursively();
+  EXPECT_FALSE(started);
+  ASSERT_EQ(host::seam::Requests().size(), 1u);
+  EXPECT_EQ(host::seam::Requests()[0].initialDir, folder);
+  EXPECT_EQ(host::seam::Requests()[0].places, QStringList({folder}));
+}
+
+// The program file named on the command line is the answer to the first
+// dialog, which is not shown; a name that was no file is a cancel.
+TEST_F(Startup, AProgramFileGivenBeforeStartUpAnswersTheFirstDialog) {
+  GameFolder game;
+  game.writeOpponents(MakeCars("Car", 2));
+  app::MainView view;
+  view.PresetProgramFile(game.exe());
+  EXPECT_TRUE(view.Form_Load());
+  EXPECT_TRUE(host::seam::Requests().empty()) << "no dialog";
+  EXPECT_EQ(Probe(view).InstalledCount(), 2);
+
+  app::MainView cancelled;
+  cancelled.PresetProgramFile(QString());
+  EXPECT_FALSE(cancelled.Form_Load());
+  EXPECT_TRUE(host::seam::Requests().empty());
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].text, "You MUST select the Carma2.exe file - exiting!");
+}
 
 TEST_F(Startup, RenameAnsweredYesMovesTheArchiveAndIsNotAskedAgain) {
   GameFolder game;
@@ -258,6 +298,47 @@ TEST_F(Startup, ListWithMoreCarsThanSlotsEndsNamingTheFile) {
   EXPECT_TRUE(messages()[0].text.contains(game.dir().path(QStringLiteral("data/opponent.txt"))));
   EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("4097")));
   EXPECT_EQ(game.snapshot(), before);
+}
+
+// A list file the readers refuse (a line over the cap, or a file far larger
+// than any list) ends start-up naming it; it is never taken for an empty
+// list, which a later Export would write over it.
+TEST_F(Startup, ListsTheReadersRefuseEndStartUpNamingTheFile) {
+  struct Case {
+    const char* label;
+    const char* file;
+    bool huge;  // a sparse file over 64 MiB, else a line over 32767 bytes
+    const char* says;
+  };
+  const Case cases[] = {
+      {"long line in the game's list", "data/opponent.txt", false, "Line 4 of "},
+      {"long line in the own list", "data/available.txt", false, "Line 4 of "},
+      {"huge own list", "data/available.txt", true, "67108865 bytes long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    GameFolder game;
+    game.writeOpponents(MakeCars("Car", 2));
+    auto cars = MakeCars("Own", 2);
+    cars[0].ShortDriverName = std::string(40000, 'x');  // the 4th line of the file
+    const QString path = game.dir().path(QString::fromLatin1(c.file));
+    if (c.huge) {
+      game.writeAvailable(MakeCars("Own", 1));
+      ASSERT_TRUE(QFile::resize(path, (int64_t(64) << 20) + 1));
+    } else {
+      game.dir().write(QString::fromLatin1(c.file), ListFileBytes(cars));
+    }
+    const auto before = game.snapshot();
+    bool started = true;
+    host::seam::ClearMessages();
+    auto view = start(game.exe(), &started);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(messages()[0].text.contains(path)) << messages()[0].text.toStdString();
+    EXPECT_TRUE(messages()[0].text.contains(QString::fromLatin1(c.says)))
+        << messages()[0].text.toStdString();
+    EXPECT_EQ(game.snapshot(), before) << "no list file is written";
+  }
 }
 
 TEST_F(Startup, ListOfExactlyAllSlotsLoads) {

@@ -166,7 +166,7 @@ class RealFileDialog : public ::testing::Test {
   host::OpenFileRequest request() const {
     return {QStringLiteral("Please select a .C2C file"),
             QStringLiteral("Carmageddon 2 Car|*.C2C|Text|*.txt"), 1,
-            dir_.path(QStringLiteral("cars"))};
+            dir_.path(QStringLiteral("cars")), {}};
   }
   TempDir dir_;
 };
@@ -200,7 +200,7 @@ TEST(ScriptedFileDialog, RecordsRequestsAndAnswersWithScriptedPathsThenCancels) 
   host::seam::ScriptedScope scope;
   host::seam::ScriptPath(QStringLiteral("/games/c2/carma2.exe"));
   const host::OpenFileRequest asked{QStringLiteral("T"), QStringLiteral("D|p"), 1,
-                                    QStringLiteral("C:\\")};
+                                    QStringLiteral("C:\\"), {}};
   EXPECT_EQ(host::ShowOpenDialog(nullptr, asked), "/games/c2/carma2.exe");
   EXPECT_EQ(host::ShowOpenDialog(nullptr, asked), QString());
   ASSERT_EQ(host::seam::Requests().size(), 2u);

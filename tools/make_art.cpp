@@ -3,11 +3,16 @@
 // transparent colour; every other pixel is opaque.
 //
 //   velk-art OUTDIR      writes OUTDIR/icon.png and OUTDIR/logo.png
+//   velk-art --icons OUTDIR NAME
+//                        writes the desktop's icons: NAME-48.png, NAME-64.png,
+//                        NAME-128.png and NAME-256.png in full colour, each
+//                        drawn at its size, and NAME.svg
 //
 // Everything is drawn from paths, no fonts, so the pictures come out the
 // same on every machine.
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -83,25 +89,62 @@ constexpr QPointF kRearWheel{22, 26};
 constexpr QPointF kFrontWheel{80, 26};
 constexpr double kWheelRadius = 7.5;
 
-void DrawCar(QPainter& p, const QTransform& at, QColor body, QColor trim) {
-  p.save();
-  p.setTransform(at, true);
-  p.setPen(QPen(trim, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(body);
-  p.drawPath(CarBody());
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(20, 28, 48));
-  p.drawPath(CarWindow());
+// One filled and/or stroked outline, the unit of the icon: the same list of
+// shapes is painted at every size and written as SVG.
+struct Shape {
+  QPainterPath path;
+  QTransform at;             // from the path's units to the picture's
+  QColor fill;               // invalid: not filled
+  QColor stroke;             // invalid: not stroked
+  double strokeWidth = 0;    // in the path's units
+  Qt::PenCapStyle cap = Qt::SquareCap;
+  Qt::PenJoinStyle join = Qt::BevelJoin;
+};
+
+QPainterPath Ellipse(QPointF centre, double radius) {
+  QPainterPath path;
+  path.addEllipse(centre, radius, radius);
+  return path;
+}
+
+QPainterPath Rect(const QRectF& rect) {
+  QPainterPath path;
+  path.addRect(rect);
+  return path;
+}
+
+void CarShapes(std::vector<Shape>& out, const QTransform& at, QColor body, QColor trim) {
+  out.push_back({CarBody(), at, body, trim, 1.6, Qt::RoundCap, Qt::RoundJoin});
+  out.push_back({CarWindow(), at, QColor(20, 28, 48), {}, 0, Qt::SquareCap, Qt::BevelJoin});
   // A racing stripe along the flank.
-  p.setBrush(trim);
-  p.drawRect(QRectF(10, 18, 84, 2.5));
+  out.push_back({Rect(QRectF(10, 18, 84, 2.5)), at, trim, {}, 0, Qt::SquareCap, Qt::BevelJoin});
   for (QPointF c : {kRearWheel, kFrontWheel}) {
-    p.setBrush(QColor(18, 18, 22));
-    p.drawEllipse(c, kWheelRadius, kWheelRadius);
-    p.setBrush(QColor(190, 196, 206));
-    p.drawEllipse(c, kWheelRadius * 0.45, kWheelRadius * 0.45);
+    out.push_back({Ellipse(c, kWheelRadius), at, QColor(18, 18, 22), {}, 0, Qt::SquareCap,
+                   Qt::BevelJoin});
+    out.push_back({Ellipse(c, kWheelRadius * 0.45), at, QColor(190, 196, 206), {}, 0,
+                   Qt::SquareCap, Qt::BevelJoin});
   }
-  p.restore();
+}
+
+void DrawShapes(QPainter& p, const std::vector<Shape>& shapes) {
+  for (const Shape& shape : shapes) {
+    p.save();
+    p.setTransform(shape.at, true);
+    p.setBrush(shape.fill.isValid() ? QBrush(shape.fill) : QBrush(Qt::NoBrush));
+    if (shape.stroke.isValid()) {
+      p.setPen(QPen(shape.stroke, shape.strokeWidth, Qt::SolidLine, shape.cap, shape.join));
+    } else {
+      p.setPen(Qt::NoPen);
+    }
+    p.drawPath(shape.path);
+    p.restore();
+  }
+}
+
+void DrawCar(QPainter& p, const QTransform& at, QColor body, QColor trim) {
+  std::vector<Shape> car;
+  CarShapes(car, at, body, trim);
+  DrawShapes(p, car);
 }
 
 // Squares of size cell over rect, dark first, clipped to rect.
@@ -192,13 +235,12 @@ QImage PaintLogo() {
   return img;
 }
 
-// The window icon: a chequered flag on a pole, waving over a red car.
-QImage PaintIcon() {
-  QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
+// The icon: a chequered flag on a pole, waving over a red car, on a
+// 48-unit square.
+constexpr double kIconUnits = 48;
 
+std::vector<Shape> IconShapes() {
+  std::vector<Shape> shapes;
   // Flag cloth: a wavy quadrilateral, chequered inside.
   QPainterPath cloth;
   cloth.moveTo(9, 4);
@@ -206,23 +248,124 @@ QImage PaintIcon() {
   cloth.lineTo(42, 23);
   cloth.cubicTo(26, 28, 18, 20, 9, 24);
   cloth.closeSubpath();
-  p.save();
-  p.setClipPath(cloth);
-  DrawChequers(p, QRectF(9, 0, 34, 30), 5.5, kFlagLight, kFlagDark);
-  p.restore();
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(kFlagDark, 1.2));
-  p.drawPath(cloth);
+  const QRectF field(9, 0, 34, 30);
+  const double cell = 5.5;
+  QPainterPath light, dark;
+  for (int r = 0; r < int(field.height() / cell) + 2; ++r)
+    for (int c = 0; c < int(field.width() / cell) + 2; ++c) {
+      const QRectF square(field.left() + c * cell, field.top() + r * cell, cell, cell);
+      ((r + c) % 2 ? light : dark).addRect(square);
+    }
+  // Cut to the cloth here, so that no picture format needs a clip.
+  const QPainterPath inside = cloth.intersected(Rect(field));
+  shapes.push_back({dark.intersected(inside), {}, kFlagDark, {}, 0, Qt::SquareCap,
+                    Qt::BevelJoin});
+  shapes.push_back({light.intersected(inside), {}, kFlagLight, {}, 0, Qt::SquareCap,
+                    Qt::BevelJoin});
+  shapes.push_back({cloth, {}, {}, kFlagDark, 1.2, Qt::SquareCap, Qt::BevelJoin});
   // Pole.
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(200, 160, 60));
-  p.drawRoundedRect(QRectF(6, 2, 3, 32), 1.2, 1.2);
+  QPainterPath pole;
+  pole.addRoundedRect(QRectF(6, 2, 3, 32), 1.2, 1.2);
+  shapes.push_back({pole, {}, QColor(200, 160, 60), {}, 0, Qt::SquareCap, Qt::BevelJoin});
 
   QTransform carAt;
   carAt.translate(1, 26);
   carAt.scale(0.46, 0.6);
-  DrawCar(p, carAt, kCarRed, QColor(255, 210, 60));
+  CarShapes(shapes, carAt, kCarRed, QColor(255, 210, 60));
+  return shapes;
+}
+
+// The icon painted at size x size pixels: the shapes drawn at that scale,
+// not a smaller picture scaled up.
+QImage PaintIcon(int size) {
+  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / kIconUnits, size / kIconUnits);
+  DrawShapes(p, IconShapes());
   return img;
+}
+
+// ---------------------------------------------------------------- SVG
+
+QString Number(double v) {
+  QString text = QString::number(v, 'f', 3);
+  while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) ||
+                                             text.endsWith(QLatin1Char('.'))))
+    text.chop(1);
+  return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+// SVG path data of a painter path; a subpath that ends where it began is
+// closed.
+QString PathData(const QPainterPath& path) {
+  QString d;
+  QPointF start;
+  auto point = [](const QPainterPath::Element& e) {
+    return Number(e.x) + QLatin1Char(' ') + Number(e.y);
+  };
+  auto closeIfBack = [&](int last) {
+    if (last >= 0 && QPointF(path.elementAt(last)) == start) d += QStringLiteral("Z");
+  };
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+        closeIfBack(i - 1);
+        start = e;
+        d += QStringLiteral("M") + point(e);
+        break;
+      case QPainterPath::LineToElement:
+        d += QStringLiteral("L") + point(e);
+        break;
+      case QPainterPath::CurveToElement:
+        d += QStringLiteral("C") + point(e) + QLatin1Char(' ') + point(path.elementAt(i + 1)) +
+             QLatin1Char(' ') + point(path.elementAt(i + 2));
+        i += 2;
+        break;
+      case QPainterPath::CurveToDataElement:
+        break;
+    }
+  }
+  closeIfBack(path.elementCount() - 1);
+  return d;
+}
+
+QString Colour(QColor c) { return c.name(QColor::HexRgb); }
+
+QString IconSvg() {
+  QString body;
+  for (const Shape& shape : IconShapes()) {
+    QString element = QStringLiteral("<path d=\"%1\"").arg(PathData(shape.path));
+    element += QStringLiteral(" fill=\"%1\"")
+                   .arg(shape.fill.isValid() ? Colour(shape.fill) : QStringLiteral("none"));
+    if (shape.path.fillRule() == Qt::OddEvenFill) element += QStringLiteral(" fill-rule=\"evenodd\"");
+    if (shape.stroke.isValid()) {
+      element += QStringLiteral(" stroke=\"%1\" stroke-width=\"%2\" stroke-linecap=\"%3\" "
+                                "stroke-linejoin=\"%4\"")
+                     .arg(Colour(shape.stroke), Number(shape.strokeWidth),
+                          shape.cap == Qt::RoundCap ? QStringLiteral("round")
+                                                    : QStringLiteral("square"),
+                          shape.join == Qt::RoundJoin ? QStringLiteral("round")
+                                                      : QStringLiteral("bevel"));
+    } else {
+      element += QStringLiteral(" stroke=\"none\"");
+    }
+    if (!shape.at.isIdentity()) {
+      const QTransform& t = shape.at;
+      element += QStringLiteral(" transform=\"matrix(%1 %2 %3 %4 %5 %6)\"")
+                     .arg(Number(t.m11()), Number(t.m12()), Number(t.m21()), Number(t.m22()),
+                          Number(t.dx()), Number(t.dy()));
+    }
+    element += QStringLiteral("/>");
+    body += QStringLiteral("  ") + element + QLatin1Char('\n');
+  }
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\" "
+             "viewBox=\"0 0 48 48\">\n%1</svg>\n")
+      .arg(body);
 }
 
 // ---------------------------------------------------------------- output
@@ -340,19 +483,43 @@ bool Save(const QImage& img, const QString& path) {
   return true;
 }
 
+bool SaveText(const QString& text, const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.flush()) {
+    std::fprintf(stderr, "velk-art: could not write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s (SVG)\n", qPrintable(path));
+  return true;
+}
+
+// The desktop's icons: NAME-SIZE.png in full colour at each size of the
+// icon theme, and NAME.svg.
+bool SaveThemeIcons(const QDir& dir, const QString& name) {
+  for (int size : {48, 64, 128, 256}) {
+    if (!Save(PaintIcon(size), dir.filePath(QStringLiteral("%1-%2.png").arg(name).arg(size))))
+      return false;
+  }
+  return SaveText(IconSvg(), dir.filePath(name + QStringLiteral(".svg")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: velk-art OUTDIR\n");
+  const bool theme = argc == 4 && std::strcmp(argv[1], "--icons") == 0;
+  if (argc != 2 && !theme) {
+    std::fprintf(stderr,
+                 "usage: velk-art OUTDIR                 the window icon and the logo\n"
+                 "       velk-art --icons OUTDIR NAME    the desktop's icons\n");
     return 2;
   }
-  const QDir dir(QString::fromLocal8Bit(argv[1]));
+  const QDir dir(QString::fromLocal8Bit(argv[theme ? 2 : 1]));
   if (!QDir().mkpath(dir.path())) {
-    std::fprintf(stderr, "velk-art: could not create %s\n", argv[1]);
+    std::fprintf(stderr, "velk-art: could not create %s\n", qPrintable(dir.path()));
     return 1;
   }
-  const bool ok = Save(ToPaletteImage(PaintIcon()), dir.filePath("icon.png")) &&
+  if (theme) return SaveThemeIcons(dir, QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+  const bool ok = Save(ToPaletteImage(PaintIcon(48)), dir.filePath("icon.png")) &&
                   Save(ToPaletteImage(PaintLogo()), dir.filePath("logo.png"));
   return ok ? 0 : 1;
 }

@@ -4,11 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
+bash tools/install-deps.sh run
 
 build_dir=${VELK_BUILD_DIR:-build}
-cmake -S . -B "$build_dir"
-cmake --build "$build_dir" -j"$(nproc)"
+# The tests' packages are not needed here; the tests stay configured where
+# they can be built, so the build folder serves tools/test.sh as well.
+tests=OFF
+[ "$(dpkg-query -W -f='${db:Status-Status}' libgtest-dev 2>/dev/null)" = installed ] && tests=ON
+cmake -S . -B "$build_dir" -DVELK_BUILD_TESTS=$tests
+cmake --build "$build_dir" -j"$(nproc)" --target velk velk-demo
 
 # A fresh copy every time: whatever an earlier run changed is thrown away.
 game=demo/game
@@ -23,7 +27,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 echo
-echo "Starting VELK. In its first dialog, pick $game/carma2.exe"
-echo "(type or paste $(pwd)/$game/carma2.exe into the file name box)."
+echo "Starting VELK. In its first dialog, type (or paste) this path into the"
+echo "file name box and press Enter:"
+echo
+echo "    $(pwd)/$game/carma2.exe"
+echo
+echo "Then answer No to the question about DATA.TWT (or Yes once you have"
+echo "imported the archive's cars: see the README)."
 echo
 exec "$build_dir/app/velk"

@@ -12,13 +12,7 @@ work=demo/screenshot
 out=docs/screenshot.png
 
 if [ -z "${VELK_SCREENSHOT_DISPLAY:-}" ]; then
-  bash tools/install-deps.sh
-  if ! command -v xdotool >/dev/null; then
-    sudo_cmd=()
-    if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xdotool
-  fi
+  bash tools/install-deps.sh test
   cmake -S . -B "$build_dir"
   cmake --build "$build_dir" -j"$(nproc)" --target velk velk-demo
   rm -rf "$work"

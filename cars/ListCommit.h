@@ -1,0 +1,81 @@
+// Replacing the list files and their backups as one step: every new file is
+// written in full and flushed beside its name first, and only then are they
+// all put in place by renames. Before the first rename a small marker of
+// ours in the data directory names the prepared files, so that a run killed
+// between two renames is finished by the next start: the two lists on disk
+// are always the old pair or the new pair, never one of each.
+#pragma once
+
+#include "host/Files.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace velk {
+
+// The marker's name in the data directory: one of ours (it starts with a
+// dot and ends in neither ".txt" nor ".C2C").
+inline const QString kCommitMarkerName = QStringLiteral(".velk-commit");
+
+// True for the names a commit may put in place or delete: the two list
+// files and their backups, in any letter case. A marker naming anything
+// else (one planted by someone else) is not obeyed.
+bool IsCommitTargetName(const QString& name);
+
+struct CommitReport {
+  host::FileStatus error;  // the step that failed, if one did
+  // The files put in place (or deleted), and those that were not, by their
+  // paths, in the order of the commit.
+  QStringList replaced;
+  QStringList notReplaced;
+  // The failure came after the marker was written: the files not replaced
+  // wait beside their names and the next start puts them in place.
+  bool pending = false;
+};
+
+class ListCommit {
+ public:
+  // All files of the commit lie in dataDir (a resolved path, '/' separated,
+  // with or without a final '/').
+  explicit ListCommit(const QString& dataDir);
+  // Discards every prepared file that was not put in place, unless the
+  // commit is pending.
+  ~ListCommit();
+  ListCommit(const ListCommit&) = delete;
+  ListCommit& operator=(const ListCommit&) = delete;
+
+  // A file written in full beside its target (host::PrepareCopy,
+  // TextWriter::Prepare); the commit puts it in place. The target's name
+  // must be one IsCommitTargetName takes.
+  void AddReplacement(const host::PreparedFile& prepared);
+  // A file the commit deletes (an emptied Available list's file).
+  void AddDeletion(const QString& path);
+
+  // Writes the marker, then renames each prepared file over its target and
+  // deletes the files named, in the order they were added, then removes the
+  // marker. A failure before the first rename changes no file (and the
+  // prepared files are discarded); one after it leaves the marker and the
+  // files not yet in place for the next start.
+  CommitReport Commit();
+
+ private:
+  struct Step {
+    QString temp;    // empty for a deletion
+    QString target;  // full path
+  };
+  QString dir_;
+  std::vector<Step> steps_;
+  bool pending_ = false;
+  bool done_ = false;
+};
+
+// Finishes a commit that a killed run left half done in dataDir: the files
+// its marker names that still wait beside their targets are put in place and
+// the deletions are made, then the marker is removed. No marker: nothing to
+// do. A marker that cannot be read or names files that are not ours is
+// removed without acting on it.
+CommitReport FinishInterruptedCommit(const QString& dataDir);
+
+}  // namespace velk

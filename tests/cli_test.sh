@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The program's command line as a whole process, with no display at all:
+# --help and --version answer on standard output with 0, an unknown option
+# gives the usage on standard error and 2.
+#
+#   bash tests/cli_test.sh PROGRAM VERSION
+set -uo pipefail
+program=$1 version=$2
+passes=0 failures=0
+expect() {  # expect DESCRIPTION CONDITION...
+  if "${@:2}"; then
+    echo "ok: $1"
+    passes=$((passes + 1))
+  else
+    echo "FAILED: $1" >&2
+    failures=$((failures + 1))
+  fi
+}
+run() {  # run ARGS...: sets out, err, status
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$@" 2>"$work/err")
+  status=$?
+  err=$(cat "$work/err")
+}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+run --version
+expect "--version: exit 0" test "$status" -eq 0
+expect "--version: prints the version" test "$out" = "velk $version"
+expect "--version: nothing on standard error" test -z "$err"
+
+run --help
+expect "--help: exit 0" test "$status" -eq 0
+expect "--help: prints the usage" grep -q "^Usage: velk \[options\] \[GAME_EXE\]" <<<"$out"
+
+run --no-such-option
+expect "unknown option: exit 2" test "$status" -eq 2
+expect "unknown option: nothing on standard output" test -z "$out"
+expect "unknown option: names it, then the usage" \
+  bash -c 'grep -q "no-such-option" <<<"$1" && grep -q "^Usage: velk" <<<"$1"' _ "$err"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
