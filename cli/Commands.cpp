@@ -10,6 +10,7 @@
 #include "cars/GameCheck.h"
 #include "cars/GameTextEncoding.h"
 #include "host/Files.h"
+#include "host/GameDiscovery.h"
 #include "host/GameLock.h"
 #include "host/Text.h"
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -180,11 +182,7 @@ class CommandRun {
 
   // The program file of the game named by --game, or of the one game found.
   bool Locate(QString& exe) {
-    if (request_.game.isEmpty()) {
-      Fail(QStringLiteral("no game given: name the game directory or its carma2.exe with "
-                          "--game PATH"));
-      return false;
-    }
+    if (request_.game.isEmpty()) return Discover(exe);
     const QFileInfo info(request_.game);
     if (!info.exists()) {
       Fail(QStringLiteral("%1: no such file or directory").arg(request_.game));
@@ -210,6 +208,28 @@ class CommandRun {
     return true;
   }
 
+  // The one game found in the Steam libraries and Wine prefixes of the
+  // user's home; none or several is a failure that lists what was found.
+  bool Discover(QString& exe) {
+    const host::Discovery found =
+        host::FindGames(QDir::homePath(), QProcessEnvironment::systemEnvironment());
+    if (found.games.size() == 1) {
+      exe = found.games.front().exe;
+      return true;
+    }
+    QString text = QStringLiteral("no game given with --game PATH, and ");
+    if (found.games.empty()) {
+      text += QStringLiteral("none was found in the Steam libraries and Wine prefixes of %1")
+                  .arg(QDir::homePath());
+    } else {
+      text += QStringLiteral("%1 games were found; name one of them:").arg(found.games.size());
+      for (const host::FoundGame& game : found.games) text += QStringLiteral("\n  ") + game.dir;
+    }
+    if (found.cutShort) text += QStringLiteral("\n(the search stopped early: too many folders)");
+    Fail(text);
+    return false;
+  }
+
   // Start-up's steps without its questions: the game directory, the data
   // check, the lock when files are to change, both lists. A missing
   // available.txt is an empty list; it is not created.
@@ -230,10 +250,14 @@ class CommandRun {
         Fail(error->message());
         return false;
       }
-      // Under the lock no other velk-cli is writing: a temporary file of
-      // ours whose process is gone was left by a run that was killed.
-      host::RemoveStaleTemporaries(game_.GameDir() + QStringLiteral("data"));
-      host::RemoveStaleTemporaries(game_.GameDir());
+      // Under the lock no other velk-cli is writing: a write of the lists
+      // that a killed run left half done is finished before anything is
+      // read, and the temporary files of runs no longer alive go.
+      if (CommandResult failure = game_.FinishInterruptedWrites()) {
+        Fail(QStringLiteral("could not %1: %2").arg(failure->step, failure->error.message()));
+        return false;
+      }
+      game_.RemoveStaleTemporaryFiles();
       if (game_.HasArchive()) {
         Warn(QStringLiteral("data.twt is still in %1: the game reads the archive, not the "
                             "lists written here, until it is moved aside to data.old (velk-cli "
@@ -258,11 +282,10 @@ class CommandRun {
   }
 
   void ReportCaseTwins() {
-    const QString dataDir = host::ResolvePath(game_.GameDir() + QStringLiteral("data"));
-    for (const QStringList& group : CaseTwinGroups(dataDir)) {
-      Warn(QStringLiteral("%1 holds files whose names are equal but for letter case: %2; "
-                          "the game and VELK may read either (see velk-cli check)")
-               .arg(dataDir, group.join(QStringLiteral(", "))));
+    for (const CaseTwinFinding& finding : game_.FindCaseTwins()) {
+      Warn(QStringLiteral("%1 differ only in letter case, which the game cannot tell apart; "
+                          "velk-cli uses %2 (see velk-cli check)")
+               .arg(finding.names.join(QStringLiteral(" and ")), finding.used));
     }
   }
 

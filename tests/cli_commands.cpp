@@ -431,6 +431,35 @@ TEST(CliGameLocation, TheDirectoryOrItsProgramFileInAnyCase) {
   EXPECT_THAT(other.err, HasSubstr("is neither a game directory nor its carma2.exe"));
 }
 
+TEST(CliBesideTheWindow, AListVelkCliChangedIsNotOverwrittenByTheWindowsExport) {
+  CliGame game(kInstalledAB, &kAvailableC);
+  // The window's session has loaded the game and is still open.
+  Game window;
+  ASSERT_TRUE(window.SetProgramFile(game.game()));
+  ASSERT_FALSE(window.LoadInstalled().report.error);
+  ASSERT_FALSE(window.LoadAvailable().report.error);
+
+  ASSERT_EQ(game.Run(Args({"move", "--to", "available", "Alpha Arrow"})).status, 0);
+  const Snapshot afterCli = TakeSnapshot(game.dir);
+
+  window.MoveCar(Side::Installed, 1);
+  const ExportReport report = window.Export();
+  ASSERT_TRUE(report.failure);
+  EXPECT_TRUE(report.failure->error.reason.contains(QStringLiteral("another program changed it")));
+  EXPECT_EQ(TakeSnapshot(game.dir), afterCli);
+}
+
+TEST(CliCaseTwins, AreToldOnStandardErrorAndTheCommandGoesOn) {
+  CliGame game(kInstalledAB, &kAvailableC);
+  game.dir.write(QStringLiteral("data/OPPONENT.TXT"), WrittenList({kFieldsD}));
+  const CliRun run = game.Run(Args({"list", "installed"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("differ only in letter case, which the game cannot tell apart; "
+                                 "velk-cli uses " +
+                                 game.dir.path(QStringLiteral("data/opponent.txt")).toStdString()));
+  EXPECT_THAT(run.out, HasSubstr("0: Alpha Arrow\n"));
+}
+
 TEST(CliArchive, IsLeftWhereItIsWithAWarning) {
   CliGame game(kInstalledAB, &kAvailableC);
   game.dir.write(QStringLiteral("DATA.TWT"), "archive bytes");
