@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,14 @@ void CopyStore(const CarStore& from, CarStore& to) {
 class ImportPrinter : public GameListener {
  public:
   ImportPrinter(QTextStream& out, QTextStream& err, const QString& gameDir, bool dryRun)
-      : out_(out), err_(err), gameDir_(gameDir), dryRun_(dryRun) {}
+      : out_(out),
+        err_(err),
+        gameDir_(gameDir),
+        dryRun_(dryRun),
+        dataDir_(host::ResolvePath(gameDir + QStringLiteral("data"))) {
+    // The data directory is read once, however many cars a dry run finds.
+    if (dryRun_) dataListing_.emplace(dataDir_);
+  }
 
   void Begin(const QString& file) { file_ = file; }
 
@@ -65,11 +73,14 @@ class ImportPrinter : public GameListener {
     // The dry run scans into a scratch directory; the game's own car
     // files decide what would be written.
     if (!dryRun_ || !CanBeCarFileName(car.CarName)) return;
-    const QString path = host::ResolvePath(CarFilePath(gameDir_, car));
-    if (host::Exists(path)) {
-      out_ << "  its car file exists already and would be left as it is: " << path << '\n';
+    const QString spelled = CarFilePath(gameDir_, car);
+    const QString name = spelled.mid(spelled.lastIndexOf(QLatin1Char('\\')) + 1);
+    const QString found = dataListing_->Find(name);
+    if (!found.isEmpty()) {
+      out_ << "  its car file exists already and would be left as it is: "
+           << dataDir_ + QLatin1Char('/') + found << '\n';
     } else {
-      out_ << "  would write its car file " << path << '\n';
+      out_ << "  would write its car file " << dataDir_ + QLatin1Char('/') + name << '\n';
     }
   }
   void CarFileExists(const CarRecord&, const QString& path) override {
@@ -90,6 +101,8 @@ class ImportPrinter : public GameListener {
   QTextStream& err_;
   const QString gameDir_;
   const bool dryRun_;
+  const QString dataDir_;
+  std::optional<host::DirectoryListing> dataListing_;
   QString file_;
 };
 

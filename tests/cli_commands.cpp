@@ -269,6 +269,16 @@ TEST(CliDryRunImport, NamesTheCarFilesItWouldWrite) {
   EXPECT_THAT(run.out, HasSubstr("would add \"Delta Dozer\"\n  would write its car file " +
                                  game.dir.path(QStringLiteral("data/Delta Dozer.C2C")).toStdString()));
   EXPECT_THAT(run.out, HasSubstr("1 car would be added, 1 in a list already"));
+
+  // A car file of that name in any letter case is kept, as the import keeps it.
+  game.dir.write(QStringLiteral("data/delta dozer.c2c"), "kept");
+  const CliRun again = game.Run(Args({"import", "--dry-run"})
+                                << game.dir.path(QStringLiteral("mods/opponent.txt")));
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out,
+              HasSubstr("would add \"Delta Dozer\"\n  its car file exists already and would be "
+                        "left as it is: " +
+                        game.dir.path(QStringLiteral("data/delta dozer.c2c")).toStdString()));
 }
 
 // ---- failures change nothing -----------------------------------------------------------
