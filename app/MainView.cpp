@@ -125,6 +125,8 @@ MainView::MainView(QWidget* parent) : QWidget(parent), listener_(new Listener(*t
     connect(button, &QPushButton::clicked, this, handler);
   }
 
+  setAcceptDrops(true);
+
   // The focus starts in the installed list.
   installed_.view->setFocus(Qt::OtherFocusReason);
 

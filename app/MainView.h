@@ -17,6 +17,8 @@
 #include <optional>
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QKeyEvent;
 class QPushButton;
 
@@ -49,6 +51,10 @@ class MainView : public QWidget {
   // Closing the window from its frame ends the program like Exit.
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Car files or a data file dropped onto the window are imported as the two
+  // import buttons import them (MainViewImport.cpp).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private slots:
   // The lists' click events: the user selected an entry with the mouse or
@@ -146,6 +152,12 @@ class MainView : public QWidget {
   // waits (MainViewImport.cpp).
   void ShowCarFileExists();
   void ShowCarFileNameRefused(const CarRecord& car);
+  // The data-file import of the file at path, from the scan to the status
+  // line.
+  void ImportDataFileAt(const QString& path);
+  // Several car files, each imported in the order given as one car file is;
+  // one message afterwards lists those that could not be imported.
+  void ImportCarFiles(const QStringList& paths);
   // After a scan: the cars that did not fit, the car files that could not
   // be written and the blocks left out, one box each.
   void ShowImportReport(const ImportReport& report);

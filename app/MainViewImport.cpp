@@ -11,6 +11,13 @@
 #include "host/MessageBox.h"
 #include "host/Text.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
 namespace velk::app {
 namespace {
 
@@ -80,7 +87,10 @@ void MainView::ImportButton_Click() {
              QStringLiteral("Available Data Files |data.twt;opponent.txt"), 1, game_.GameDir(),
              {}});
   if (path.isEmpty()) return;
+  ImportDataFileAt(path);
+}
 
+void MainView::ImportDataFileAt(const QString& path) {
   const ImportReport report = game_.ImportDataFile(path);
   switch (report.outcome) {
     case ImportOutcome::Failed:
@@ -108,11 +118,40 @@ void MainView::ImportButton_Click() {
   SetStatus(QStringLiteral("New car - ") + SelectedText(Side::Available));
 }
 
+namespace {
+
+// Why a car file was not imported, as a message says it.
+QString CarFileRefusal(const QString& path, const CarFileImportReport& report) {
+  switch (report.outcome) {
+    case CarFileImport::Missing:
+      return QStringLiteral("%1 was not found.").arg(path);
+    case CarFileImport::TooShort:
+      return QStringLiteral("%1 holds fewer than the twelve lines of a car file.").arg(path);
+    case CarFileImport::Full:
+      return QStringLiteral("%1: \"Cars Available\" is full with %2 cars.")
+          .arg(path)
+          .arg(Game::kListCapacity);
+    case CarFileImport::Failed:
+      return report.error->message();
+    case CarFileImport::Added:
+      break;
+  }
+  return QString();
+}
+
+}  // namespace
+
 void MainView::ImportC2CFileBut_Click() {
-  const QString path = host::ShowOpenDialog(
+  const QStringList paths = host::ShowOpenFilesDialog(
       this, {QStringLiteral("Please select a .C2C file"),
              QStringLiteral("Carmageddon 2 Car|*.C2C"), 1, game_.GameDir(), {}});
+  if (paths.size() > 1) {
+    ImportCarFiles(paths);
+    return;
+  }
 
+  // One file (or none, from a cancelled dialog).
+  const QString path = paths.value(0);
   const CarFileImportReport report = game_.ImportCarFile(path);
   switch (report.outcome) {
     case CarFileImport::Missing:
@@ -136,6 +175,43 @@ void MainView::ImportC2CFileBut_Click() {
       break;
   }
   RefreshCounts();
+}
+
+void MainView::ImportCarFiles(const QStringList& paths) {
+  QStringList refused;
+  for (const QString& path : paths) {
+    const CarFileImportReport report = game_.ImportCarFile(path);
+    if (report.outcome != CarFileImport::Added) refused << CarFileRefusal(path, report);
+  }
+  RefreshCounts();
+  if (refused.isEmpty()) return;
+  host::MessageOk(this, QStringLiteral("%1 of the %2 car files could not be imported:\n\n%3")
+                            .arg(refused.size())
+                            .arg(paths.size())
+                            .arg(refused.join(QLatin1Char('\n'))));
+}
+
+void MainView::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  const bool files = !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& u) {
+    return u.isLocalFile();
+  });
+  if (files) event->acceptProposedAction();
+}
+
+void MainView::dropEvent(QDropEvent* event) {
+  QStringList carFiles;
+  QStringList dataFiles;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    (path.endsWith(QStringLiteral(".C2C"), Qt::CaseInsensitive) ? carFiles : dataFiles) << path;
+  }
+  event->acceptProposedAction();
+  // Car files as the dialog's several files, then each data file as the
+  // data-file import scans it.
+  if (!carFiles.isEmpty()) ImportCarFiles(carFiles);
+  for (const QString& path : dataFiles) ImportDataFileAt(path);
 }
 
 }  // namespace velk::app

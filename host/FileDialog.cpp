@@ -14,8 +14,8 @@
 namespace velk::host {
 namespace {
 
-std::deque<QString>& ScriptedPaths() {
-  static std::deque<QString> paths;
+std::deque<QStringList>& ScriptedPaths() {
+  static std::deque<QStringList> paths;
   return paths;
 }
 
@@ -82,14 +82,16 @@ QString StartDirectory(const QStringList& games, const QString& fallbackDir,
   return InitialDirectory(fallbackDir, home);
 }
 
-QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request) {
+namespace {
+
+QStringList Show(QWidget* parent, const OpenFileRequest& request, bool several) {
   if (seam::Scripted()) {
     Made().push_back(request);
     auto& paths = ScriptedPaths();
-    if (paths.empty()) return QString();
-    QString path = paths.front();
+    if (paths.empty()) return {};
+    QStringList chosen = paths.front();
     paths.pop_front();
-    return path;
+    return chosen;
   }
 
   QFileDialog dialog(parent, request.title,
@@ -102,7 +104,7 @@ QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request) {
   // players know it, not the case-free patterns behind it.
   dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   const QStringList filters = NameFilters(request.filter);
   dialog.setNameFilters(filters);
   const int index = request.filterIndex - 1;
@@ -115,15 +117,29 @@ QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request) {
     }
     dialog.setSidebarUrls(sidebar);
   }
-  if (dialog.exec() != QDialog::Accepted) return QString();
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty() || !Exists(chosen.first())) return QString();
-  return chosen.first();
+  if (dialog.exec() != QDialog::Accepted) return {};
+  QStringList chosen;
+  for (const QString& path : dialog.selectedFiles()) {
+    if (Exists(path)) chosen << path;
+  }
+  return chosen;
+}
+
+}  // namespace
+
+QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request) {
+  return Show(parent, request, false).value(0);
+}
+
+QStringList ShowOpenFilesDialog(QWidget* parent, const OpenFileRequest& request) {
+  return Show(parent, request, true);
 }
 
 namespace seam {
 
-void ScriptPath(const QString& path) { ScriptedPaths().push_back(path); }
+void ScriptPath(const QString& path) { ScriptedPaths().push_back(QStringList{path}); }
+
+void ScriptPaths(const QStringList& paths) { ScriptedPaths().push_back(paths); }
 
 const std::vector<OpenFileRequest>& Requests() { return Made(); }
 

@@ -28,6 +28,10 @@ struct OpenFileRequest {
 // Patterns match names without regard to case.
 QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request);
 
+// The same dialog letting the user pick several existing files: their full
+// paths in the order chosen, none when the user cancelled.
+QStringList ShowOpenFilesDialog(QWidget* parent, const OpenFileRequest& request);
+
 // The filter turned into QFileDialog name filters, one per pair:
 // "Car|*.C2C" gives "Car (*.[cC]2[cC])".
 QStringList NameFilters(const QString& filter);
@@ -52,6 +56,9 @@ namespace seam {
 // In scripted mode (Dialogs.h): the path the next dialog returns. Paths are
 // used in order; a dialog with none left returns empty text, as a cancel.
 void ScriptPath(const QString& path);
+// The paths the next dialog returns all at once (a dialog for one file takes
+// the first).
+void ScriptPaths(const QStringList& paths);
 // Every dialog request made in scripted mode, in order.
 const std::vector<OpenFileRequest>& Requests();
 void ClearRequests();

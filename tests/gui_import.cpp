@@ -7,7 +7,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QTimer>
 
 namespace velk::tests {
@@ -339,6 +343,62 @@ TEST_F(Import, ACarFileIsAddedToTheEndAndNothingElseChanges) {
   EXPECT_EQ(d.CarName, "Delta Dozer");
   EXPECT_EQ(d.Line11, "l11d");
   EXPECT_EQ(game_.snapshot(), files) << "nothing is written";
+}
+
+// Several car files picked in one dialog: each is imported in the order
+// chosen, and one message lists those that could not be read.
+TEST_F(Import, SeveralCarFilesAreImportedInTheOrderChosenWithOneMessage) {
+  startWith(GameStyleList({kFieldsA}), GameStyleList({kFieldsC}));
+  game_.dir().write("cars/d.C2C", CarFileOf(kFieldsD));
+  game_.dir().write("cars/short.C2C", "// OPPONENT \r\nonly two lines\r\n");
+  game_.dir().write("cars/b.c2c", CarFileOf(kFieldsB));
+  const QString d = game_.dir().path("cars/d.C2C");
+  const QString shortFile = game_.dir().path("cars/short.C2C");
+  const QString b = game_.dir().path("cars/b.c2c");
+  const QString gone = game_.dir().path("cars/gone.C2C");
+  host::seam::ScriptPaths({d, shortFile, b, gone});
+  press("ImportC2CFileBut");
+
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameC, kNameD, kNameB}));
+  EXPECT_EQ(label("CarsAvailNo"), "3");
+  ASSERT_EQ(messages().size(), 1u);
+  const QString text = messages()[0].text;
+  EXPECT_TRUE(text.startsWith("2 of the 4 car files could not be imported:")) << text.toStdString();
+  EXPECT_TRUE(text.contains(shortFile + " holds fewer than the twelve lines")) << text.toStdString();
+  EXPECT_TRUE(text.contains(gone + " was not found.")) << text.toStdString();
+  EXPECT_FALSE(text.contains(d)) << text.toStdString();
+  ASSERT_FALSE(host::seam::Requests().empty());
+  EXPECT_EQ(host::seam::Requests().back().title, "Please select a .C2C file");
+}
+
+// Files dropped onto the window: car files as the dialog's several files,
+// a data file as the data-file import scans it.
+TEST_F(Import, DroppedFilesAreImportedAsTheButtonsImportThem) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  game_.dir().write("drop/d.C2C", CarFileOf(kFieldsD));
+  game_.dir().write("drop/data.twt", Block(kFieldsB) + Block(kFieldsC, "// OP") + "end\r\n");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(game_.dir().path("drop/d.C2C")),
+                QUrl::fromLocalFile(game_.dir().path("drop/data.twt"))});
+  const QPoint at(view_->width() / 2, view_->height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view_.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted()) << "files are welcome";
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view_.get(), &drop);
+
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameD, kNameB, kNameC}));
+  EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameC);
+  EXPECT_EQ(game_.dir().read(QStringLiteral("data/Beta \u00E9clair.C2C")), CarFileOf(kFieldsB));
+  EXPECT_FALSE(exists("data/Delta Dozer.C2C")) << "a car file import writes nothing";
+
+  QMimeData web;
+  web.setUrls({QUrl(QStringLiteral("https://example.invalid/car.C2C"))});
+  QDragEnterEvent refused(at, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+  refused.ignore();
+  QApplication::sendEvent(view_.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted()) << "only files on this machine";
 }
 
 TEST_F(Import, ACarFileThatCannotBeImportedIsNamedWithTheReason) {

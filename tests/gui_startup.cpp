@@ -120,6 +120,27 @@ TEST_F(Startup, AProgramFileGivenBeforeStartUpAnswersTheFirstDialog) {
   EXPECT_EQ(messages()[0].text, "You MUST select the Carma2.exe file - exiting!");
 }
 
+// Two names that differ only in letter case: start-up says so once, naming
+// both and the one it uses (the exact spelling, as Wine opens it), and goes
+// on with that one.
+TEST_F(Startup, CaseTwinsAreToldOfOnceAndTheExactSpellingIsUsed) {
+  GameFolder game;
+  game.writeOpponents(MakeCars("Five", 5));
+  game.dir().write(QStringLiteral("data/OPPONENT.TXT"), ListFileBytes(MakeCars("Two", 2)));
+  bool started = false;
+  auto view = start(game.exe(), &started);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(messages().size(), 1u);
+  const QString text = messages()[0].text;
+  const QString exact = game.dir().path(QStringLiteral("data/opponent.txt"));
+  const QString other = game.dir().path(QStringLiteral("data/OPPONENT.TXT"));
+  EXPECT_TRUE(text.contains(exact)) << text.toStdString();
+  EXPECT_TRUE(text.contains(other)) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("VELK uses ") + exact)) << text.toStdString();
+  EXPECT_EQ(messages()[0].style, 0);
+  EXPECT_EQ(Probe(*view).InstalledCount(), 5);
+}
+
 TEST_F(Startup, RenameAnsweredYesMovesTheArchiveAndIsNotAskedAgain) {
   GameFolder game;
   game.writeOpponents(MakeCars("Car", 2));
