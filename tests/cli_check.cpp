@@ -26,6 +26,8 @@ struct CheckCase {
   std::vector<std::string> findings;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.label; }
+
 class CliCheck : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CliCheck, ReportsEachFindingAtItsFileAndLine) {

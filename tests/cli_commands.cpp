@@ -47,6 +47,8 @@ struct SessionCase {
   std::function<ListSet(Game&, const QString& root)> change;
 };
 
+void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.label; }
+
 QStringList WithRoot(const QStringList& arguments, const QString& root) {
   QStringList out;
   for (QString a : arguments) out << a.replace(QLatin1Char('@'), root);
@@ -289,6 +291,8 @@ struct FailureCase {
   int status;
   const char* message;  // a part of standard error
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
 class CliFailure : public ::testing::TestWithParam<FailureCase> {};
 
