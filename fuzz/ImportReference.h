@@ -1,0 +1,102 @@
+// The import scan step by step: the whole file split into lines, every line
+// examined in turn, every car compared with every car of both lists. The
+// fuzz target checks the streaming scan against it.
+#pragma once
+
+#include "FuzzSupport.h"
+#include "cars/CarFileName.h"
+#include "cars/CarName.h"
+#include "cars/CarStore.h"
+#include "cars/ImportScan.h"
+
+#include <string>
+#include <vector>
+
+namespace velk::fuzz {
+
+struct ExpectedScan {
+  ImportOutcome outcome = ImportOutcome::Scanned;
+  int added = 0;
+  int duplicates = 0;
+  int didNotFit = 0;
+  int tooLong = 0;
+  bool cutShort = false;
+  // "started", "added NAME", "refused NAME" in the order the window hears them.
+  std::vector<std::string> events;
+  std::vector<CarRecord> available;  // the Available list after the scan
+};
+
+inline std::string UpperGame(std::string s) {
+  for (char& c : s) c = UpperGameChar(c);
+  return s;
+}
+
+// No car file is on disk before the run.
+inline ExpectedScan ReferenceScan(std::string_view bytes, const std::vector<CarRecord>& installed,
+                                  std::vector<CarRecord> available) {
+  ExpectedScan e;
+  const std::vector<std::string> lines = SplitLines(bytes);
+  size_t next = 0;
+  auto atEnd = [&] { return next >= lines.size(); };
+
+  std::string current;
+  while (!atEnd()) {
+    current = lines[next++];
+    if (UpperGame(current).substr(0, 13) == "// OPPONENT 0") break;
+  }
+  if (atEnd()) {
+    e.outcome = ImportOutcome::NotValid;
+    e.available = std::move(available);
+    return e;
+  }
+  e.events.push_back("started");
+  std::vector<std::string> leftOut;  // keys of new cars that did not fit
+  std::vector<std::string> keys;     // keys of both lists
+  for (const CarRecord& r : available) keys.push_back(CarKey(r.CarName));
+  for (const CarRecord& r : installed) keys.push_back(CarKey(r.CarName));
+  for (;;) {
+    if (UpperGame(current).substr(0, 5) == "// OP") {
+      CarRecord record;
+      bool cut = false, tooLong = false;
+      for (int f = 0; f < CarRecord::kFieldCount; ++f) {
+        if (atEnd()) {
+          cut = true;
+          break;
+        }
+        record.field(f) = lines[next++];
+        if (record.field(f).size() > kMaxFieldBytes) tooLong = true;
+      }
+      if (cut) {
+        e.cutShort = true;
+        break;
+      }
+      if (tooLong) {
+        ++e.tooLong;
+      } else {
+        const std::string key = CarKey(record.CarName);
+        bool duplicate = false;
+        for (const std::string& k : keys) duplicate = duplicate || k == key;
+        for (const std::string& k : leftOut) duplicate = duplicate || k == key;
+        if (duplicate) {
+          ++e.duplicates;
+        } else if (int(available.size()) == CarStore::kCapacity) {
+          ++e.didNotFit;
+          leftOut.push_back(key);
+        } else {
+          available.push_back(record);
+          keys.push_back(key);
+          ++e.added;
+          e.events.push_back("added " + record.CarName);
+          if (!CanBeCarFileName(record.CarName)) e.events.push_back("refused " + record.CarName);
+        }
+      }
+    }
+    if (atEnd()) break;
+    current = lines[next++];
+    if (atEnd()) break;
+  }
+  e.available = std::move(available);
+  return e;
+}
+
+}  // namespace velk::fuzz

@@ -1,0 +1,41 @@
+// The car file reader on any bytes. A file of twelve lines or more gives
+// its second to twelfth lines as the record, a shorter one no record; a
+// record written to a fresh car file reads back the same.
+#include "FuzzSupport.h"
+#include "cars/CarFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace velk;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const QString& root = fuzz::ScratchRoot();
+  const QString input = root + QStringLiteral("input.C2C");
+  const QString copy = root + QStringLiteral("copy.C2C");
+  fuzz::WriteBytes(input, bytes);
+
+  const CarFileRead read = ReadCarFile(input);
+  VELK_FUZZ_CHECK(!read.error);
+  const std::vector<std::string> lines = fuzz::SplitLines(bytes);
+  const bool complete = lines.size() >= 1 + size_t(CarRecord::kFieldCount);
+  VELK_FUZZ_CHECK(read.incomplete == !complete);
+  if (!complete) {
+    VELK_FUZZ_CHECK(read.record == CarRecord{});
+    return 0;
+  }
+  for (int f = 0; f < CarRecord::kFieldCount; ++f) {
+    VELK_FUZZ_CHECK(read.record.field(f) == lines[size_t(f) + 1]);
+  }
+
+  fuzz::RemoveFile(copy);
+  VELK_FUZZ_CHECK(!WriteCarFile(copy, read.record));
+  // A car file is never written over.
+  VELK_FUZZ_CHECK(WriteCarFile(copy, CarRecord{}).has_value());
+  const CarFileRead back = ReadCarFile(copy);
+  VELK_FUZZ_CHECK(!back.error && !back.incomplete);
+  VELK_FUZZ_CHECK(back.record == read.record);
+  return 0;
+}
