@@ -34,8 +34,14 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DVELK_FUZZ=ON -DCMAKE_BUILD_TYP
 cmake --build "$build_dir" --target velk_fuzzers -j"$(nproc)"
 
 # The targets make their scratch directories under TMPDIR: one of ours,
-# removed at the end whatever happens.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/velk-fuzz.XXXXXX")
+# removed at the end whatever happens. The list and car file writers flush
+# every file to disk, so memory-backed /dev/shm gives several times the
+# executions; FUZZ_TMPDIR picks another place.
+tmp_base=${FUZZ_TMPDIR:-}
+if [ -z "$tmp_base" ]; then
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp_base=/dev/shm; else tmp_base=${TMPDIR:-/tmp}; fi
+fi
+scratch=$(mktemp -d "$tmp_base/velk-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
