@@ -1,5 +1,5 @@
 // The import scan step by step: the whole file split into lines, every line
-// examined in turn, every car compared with every car of both lists. The
+// examined in turn, each car's key looked up among the keys of both lists. The
 // fuzz target checks the streaming scan against it.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "cars/CarStore.h"
 #include "cars/ImportScan.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,10 @@ inline ExpectedScan ReferenceScan(std::string_view bytes, const std::vector<CarR
     return e;
   }
   e.events.push_back("started");
-  std::vector<std::string> leftOut;  // keys of new cars that did not fit
-  std::vector<std::string> keys;     // keys of both lists
-  for (const CarRecord& r : available) keys.push_back(CarKey(r.CarName));
-  for (const CarRecord& r : installed) keys.push_back(CarKey(r.CarName));
+  // Keys of both lists and of the new cars that did not fit.
+  std::set<std::string> keys;
+  for (const CarRecord& r : available) keys.insert(CarKey(r.CarName));
+  for (const CarRecord& r : installed) keys.insert(CarKey(r.CarName));
   for (;;) {
     if (UpperGame(current).substr(0, 5) == "// OP") {
       CarRecord record;
@@ -74,17 +75,14 @@ inline ExpectedScan ReferenceScan(std::string_view bytes, const std::vector<CarR
         ++e.tooLong;
       } else {
         const std::string key = CarKey(record.CarName);
-        bool duplicate = false;
-        for (const std::string& k : keys) duplicate = duplicate || k == key;
-        for (const std::string& k : leftOut) duplicate = duplicate || k == key;
-        if (duplicate) {
+        if (keys.count(key)) {
           ++e.duplicates;
         } else if (int(available.size()) == CarStore::kCapacity) {
           ++e.didNotFit;
-          leftOut.push_back(key);
+          keys.insert(key);
         } else {
           available.push_back(record);
-          keys.push_back(key);
+          keys.insert(key);
           ++e.added;
           e.events.push_back("added " + record.CarName);
           if (!CanBeCarFileName(record.CarName)) e.events.push_back("refused " + record.CarName);

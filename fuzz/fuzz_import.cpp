@@ -1,7 +1,7 @@
 // The import scan on any data file. The first input byte picks the read
 // block (16 to 270 bytes, or the scan's default for 255), the second the
-// line-start search and a car or two already in the lists; the rest is the
-// data file. The cars found, the counts and what the window is told match
+// line-start search and the cars already in the lists (a few, or an
+// Available list with 0 to 3 free slots); the rest is the data file. The cars found, the counts and what the window is told match
 // a plain line-by-line reading, and each car with a file name gets its car
 // file, which reads back as that car.
 #include "FuzzSupport.h"
@@ -61,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[1] & 0x04) installedBefore.push_back(Named("Eagle"));
   if (data[1] & 0x08) installedBefore.push_back(Named("Big Bus"));
   if (data[1] & 0x10) availableBefore.push_back(Named("TANK"));
+  if (data[1] & 0x20) {
+    while (int(availableBefore.size()) < CarStore::kCapacity - (data[1] >> 6)) {
+      availableBefore.push_back(Named("Filler " + std::to_string(availableBefore.size())));
+    }
+  }
   installed.set_count(0);
   available.set_count(0);
   for (const CarRecord& r : installedBefore) AppendCar(installed, r);
