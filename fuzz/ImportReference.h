@@ -24,7 +24,7 @@ struct ExpectedScan {
   bool cutShort = false;
   // "started", "added NAME", "refused NAME" in the order the window hears them.
   std::vector<std::string> events;
-  std::vector<CarRecord> available;  // the Available list after the scan
+  std::vector<CarRecord> newCars;  // the cars appended to the Available list, in order
 };
 
 inline std::string UpperGame(std::string s) {
@@ -32,9 +32,10 @@ inline std::string UpperGame(std::string s) {
   return s;
 }
 
-// No car file is on disk before the run.
-inline ExpectedScan ReferenceScan(std::string_view bytes, const std::vector<CarRecord>& installed,
-                                  std::vector<CarRecord> available) {
+// The scan of bytes into the lists as they are before the run; no car file
+// is on disk yet.
+inline ExpectedScan ReferenceScan(std::string_view bytes, const CarStore& installed,
+                                  const CarStore& available) {
   ExpectedScan e;
   const std::vector<std::string> lines = SplitLines(bytes);
   size_t next = 0;
@@ -47,14 +48,13 @@ inline ExpectedScan ReferenceScan(std::string_view bytes, const std::vector<CarR
   }
   if (atEnd()) {
     e.outcome = ImportOutcome::NotValid;
-    e.available = std::move(available);
     return e;
   }
   e.events.push_back("started");
   // Keys of both lists and of the new cars that did not fit.
   std::set<std::string> keys;
-  for (const CarRecord& r : available) keys.insert(CarKey(r.CarName));
-  for (const CarRecord& r : installed) keys.insert(CarKey(r.CarName));
+  for (int i = 0; i < available.count(); ++i) keys.insert(CarKey(available.slot(i).CarName));
+  for (int i = 0; i < installed.count(); ++i) keys.insert(CarKey(installed.slot(i).CarName));
   for (;;) {
     if (UpperGame(current).substr(0, 5) == "// OP") {
       CarRecord record;
@@ -77,11 +77,11 @@ inline ExpectedScan ReferenceScan(std::string_view bytes, const std::vector<CarR
         const std::string key = CarKey(record.CarName);
         if (keys.count(key)) {
           ++e.duplicates;
-        } else if (int(available.size()) == CarStore::kCapacity) {
+        } else if (available.count() + int(e.newCars.size()) == CarStore::kCapacity) {
           ++e.didNotFit;
           keys.insert(key);
         } else {
-          available.push_back(record);
+          e.newCars.push_back(record);
           keys.insert(key);
           ++e.added;
           e.events.push_back("added " + record.CarName);
@@ -93,7 +93,6 @@ inline ExpectedScan ReferenceScan(std::string_view bytes, const std::vector<CarR
     current = lines[next++];
     if (atEnd()) break;
   }
-  e.available = std::move(available);
   return e;
 }
 

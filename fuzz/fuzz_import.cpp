@@ -1,7 +1,8 @@
 // The import scan on any data file. The first input byte picks the read
 // block (16 to 270 bytes, or the scan's default for 255), the second the
 // line-start search and the cars already in the lists (a few, or an
-// Available list with 0 to 3 free slots); the rest is the data file. The cars found, the counts and what the window is told match
+// Available list with 0 to 3 free slots,
+// for one input in four); the rest is the data file. The cars found, the counts and what the window is told match
 // a plain line-by-line reading, and each car with a file name gets its car
 // file, which reads back as that car.
 #include "FuzzSupport.h"
@@ -57,19 +58,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::seam::SetLineStartSearch(data[1] % 3);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  std::vector<CarRecord> installedBefore, availableBefore;
-  if (data[1] & 0x04) installedBefore.push_back(Named("Eagle"));
-  if (data[1] & 0x08) installedBefore.push_back(Named("Big Bus"));
-  if (data[1] & 0x10) availableBefore.push_back(Named("TANK"));
-  if (data[1] & 0x20) {
-    while (int(availableBefore.size()) < CarStore::kCapacity - (data[1] >> 6)) {
-      availableBefore.push_back(Named("Filler " + std::to_string(availableBefore.size())));
+  // The cars in the lists before the scan.
+  static const std::vector<CarRecord> kFillers = [] {
+    std::vector<CarRecord> fillers;
+    for (int i = 0; i < CarStore::kCapacity; ++i) fillers.push_back(Named("Filler " + std::to_string(i)));
+    return fillers;
+  }();
+  static const CarRecord kEagle = Named("Eagle"), kBus = Named("Big Bus"), kTank = Named("TANK");
+  std::vector<const CarRecord*> installedBefore, availableBefore;
+  if (data[1] & 0x04) installedBefore.push_back(&kEagle);
+  if (data[1] & 0x08) installedBefore.push_back(&kBus);
+  if (data[1] & 0x10) availableBefore.push_back(&kTank);
+  if ((data[1] & 0x30) == 0x30) {
+    for (const CarRecord& filler : kFillers) {
+      if (int(availableBefore.size()) == CarStore::kCapacity - (data[1] >> 6)) break;
+      availableBefore.push_back(&filler);
     }
   }
   installed.set_count(0);
   available.set_count(0);
-  for (const CarRecord& r : installedBefore) AppendCar(installed, r);
-  for (const CarRecord& r : availableBefore) AppendCar(available, r);
+  for (const CarRecord* r : installedBefore) AppendCar(installed, *r);
+  for (const CarRecord* r : availableBefore) AppendCar(available, *r);
+  const fuzz::ExpectedScan want = fuzz::ReferenceScan(bytes, installed, available);
 
   // A fresh game directory for every input: no car file is there yet.
   QDir game(fuzz::ScratchRoot() + QStringLiteral("game"));
@@ -84,7 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ImportReport got = ImportFromDataFile(dataFile, gameDir, ImportStores{installed, available, work},
                                               recorder, bufferSize);
   host::seam::SetLineStartSearch(-1);
-  const fuzz::ExpectedScan want = fuzz::ReferenceScan(bytes, installedBefore, availableBefore);
 
   VELK_FUZZ_CHECK(!got.error);
   VELK_FUZZ_CHECK(got.outcome == want.outcome);
@@ -95,13 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VELK_FUZZ_CHECK(got.cutShort == want.cutShort);
   VELK_FUZZ_CHECK(recorder.events == want.events);
   VELK_FUZZ_CHECK(installed.count() == int(installedBefore.size()));
-  VELK_FUZZ_CHECK(available.count() == int(want.available.size()));
-  for (size_t i = 0; i < want.available.size(); ++i) {
-    VELK_FUZZ_CHECK(available.slot(int(i)) == want.available[i]);
+  const size_t before = availableBefore.size();
+  VELK_FUZZ_CHECK(available.count() == int(before + want.newCars.size()));
+  for (size_t i = 0; i < before; ++i) VELK_FUZZ_CHECK(available.slot(int(i)) == *availableBefore[i]);
+  for (size_t i = 0; i < want.newCars.size(); ++i) {
+    VELK_FUZZ_CHECK(available.slot(int(before + i)) == want.newCars[i]);
   }
   // Every new car whose name can name a file has its car file.
-  for (size_t i = availableBefore.size(); i < want.available.size(); ++i) {
-    const CarRecord& car = want.available[i];
+  for (const CarRecord& car : want.newCars) {
     if (!CanBeCarFileName(car.CarName)) continue;
     const CarFileRead file = ReadCarFile(host::ResolvePath(CarFilePath(gameDir, car)));
     VELK_FUZZ_CHECK(!file.error && !file.incomplete);
