@@ -69,6 +69,7 @@ for t in "${targets[@]}"; do
   if [ "$status" -ne 0 ]; then
     failed+=("$t")
     echo "-- $t FAILED (exit $status); log $log, input in $artifacts/"
+    echo "   again: $build_dir/fuzz/$t $artifacts/<file>"
     grep -E 'property failed|ERROR: |SUMMARY: |runtime error' "$log" | head -20 || true
     tail -n 40 "$log"
   fi
