@@ -24,6 +24,13 @@ class CarStore {
   const CarRecord& slot(int i) const { return slots_[i]; }
   CarRecord& slot(int i) { return slots_[i]; }
 
+  // Empties the store; the slots keep their buffers for reuse.
+  void Clear() { count_ = 0; }
+  // Counts in the next free slot and returns it for the caller to fill in
+  // place (what it held before is left there: the caller sets every field).
+  // Null when the store is full.
+  CarRecord* AppendSlot() { return full() ? nullptr : &slots_[count_++]; }
+
   // For readers that fill slot [count] in place: 0 <= count <= kCapacity.
   void set_count(int16_t count) { count_ = count; }
 

@@ -33,6 +33,27 @@ TEST_F(Export, AnsweredNoTouchesNothing) {
   ExpectSameWindow(Capture(*view_), before);
 }
 
+// Another program (velk-cli, an editor) changed a list while the window was
+// open: Export says so and replaces nothing; the lists stay as shown.
+TEST_F(Export, AListChangedByAnotherProgramIsNeverOverwritten) {
+  startWith(GameStyleList({kFieldsA, kFieldsB}), GameStyleList({kFieldsC}));
+  ClickEntry(list(Side::Installed), 0);
+  press("RemoveCarButton");
+  game_.dir().write(QStringLiteral("data/opponent.txt"), WrittenList({kFieldsD}));
+  const auto files = game_.snapshot();
+  const WindowState before = Capture(*view_);
+
+  exportYes();
+  ASSERT_EQ(messages().size(), 2u);
+  const QString text = messages()[1].text;
+  EXPECT_TRUE(text.startsWith("Export stopped: could not replace OPPONENT.TXT.")) << text.toStdString();
+  EXPECT_TRUE(text.contains("another program changed it after VELK read it")) << text.toStdString();
+  EXPECT_TRUE(text.contains(game_.dir().path(QStringLiteral("data/opponent.txt"))));
+  EXPECT_TRUE(text.contains("No file was changed")) << text.toStdString();
+  EXPECT_EQ(game_.snapshot(), files) << "their list and every other file stay";
+  ExpectSameWindow(Capture(*view_), before);
+}
+
 TEST_F(Export, BothListsAreBackedUpAndWrittenInListOrder) {
   const std::string opponents = GameStyleList({kFieldsA, kFieldsB, kFieldsC});
   const std::string available = GameStyleList({kFieldsD});

@@ -1,13 +1,61 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds VELK with its tests and runs the whole suite.
+# The test command (README, CI): installs what is missing, builds VELK with
+# its tests and runs the whole suite, then the same suite built with ASan
+# and UBSan (tools/sanitize.sh), then the fuzz targets (tools/fuzz.sh,
+# FUZZ_SECONDS each), then the installed layout, its validators and the
+# Debian package with the end-to-end test of the packaged program
+# (tools/check-desktop.sh). VELK_QUICK=1 runs only the plain suite; CI (CI=true)
+# always runs every part. Exits non-zero when any part fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
+quick=${VELK_QUICK:-0}
+if [ "${CI:-}" = true ]; then quick=0; fi
+
+bash tools/install-deps.sh test
+
+# Nothing the tests do reaches the real home: a fresh home, XDG directories
+# and TMPDIR, removed on exit.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/velk-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch"/{home,config,data,cache,runtime,tmp}
+chmod 700 "$scratch/runtime"
+export HOME="$scratch/home"
+export XDG_CONFIG_HOME="$scratch/config"
+export XDG_DATA_HOME="$scratch/data"
+export XDG_CACHE_HOME="$scratch/cache"
+export XDG_RUNTIME_DIR="$scratch/runtime"
+export TMPDIR="$scratch/tmp"
+export QT_QPA_PLATFORM=offscreen
 
 build_dir=${VELK_BUILD_DIR:-build}
 jobs=$(nproc)
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" -j"$jobs"
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build_dir" --output-on-failure -j"$jobs"
+
+# Each part stops at its first failing step (errexit does not apply inside
+# the `if` below, hence the &&).
+plain_suite() {
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_BUILD_TESTS=ON &&
+    cmake --build "$build_dir" -j"$jobs" &&
+    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j"$jobs" 2>&1 |
+    tee "$scratch/ctest.log"
+}
+sanitized_suite() { bash tools/sanitize.sh; }
+fuzz_targets() { bash tools/fuzz.sh; }
+desktop_files() { bash tools/check-desktop.sh; }
+
+parts=(plain_suite)
+if [ "$quick" != 1 ]; then parts+=(sanitized_suite fuzz_targets desktop_files); fi
+
+results=()
+failed=0
+for part in "${parts[@]}"; do
+  echo "==== $part"
+  start=$(date +%s)
+  if "$part"; then status=passed; else status=FAILED; failed=1; fi
+  results+=("$(printf '%-16s %-6s %5d s' "$part" "$status" "$(( $(date +%s) - start ))")")
+done
+
+echo "==== summary"
+printf '%s\n' "${results[@]}"
+echo "plain suite: $(grep -s -E 'tests passed|tests failed' "$scratch/ctest.log" | tail -1 || echo 'no result')"
+exit "$failed"

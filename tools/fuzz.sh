@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan) in build-fuzz/ and runs
+# each one over its seed corpus (fuzz/corpus/<target>/) and then for
+# FUZZ_SECONDS seconds (default 60). Prints each target's executions and
+# time; fails on any crash, sanitizer report or property failure.
+#   FUZZ_SECONDS=10 bash tools/fuzz.sh            all targets, 10 s each
+#   bash tools/fuzz.sh fuzz_import                 one target
+# Crashing inputs are kept in build-fuzz/artifacts/<target>/; new inputs the
+# fuzzer finds go to build-fuzz/corpus/<target>/ (the seeds stay untouched).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fuzz_seconds=${FUZZ_SECONDS:-60}
+build_dir=build-fuzz
+targets=(fuzz_list_installed fuzz_list_available fuzz_carfile fuzz_import fuzz_linereader)
+if [ $# -gt 0 ]; then targets=("$@"); fi
+
+# clang and its sanitizer and libFuzzer runtimes.
+need=()
+for p in clang libclang-rt-14-dev cmake qt6-base-dev; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    need+=("$p")
+  fi
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${need[@]}"
+fi
+
+CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DVELK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build_dir" --target velk_fuzzers -j"$(nproc)"
+
+# The targets make their scratch directories under TMPDIR: one of ours,
+# removed at the end whatever happens. The list and car file writers flush
+# every file to disk, so memory-backed /dev/shm gives several times the
+# executions; FUZZ_TMPDIR picks another place.
+tmp_base=${FUZZ_TMPDIR:-}
+if [ -z "$tmp_base" ]; then
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp_base=/dev/shm; else tmp_base=${TMPDIR:-/tmp}; fi
+fi
+scratch=$(mktemp -d "$tmp_base/velk-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+failed=()
+summary=()
+for t in "${targets[@]}"; do
+  max_len=65536
+  # Long enough to cross many of the reader's blocks, also at its line cap.
+  if [ "$t" = fuzz_linereader ]; then max_len=98304; fi
+  work="$build_dir/corpus/$t"
+  artifacts="$build_dir/artifacts/$t"
+  log="$build_dir/logs/$t.log"
+  mkdir -p "$work" "$artifacts" "$(dirname "$log")"
+  echo "== $t: seeds, then ${fuzz_seconds} s (max_len $max_len)"
+  start=$(date +%s)
+  status=0
+  TMPDIR="$scratch" "$build_dir/fuzz/$t" \
+    -max_total_time="$fuzz_seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=60 \
+    -dict=fuzz/velk.dict -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    "$work" "fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+  end=$(date +%s)
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  if [ "$status" -ne 0 ]; then
+    failed+=("$t")
+    echo "-- $t FAILED (exit $status); log $log, input in $artifacts/"
+    echo "   again: $build_dir/fuzz/$t $artifacts/<file>"
+    grep -E 'property failed|ERROR: |SUMMARY: |runtime error' "$log" | head -20 || true
+    tail -n 40 "$log"
+  fi
+  line=$(printf '%-22s %12s executions %5d s' "$t" "${execs:-?}" "$((end - start))")
+  summary+=("$line")
+  echo "$line"
+done
+
+echo "== fuzz summary"
+printf '%s\n' "${summary[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz targets failed: ${failed[*]}"
+  exit 1
+fi
+echo "all ${#targets[@]} fuzz targets passed"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the whole test suite (core and window tests) with g++ and
+# AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/ and runs it
+# with CTest. Any sanitizer report, a leak included, fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${VELK_ASAN_BUILD_DIR:-build-asan}
+jobs=$(nproc)
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+CC=gcc CXX=g++ cmake -S . -B "$build_dir" -DVELK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests are listed by running them, so the options above apply here too.
+cmake --build "$build_dir" -j"$jobs"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j"$jobs"
