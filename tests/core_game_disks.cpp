@@ -558,6 +558,26 @@ TEST(GameOnDisks, EveryCommandOnAReadOnlyGameNamesTheFileAndChangesNothing) {
   ExpectStartReads(root, kSmallLists);
 }
 
+// The Available list is created at start-up when it is missing; on a
+// read-only game that fails, naming the file and the reason.
+TEST(GameOnDisks, AMissingAvailableListOnAReadOnlyGameCannotBeCreated) {
+  TestMount disk(TestMount::Kind::ReadOnlyBind);
+  if (!disk.ok()) GTEST_SKIP() << "no read-only bind mount: " << disk.why();
+  Files game = SmallGame();
+  game.erase("data/available.txt");
+  ASSERT_NO_FATAL_FAILURE(WriteFiles(disk.source(), game));
+  Game session;
+  ASSERT_TRUE(session.SetProgramFile(disk.root() + "carma2.exe"));
+  EXPECT_FALSE(session.FinishInterruptedWrites());
+  ASSERT_FALSE(session.LoadInstalled().report.error);
+  EXPECT_EQ(StoreNames(session, Side::Installed), NamesOf(kSmallLists.installed));
+  const ListLoad available = session.LoadAvailable();
+  ASSERT_TRUE(available.report.error);
+  EXPECT_EQ(available.report.error->path, disk.root() + "data/available.txt");
+  EXPECT_EQ(available.report.error->reason, "Read-only file system");
+  EXPECT_EQ(Snapshot(disk.source()), game);
+}
+
 // A write stopped while its files were put in place, and the game's disk is
 // read-only at the next start: the finish fails and says so, and start-up
 // still reads the lists, which are the old pair.
@@ -852,6 +872,41 @@ TEST_F(HostileLinks, ACarFileNameThatIsADanglingLinkIsLeftAloneAndReported) {
     if (id != 201) want[CarFileKey(id)] = CarFileBytes(id);
   }
   EXPECT_EQ(Snapshot(Root()), want) << "the link as it was";
+  ExpectOutsideUntouched();
+}
+
+// An emptied Available list deletes its file: a link there is removed, not
+// the file it leads to.
+TEST_F(HostileLinks, AnEmptiedAvailableListRemovesALinkNotItsTarget) {
+  ASSERT_TRUE(QFile::remove(Root() + "data/available.txt"));
+  ASSERT_NO_FATAL_FAILURE(Link(Outside("keep.txt"), Root() + "data/available.txt"));
+  const Files before = Snapshot(Root());
+  Game session;
+  ASSERT_NO_FATAL_FAILURE(StartUp(session, Root()));
+  EXPECT_EQ(session.Count(Side::Available), 0) << "keep.txt holds no car";
+  const ExportReport report = session.Export();
+  ASSERT_FALSE(report.failure);
+  EXPECT_TRUE(report.availableDeleted);
+
+  Files want = before;
+  want.erase("data/available.txt");
+  want["data/available.old"] = elsewhere_.at("keep.txt");
+  want["data/opponent.old"] = before.at("data/opponent.txt");
+  want["data/opponent.txt"] = Written(kSmallLists.installed);
+  EXPECT_EQ(Snapshot(Root()), want);
+  ExpectOutsideUntouched();
+}
+
+// A link under the name of a temporary file of a run long gone is not
+// followed by the clean-up at start-up.
+TEST_F(HostileLinks, AStaleTemporaryNameThatIsALinkIsLeftAlone) {
+  ASSERT_NO_FATAL_FAILURE(Link(Outside("keep.txt"), Root() + "data/.velk-2147483646-ab.tmp"));
+  ASSERT_NO_FATAL_FAILURE(Link(Outside("keep.txt"), Root() + ".velk-2147483646-cd.tmp"));
+  const Files before = Snapshot(Root());
+  Game session;
+  ASSERT_NO_FATAL_FAILURE(StartUp(session, Root()));
+  EXPECT_EQ(session.RemoveStaleTemporaryFiles(), 0);
+  EXPECT_EQ(Snapshot(Root()), before);
   ExpectOutsideUntouched();
 }
 
