@@ -187,7 +187,7 @@ void StartUp(Game& game, const QString& root, QStringList* loads = nullptr) {
   ASSERT_TRUE(game.SetProgramFile(root + "carma2.exe"));
   const CommandResult finished = game.FinishInterruptedWrites();
   ASSERT_FALSE(finished) << finished->error.message().toStdString();
-  game.RemoveStaleTemporaryFiles();
+  EXPECT_EQ(game.RemoveStaleTemporaryFiles(), 0) << "no run left a temporary file";
   ASSERT_TRUE(game.HasOpponentList());
   const ListLoad installed = game.LoadInstalled();
   ASSERT_FALSE(installed.report.error) << installed.report.error->message().toStdString();
