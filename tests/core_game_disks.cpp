@@ -440,12 +440,9 @@ class FullNtfsSweep : public FullDiskSweep {
   TestMount::Kind Kind() const override { return TestMount::Kind::Ntfs; }
 };
 
-TEST_F(FullNtfsSweep, AnImportLeavesOnlyWholeCarFiles) {
-  GTEST_SKIP() << "fault: on a full NTFS disk ntfs-3g refuses to create a new temporary file "
-                  "with EEXIST; the car file is reported as \"File exists\" (after 100 "
-                  "attempts) although no file of that name exists";
-  SweepImport();
-}
+// ntfs-3g on a full disk answers EEXIST for a new name that is free: the
+// failure must still say the disk is full, not that a car file exists.
+TEST_F(FullNtfsSweep, AnImportLeavesOnlyWholeCarFiles) { SweepImport(); }
 
 TEST_F(FullDiskSweep, TheArchiveMoveLeavesTheArchiveUnderOneOfItsNames) {
   Files before = SweepGame();
