@@ -3,6 +3,8 @@
 // the readers against, and a check that stops the run with a message.
 #pragma once
 
+#include "tests/support_lines.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -62,20 +64,6 @@ inline std::string ReadBytes(const QString& path) {
 // Removes a file if it is there.
 inline void RemoveFile(const QString& path) { QFile::remove(path); }
 
-// The bytes split into lines at CR LF, lone LF and lone CR, line ends left
-// out. A final line end opens no further line; an empty input has no lines.
-inline std::vector<std::string> SplitLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t j = i;
-    while (j < bytes.size() && bytes[j] != '\r' && bytes[j] != '\n') ++j;
-    lines.emplace_back(bytes.substr(i, j - i));
-    if (j == bytes.size()) break;
-    i = j + 1;
-    if (bytes[j] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-  }
-  return lines;
-}
+using tests::SplitLines;
 
 }  // namespace velk::fuzz

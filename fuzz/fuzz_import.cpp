@@ -6,7 +6,7 @@
 // a plain line-by-line reading, and each car with a file name gets its car
 // file, which reads back as that car.
 #include "FuzzSupport.h"
-#include "ImportReference.h"
+#include "tests/ImportReference.h"
 #include "cars/CarFile.h"
 #include "cars/CarFileName.h"
 #include "cars/CarStore.h"
@@ -24,21 +24,6 @@
 namespace velk {
 namespace {
 
-class Recorder : public ImportListener {
- public:
-  void ScanStarted() override { events.push_back("started"); }
-  void CarAdded(const CarRecord& car) override { events.push_back("added " + car.CarName); }
-  void CarFileExists(const CarRecord& car, const QString&) override {
-    events.push_back("exists " + car.CarName);
-  }
-  void CarFileNameRefused(const CarRecord& car) override {
-    events.push_back("refused " + car.CarName);
-  }
-  void CarFileFailed(const CarRecord& car, const host::FileError& error) override {
-    events.push_back("failed " + car.CarName + ": " + error.message().toStdString());
-  }
-  std::vector<std::string> events;
-};
 
 CarRecord Named(const std::string& name) {
   CarRecord r;
@@ -78,7 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   available.Clear();
   for (const CarRecord* r : installedBefore) AppendCar(installed, *r);
   for (const CarRecord* r : availableBefore) AppendCar(available, *r);
-  const fuzz::ExpectedScan want = fuzz::ReferenceScan(bytes, installed, available);
+  std::vector<CarRecord> installedCars, availableCars;
+  for (const CarRecord* r : installedBefore) installedCars.push_back(*r);
+  for (const CarRecord* r : availableBefore) availableCars.push_back(*r);
+  const tests::ExpectedScan want = tests::ReferenceScan(bytes, installedCars, availableCars);
+  const std::vector<CarRecord> newCars(want.available.begin() + availableCars.size(),
+                                       want.available.end());
 
   // A fresh game directory for every input: no car file is there yet.
   QDir game(fuzz::ScratchRoot() + QStringLiteral("game"));
@@ -89,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteBytes(dataFile, bytes);
 
   CarRecord work;
-  Recorder recorder;
+  tests::RecordingListener recorder;
   const ImportReport got = ImportFromDataFile(dataFile, gameDir, ImportStores{installed, available, work},
                                               recorder, bufferSize);
 
@@ -103,13 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VELK_FUZZ_CHECK(recorder.events == want.events);
   VELK_FUZZ_CHECK(installed.count() == int(installedBefore.size()));
   const size_t before = availableBefore.size();
-  VELK_FUZZ_CHECK(available.count() == int(before + want.newCars.size()));
+  VELK_FUZZ_CHECK(available.count() == int(before + newCars.size()));
   for (size_t i = 0; i < before; ++i) VELK_FUZZ_CHECK(available.slot(int(i)) == *availableBefore[i]);
-  for (size_t i = 0; i < want.newCars.size(); ++i) {
-    VELK_FUZZ_CHECK(available.slot(int(before + i)) == want.newCars[i]);
+  for (size_t i = 0; i < newCars.size(); ++i) {
+    VELK_FUZZ_CHECK(available.slot(int(before + i)) == newCars[i]);
   }
   // Every new car whose name can name a file has its car file.
-  for (const CarRecord& car : want.newCars) {
+  for (const CarRecord& car : newCars) {
     if (!CanBeCarFileName(car.CarName)) continue;
     const CarFileRead file = ReadCarFile(host::ResolvePath(CarFilePath(gameDir, car)));
     VELK_FUZZ_CHECK(!file.error && !file.incomplete);

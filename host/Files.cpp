@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -238,6 +239,12 @@ struct TempFile {
 
   // Creates the file in the target's directory, with the target's
   // permission bits when it is a regular file, else 0666 less the umask.
+  // True when the file system of dir has no free block left for us.
+  static bool NoRoom(const QByteArray& dir) {
+    struct statvfs fs;
+    return ::statvfs(dir.isEmpty() ? "." : dir.constData(), &fs) == 0 && fs.f_bavail == 0;
+  }
+
   int Create(const QByteArray& targetPath, QString* reason) {
     target = targetPath;
     shown = QFile::decodeName(targetPath);
@@ -253,7 +260,15 @@ struct TempFile {
         fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         return fd;
       });
-      if (err == EEXIST) continue;
+      // A name of ours taken already: another random one. Some file systems
+      // (ntfs-3g on a full disk) answer EEXIST for a name that is free;
+      // then the real reason is the disk's.
+      if (err == EEXIST) {
+        struct stat taken;
+        if (::lstat(path.constData(), &taken) == 0) continue;
+        err = NoRoom(dir) ? ENOSPC : EIO;
+        why = SystemReason(err);
+      }
       if (err) {
         fd = -1;
         if (reason) *reason = why;

@@ -5,6 +5,7 @@
 #include "cars/CarStore.h"
 #include "cars/ImportScan.h"
 #include "support_core.h"
+#include "tests/ImportReference.h"
 
 #include <QDir>
 
@@ -36,21 +37,6 @@ inline std::string Names(const CarStore& s) {
   return out;
 }
 
-class RecordingListener : public ImportListener {
- public:
-  void ScanStarted() override { events.push_back("started"); }
-  void CarAdded(const CarRecord& car) override { events.push_back("added " + car.CarName); }
-  void CarFileExists(const CarRecord& car, const QString&) override {
-    events.push_back("exists " + car.CarName);
-  }
-  void CarFileNameRefused(const CarRecord& car) override {
-    events.push_back("refused " + car.CarName);
-  }
-  void CarFileFailed(const CarRecord& car, const host::FileError& error) override {
-    events.push_back("failed " + car.CarName + ": " + error.message().toStdString());
-  }
-  std::vector<std::string> events;
-};
 
 // A game directory with its data directory, both stores and the working
 // record; Run scans a data file written into the game directory.

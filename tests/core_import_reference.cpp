@@ -6,6 +6,7 @@
 #include "cars/CarFileName.h"
 #include "cars/CarName.h"
 #include "core_import_fixtures.h"
+#include "tests/ImportReference.h"
 #include "support_core.h"
 #include "host/LineReader.h"
 
@@ -21,98 +22,8 @@ namespace {
 using tests::Block;
 using tests::ImportBench;
 
-struct Expected {
-  ImportOutcome outcome = ImportOutcome::Scanned;
-  int added = 0;
-  int duplicates = 0;
-  int didNotFit = 0;
-  int tooLong = 0;
-  bool cutShort = false;
-  std::vector<std::string> events;
-  std::vector<CarRecord> available;
-};
-
-using tests::SplitLines;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = UpperGameChar(c);
-  return s;
-}
-
-// The scan step by step. existingFileKey: the key of the one car whose car
-// file is on disk before the run ("" for none).
-Expected ReferenceScan(const std::string& bytes, const std::vector<CarRecord>& installed,
-                       std::vector<CarRecord> available, const std::string& existingFileKey) {
-  Expected e;
-  const std::vector<std::string> lines = SplitLines(bytes);
-  size_t next = 0;
-  auto atEnd = [&] { return next >= lines.size(); };
-
-  std::string current;
-  while (!atEnd()) {
-    current = lines[next++];
-    if (Upper(current).substr(0, 13) == "// OPPONENT 0") break;
-  }
-  if (atEnd()) {
-    e.outcome = ImportOutcome::NotValid;
-    e.available = std::move(available);
-    return e;
-  }
-  e.events.push_back("started");
-  std::vector<std::string> leftOut;  // keys of new cars that did not fit
-  std::vector<std::string> availableKeys, installedKeys;
-  for (const CarRecord& r : available) availableKeys.push_back(CarKey(r.CarName));
-  for (const CarRecord& r : installed) installedKeys.push_back(CarKey(r.CarName));
-  for (;;) {
-    current = Upper(current);
-    if (current.substr(0, 5) == "// OP") {
-      CarRecord record;
-      bool cut = false, tooLong = false;
-      for (int f = 0; f < CarRecord::kFieldCount; ++f) {
-        if (atEnd()) {
-          cut = true;
-          break;
-        }
-        record.field(f) = lines[next++];
-        if (record.field(f).size() > kMaxFieldBytes) tooLong = true;
-      }
-      if (cut) {
-        e.cutShort = true;
-        break;
-      }
-      if (tooLong) {
-        ++e.tooLong;
-      } else {
-        const std::string key = CarKey(record.CarName);
-        bool duplicate = false;
-        for (const std::string& k : availableKeys) duplicate = duplicate || k == key;
-        for (const std::string& k : installedKeys) duplicate = duplicate || k == key;
-        for (const std::string& k : leftOut) duplicate = duplicate || k == key;
-        if (duplicate) {
-          ++e.duplicates;
-        } else if (int(available.size()) == CarStore::kCapacity) {
-          ++e.didNotFit;
-          leftOut.push_back(key);
-        } else {
-          available.push_back(record);
-          availableKeys.push_back(key);
-          ++e.added;
-          e.events.push_back("added " + record.CarName);
-          if (!CanBeCarFileName(record.CarName)) {
-            e.events.push_back("refused " + record.CarName);
-          } else if (key == existingFileKey) {
-            e.events.push_back("exists " + record.CarName);
-          }
-        }
-      }
-    }
-    if (atEnd()) break;
-    current = lines[next++];
-    if (atEnd()) break;
-  }
-  e.available = std::move(available);
-  return e;
-}
+using tests::ExpectedScan;
+using tests::ReferenceScan;
 
 // Random data files made of the pieces the scan must tell apart.
 class ArchiveMaker {
@@ -193,7 +104,7 @@ TEST(ImportReferenceTest, RandomFilesScanAsStepByStep) {
     std::vector<CarRecord> installed, available;
     for (int i = 0; i < bench.installed.count(); ++i) installed.push_back(bench.installed.slot(i));
     for (int i = 0; i < bench.available.count(); ++i) available.push_back(bench.available.slot(i));
-    const Expected want = ReferenceScan(bytes, installed, available, tankFile ? "TANK" : "\x01no file");
+    const ExpectedScan want = ReferenceScan(bytes, installed, available, tankFile ? std::optional<std::string>("TANK") : std::nullopt);
 
     const size_t bufferSize = sizes[maker.Below(std::size(sizes))];
     const ImportReport got = bench.Run(bytes, bufferSize);

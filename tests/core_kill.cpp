@@ -134,6 +134,22 @@ QStringList Leftovers(const TempDir& game) {
   return left;
 }
 
+// When kills come: uniformly within a window that starts as long as the
+// command took once and shrinks whenever a kill came after the command had
+// ended (a loaded machine runs it faster or slower than the timing run).
+class KillWindow {
+ public:
+  void Start(int64_t duration) { window_ = std::max<int64_t>(duration, 100); }
+  int64_t Next(std::mt19937_64& rng) const { return int64_t(rng() % uint64_t(window_)); }
+  bool Struck(bool struck) {
+    if (!struck) window_ = std::max<int64_t>(window_ * 3 / 4, 100);
+    return struck;
+  }
+
+ private:
+  int64_t window_ = 100;
+};
+
 class KillTest : public ::testing::Test {
  protected:
   // A fresh game with the two full lists (or two empty ones, with room for
@@ -158,6 +174,7 @@ class KillTest : public ::testing::Test {
   const std::string oldAvailable_ = List("Av", 0, kCars);
   std::unique_ptr<TempDir> game_;
   std::mt19937_64 rng_{20261222};
+  KillWindow window_;
 };
 
 TEST_F(KillTest, ExportKilledAnywhereLeavesTheOldPairOrTheNewPair) {
@@ -168,10 +185,11 @@ TEST_F(KillTest, ExportKilledAnywhereLeavesTheOldPairOrTheNewPair) {
   ASSERT_EQ(Read("data/available.txt"), newAvailable);
 
   int struck = 0, oldPairs = 0, newPairs = 0;
-  for (int i = 0; i < 200 && struck < 50; ++i) {
+  window_.Start(duration);
+  for (int i = 0; i < 400 && struck < 50; ++i) {
     Reset();
-    const int64_t at = int64_t(rng_() % uint64_t(duration));
-    struck += RunAndKill({QStringLiteral("export"), Dir()}, at);
+    const int64_t at = window_.Next(rng_);
+    struck += window_.Struck(RunAndKill({QStringLiteral("export"), Dir()}, at));
     ASSERT_EQ(RunDriver({QStringLiteral("start"), Dir()}), 0) << "kill " << i << " at " << at;
     const std::string inst = Read("data/opponent.txt");
     const std::string avail = Read("data/available.txt");
@@ -201,10 +219,11 @@ TEST_F(KillTest, AvailableUpdateKilledAnywhereLeavesTheOldFileOrTheNew) {
   ASSERT_EQ(Read("data/available.txt"), newAvailable);
 
   int struck = 0;
-  for (int i = 0; i < 200 && struck < 50; ++i) {
+  window_.Start(duration);
+  for (int i = 0; i < 400 && struck < 50; ++i) {
     Reset();
-    const int64_t at = int64_t(rng_() % uint64_t(duration));
-    struck += RunAndKill({QStringLiteral("delete"), Dir()}, at);
+    const int64_t at = window_.Next(rng_);
+    struck += window_.Struck(RunAndKill({QStringLiteral("delete"), Dir()}, at));
     ASSERT_EQ(RunDriver({QStringLiteral("start"), Dir()}), 0);
     SCOPED_TRACE("kill " + std::to_string(i) + " at " + std::to_string(at) + " us");
     const std::string avail = Read("data/available.txt");
@@ -237,11 +256,12 @@ TEST_F(KillTest, ImportKilledAnywhereLeavesOnlyWholeCarFiles) {
   ASSERT_EQ(game_->list(QStringLiteral("data")).filter(QStringLiteral(".C2C")).size(), kNew);
 
   int struck = 0;
-  for (int i = 0; i < 100 && struck < 20; ++i) {
+  window_.Start(duration);
+  for (int i = 0; i < 200 && struck < 20; ++i) {
     Reset(false);
     run[1] = Dir();
-    const int64_t at = int64_t(rng_() % uint64_t(duration));
-    struck += RunAndKill(run, at);
+    const int64_t at = window_.Next(rng_);
+    struck += window_.Struck(RunAndKill(run, at));
     ASSERT_EQ(RunDriver({QStringLiteral("start"), Dir()}), 0);
     SCOPED_TRACE("kill " + std::to_string(i) + " at " + std::to_string(at) + " us");
     for (const QString& name : game_->list(QStringLiteral("data"))) {

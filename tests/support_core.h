@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "tests/support_lines.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,21 +49,5 @@ class TempDir {
  private:
   QTemporaryDir dir_;
 };
-
-// The lines of bytes as the program must split them, written plainly: a
-// line ends at CR LF, at a lone LF or at a lone CR.
-inline std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t j = i;
-    while (j < bytes.size() && bytes[j] != '\r' && bytes[j] != '\n') ++j;
-    lines.push_back(bytes.substr(i, j - i));
-    if (j == bytes.size()) break;
-    i = j + 1;
-    if (bytes[j] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-  }
-  return lines;
-}
 
 }  // namespace velk::tests

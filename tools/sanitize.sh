@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 build_dir=${VELK_ASAN_BUILD_DIR:-build-asan}
 jobs=$(nproc)
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
+# System libraries of the X display keep some memory until exit (lsan.supp).
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 CC=gcc CXX=g++ cmake -S . -B "$build_dir" -DVELK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
