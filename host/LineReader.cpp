@@ -207,7 +207,8 @@ bool LineReader::Ensure(size_t n) {
   return true;
 }
 
-bool LineReader::AtEnd() { return !Fill(); }
+// Asked before most lines: the common answer needs no call.
+bool LineReader::AtEnd() { return pos_ >= end_ && !Fill(); }
 
 // ---- lines ---------------------------------------------------------------------
 
