@@ -5,18 +5,53 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velk::host {
 namespace {
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // The first CR or LF in [p, p + n), or nullptr: the first LF, then a CR
-// before it. Both searches are glibc's memchr.
-const char* FindLineEnd(const char* p, size_t n) {
+// before it, both found by glibc's memchr.
+const char* FindLineEndLong(const char* p, size_t n) {
   const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
   const size_t before = lf ? size_t(lf - p) : n;
   const char* cr = static_cast<const char*>(std::memchr(p, '\r', before));
   return cr ? cr : lf;
+}
+
+// The same. The lines of the game's text files are short (about 20 bytes
+// in a list), so their first 64 bytes are looked at here, 16 at a time and
+// for both bytes at once (SSE2, which every x86-64 has): for such lines
+// that costs a third of the two memchr calls, which are left for the rest
+// of a longer line.
+[[gnu::always_inline]] inline const char* FindLineEnd(const char* p, size_t n) {
+#if defined(__SSE2__)
+  constexpr size_t kVector = 16;
+  constexpr size_t kInline = 64;
+  const __m128i lfs = _mm_set1_epi8('\n');
+  const __m128i crs = _mm_set1_epi8('\r');
+  size_t i = 0;
+  for (; i < kInline && n - i >= kVector; i += kVector) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned mask = unsigned(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lfs), _mm_cmpeq_epi8(v, crs))));
+    if (mask) return p + i + __builtin_ctz(mask);
+  }
+  if (i < kInline) {
+    // Fewer than 16 bytes are left: the end of the block read.
+    for (; i < n; ++i) {
+      if (IsLineEnd(p[i])) return p + i;
+    }
+    return nullptr;
+  }
+  return FindLineEndLong(p + i, n - i);
+#else
+  return FindLineEndLong(p, n);
+#endif
 }
 
 // True when the bytes at p spell prefix, ASCII letters folded to upper case.
@@ -172,7 +207,8 @@ bool LineReader::Ensure(size_t n) {
   return true;
 }
 
-bool LineReader::AtEnd() { return !Fill(); }
+// Asked before most lines: the common answer needs no call.
+bool LineReader::AtEnd() { return pos_ >= end_ && !Fill(); }
 
 // ---- lines ---------------------------------------------------------------------
 
@@ -209,6 +245,26 @@ size_t LineReader::TakeLine(std::string* out, size_t limit) {
 }
 
 bool LineReader::ReadLine(std::string& out) {
+  // Most lines lie whole in the block read, their line end included (a CR
+  // with the byte after it, which tells whether an LF follows): such a line
+  // is copied into out in one step. The rest, and long lines, go the
+  // general way.
+  if (pos_ < end_) {
+    const char* start = base_ + pos_;
+    const size_t n = end_ - pos_;
+    const char* stop = FindLineEnd(start, n);
+    if (stop) {
+      const size_t take = size_t(stop - start);
+      if (take <= kMaxLineBytes && (*stop == '\n' || take + 1 < n)) {
+        out.assign(start, take);
+        size_t next = pos_ + take + 1;
+        if (*stop == '\r' && base_[next] == '\n') ++next;
+        pos_ = next;
+        line_ += counting_;
+        return true;
+      }
+    }
+  }
   return TakeLine(&out, kMaxLineBytes) <= kMaxLineBytes;
 }
 
