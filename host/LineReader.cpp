@@ -1,13 +1,10 @@
 #include "host/LineReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace velk::host {
 namespace {
@@ -23,35 +20,39 @@ const char* FindLineEndLong(const char* p, size_t n) {
   return cr ? cr : lf;
 }
 
+// 0x80 in each byte of x that is zero, 0 in every other byte (exactly,
+// with no carry from one byte into the next).
+constexpr uint64_t ZeroBytes(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
 // The same. The lines of the game's text files are short (about 20 bytes
-// in a list), so their first 64 bytes are looked at here, 16 at a time and
-// for both bytes at once (SSE2, which every x86-64 has): for such lines
-// that costs a third of the two memchr calls, which are left for the rest
-// of a longer line.
-[[gnu::always_inline]] inline const char* FindLineEnd(const char* p, size_t n) {
-#if defined(__SSE2__)
-  constexpr size_t kVector = 16;
+// in a list), so their first 64 bytes are looked at here, eight at a time
+// in a plain 64-bit word and for both bytes at once; the two memchr calls
+// are left for the rest of a longer line.
+inline const char* FindLineEnd(const char* p, size_t n) {
+  constexpr size_t kWord = 8;
   constexpr size_t kInline = 64;
-  const __m128i lfs = _mm_set1_epi8('\n');
-  const __m128i crs = _mm_set1_epi8('\r');
+  constexpr uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull;
+  constexpr uint64_t kCr = 0x0D0D0D0D0D0D0D0Dull;
   size_t i = 0;
-  for (; i < kInline && n - i >= kVector; i += kVector) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned mask = unsigned(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lfs), _mm_cmpeq_epi8(v, crs))));
-    if (mask) return p + i + __builtin_ctz(mask);
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i < kInline && n - i >= kWord; i += kWord) {
+      uint64_t word;
+      std::memcpy(&word, p + i, kWord);
+      const uint64_t ends = ZeroBytes(word ^ kLf) | ZeroBytes(word ^ kCr);
+      // The lowest marked byte is the first in memory.
+      if (ends) return p + i + (__builtin_ctzll(ends) >> 3);
+    }
   }
   if (i < kInline) {
-    // Fewer than 16 bytes are left: the end of the block read.
-    for (; i < n; ++i) {
+    for (; i < n && i < kInline; ++i) {
       if (IsLineEnd(p[i])) return p + i;
     }
-    return nullptr;
+    if (i == n) return nullptr;
   }
   return FindLineEndLong(p + i, n - i);
-#else
-  return FindLineEndLong(p, n);
-#endif
 }
 
 // True when the bytes at p spell prefix, ASCII letters folded to upper case.
