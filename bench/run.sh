@@ -6,6 +6,8 @@
 #
 #   bash bench/run.sh            everything
 #   RUNS=21 bash bench/run.sh    more runs per whole-process comparison
+#   IMPORT_RUNS=9 bash bench/run.sh   more runs of the import comparison
+#                                (default 5: each run writes 4000 files)
 #
 # The build goes to build-bench/ (VELK_BENCH_BUILD_DIR to change it), the
 # data to build-bench/bench/bench-data/. Extra arguments go to the Google
@@ -17,9 +19,11 @@ bash tools/install-deps.sh
 
 build_dir=${VELK_BENCH_BUILD_DIR:-build-bench}
 runs=${RUNS:-11}
+import_runs=${IMPORT_RUNS:-5}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" \
-  --target velk-benchdata velk_bench velk-scan velk-startup
+  --target velk-benchdata velk_bench velk-scan velk-startup velk-bare-window \
+  velk-import plain-car-files
 
 bin="$build_dir/bench"
 data="$bin/bench-data"
@@ -115,4 +119,30 @@ compare "The scan against stores of 8194 cars, beside stores of the archive's 40
 compare "Start-up with two lists of 4097 cars, beside two empty lists" \
   "$b/velk-startup $d/game-full/carma2.exe" \
   "$b/velk-startup $d/game-empty/carma2.exe"
+# The floor for start-up: the window's controls alone, shown once, no data.
+compare "Start-up with two empty lists, beside the bare window" \
+  "$b/velk-startup $d/game-empty/carma2.exe" \
+  "$b/velk-bare-window"
+
+# The import of the archive's 4000 cars into a game with two empty lists,
+# their car files written, beside a plain C loop that writes the same files
+# the same way (temporary file, write, fsync, link, unlink; one flush of the
+# directory). Each run writes into a fresh directory of its own under
+# import-work/, on the build's file system (not /tmp, which may be a tmpfs
+# where fsync costs nothing), and removes it. The plain loop's input is one
+# pack of the car files that one import made.
+iw="$bin/import-work"
+rm -rf "$iw"
+mkdir -p "$iw"
+kept=$("$bin/velk-import" --keep "$data/game-empty" "$data/archive.twt" "$iw" | sed -n 's/^kept: //p')
+"$bin/plain-car-files" --pack "$kept/data" "$iw/cars.pack" >/dev/null
+rm -rf "$kept"
+i=$(q "$iw")
+runs_before=$runs
+runs=$import_runs
+compare "The import of 4000 new cars with their car files, beside the plain C loop" \
+  "$b/velk-import $d/game-empty $d/archive.twt $i" \
+  "$b/plain-car-files $i/cars.pack $i"
+runs=$runs_before
+rm -rf "$iw"
 [ $have_time = 1 ] || echo "(peak memory needs GNU time: apt-get install time)"

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace velk {
 
@@ -30,6 +31,12 @@ class CarStore {
   // place (what it held before is left there: the caller sets every field).
   // Null when the store is full.
   CarRecord* AppendSlot() { return full() ? nullptr : &slots_[count_++]; }
+
+  // Exchanges the cars of two stores.
+  friend void swap(CarStore& a, CarStore& b) noexcept {
+    std::swap(a.slots_, b.slots_);
+    std::swap(a.count_, b.count_);
+  }
 
   // For readers that fill slot [count] in place: 0 <= count <= kCapacity.
   void set_count(int16_t count) { count_ = count; }

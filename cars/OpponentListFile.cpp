@@ -17,13 +17,20 @@ bool IsRecordHeader(const std::string& line) {
   return true;
 }
 
+// The list reader's block: below malloc's mapping threshold (128 KiB).
+constexpr size_t kListReadBlock = 64 * 1024;
+
 }  // namespace
 
 ListReadReport ReadOpponentList(const QString& path, CarStore& store,
                                 ListVariant variant) {
   ListReadReport report;
   store.set_count(0);
-  host::LineReader reader;
+  // A block of the heap's size, not a fresh mapping of the reader's default
+  // 1 MiB: the block stays in the cache while its lines are copied out, and
+  // the second list of a start-up reuses the memory of the first instead of
+  // faulting in new pages.
+  host::LineReader reader(kListReadBlock);
   if (auto error = reader.Open(path)) {
     report.error = error;
     return report;

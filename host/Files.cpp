@@ -53,6 +53,13 @@ std::vector<Fault>& Faults() {
   return faults;
 }
 
+// Files are read on more than one thread (start-up reads both lists at
+// once): the faults are taken under a lock.
+std::mutex& FaultsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 struct Struck {
   QString reason;
   int err = 0;
@@ -60,6 +67,7 @@ struct Struck {
 
 // The injected fault that strikes this operation, if any.
 std::optional<Struck> StrikingFault(seam::FileOp op, const QString& path) {
+  const std::lock_guard<std::mutex> hold(FaultsLock());
   auto& faults = Faults();
   for (auto it = faults.begin(); it != faults.end(); ++it) {
     if (it->op != op || !path.endsWith(it->suffix, Qt::CaseInsensitive)) continue;
@@ -774,18 +782,26 @@ namespace seam {
 void InjectFault(FileOp op, const QString& pathSuffix, const QString& reason, int skip) {
   QString suffix = pathSuffix;
   suffix.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const std::lock_guard<std::mutex> hold(FaultsLock());
   Faults().push_back(Fault{op, suffix, reason, 0, skip});
 }
 
 void InjectErrno(FileOp op, const QString& pathSuffix, int err, int skip) {
   QString suffix = pathSuffix;
   suffix.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const std::lock_guard<std::mutex> hold(FaultsLock());
   Faults().push_back(Fault{op, suffix, SystemReason(err), err, skip});
 }
 
-void ClearFaults() { Faults().clear(); }
+void ClearFaults() {
+  const std::lock_guard<std::mutex> hold(FaultsLock());
+  Faults().clear();
+}
 
-int PendingFaults() { return int(Faults().size()); }
+int PendingFaults() {
+  const std::lock_guard<std::mutex> hold(FaultsLock());
+  return int(Faults().size());
+}
 
 }  // namespace seam
 

@@ -1,6 +1,7 @@
 #include "host/LineReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -11,12 +12,47 @@ namespace {
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // The first CR or LF in [p, p + n), or nullptr: the first LF, then a CR
-// before it. Both searches are glibc's memchr.
-const char* FindLineEnd(const char* p, size_t n) {
+// before it, both found by glibc's memchr.
+const char* FindLineEndLong(const char* p, size_t n) {
   const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
   const size_t before = lf ? size_t(lf - p) : n;
   const char* cr = static_cast<const char*>(std::memchr(p, '\r', before));
   return cr ? cr : lf;
+}
+
+// 0x80 in each byte of x that is zero, 0 in every other byte (exactly,
+// with no carry from one byte into the next).
+constexpr uint64_t ZeroBytes(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The same. The lines of the game's text files are short (about 20 bytes
+// in a list), so their first 64 bytes are looked at here, eight at a time
+// in a plain 64-bit word and for both bytes at once; the two memchr calls
+// are left for the rest of a longer line.
+inline const char* FindLineEnd(const char* p, size_t n) {
+  constexpr size_t kWord = 8;
+  constexpr size_t kInline = 64;
+  constexpr uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull;
+  constexpr uint64_t kCr = 0x0D0D0D0D0D0D0D0Dull;
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i < kInline && n - i >= kWord; i += kWord) {
+      uint64_t word;
+      std::memcpy(&word, p + i, kWord);
+      const uint64_t ends = ZeroBytes(word ^ kLf) | ZeroBytes(word ^ kCr);
+      // The lowest marked byte is the first in memory.
+      if (ends) return p + i + (__builtin_ctzll(ends) >> 3);
+    }
+  }
+  if (i < kInline) {
+    for (; i < n && i < kInline; ++i) {
+      if (IsLineEnd(p[i])) return p + i;
+    }
+    if (i == n) return nullptr;
+  }
+  return FindLineEndLong(p + i, n - i);
 }
 
 // True when the bytes at p spell prefix, ASCII letters folded to upper case.
@@ -172,7 +208,8 @@ bool LineReader::Ensure(size_t n) {
   return true;
 }
 
-bool LineReader::AtEnd() { return !Fill(); }
+// Asked before most lines: the common answer needs no call.
+bool LineReader::AtEnd() { return pos_ >= end_ && !Fill(); }
 
 // ---- lines ---------------------------------------------------------------------
 
@@ -209,6 +246,26 @@ size_t LineReader::TakeLine(std::string* out, size_t limit) {
 }
 
 bool LineReader::ReadLine(std::string& out) {
+  // Most lines lie whole in the block read, their line end included (a CR
+  // with the byte after it, which tells whether an LF follows): such a line
+  // is copied into out in one step. The rest, and long lines, go the
+  // general way.
+  if (pos_ < end_) {
+    const char* start = base_ + pos_;
+    const size_t n = end_ - pos_;
+    const char* stop = FindLineEnd(start, n);
+    if (stop) {
+      const size_t take = size_t(stop - start);
+      if (take <= kMaxLineBytes && (*stop == '\n' || take + 1 < n)) {
+        out.assign(start, take);
+        size_t next = pos_ + take + 1;
+        if (*stop == '\r' && base_[next] == '\n') ++next;
+        pos_ = next;
+        line_ += counting_;
+        return true;
+      }
+    }
+  }
   return TakeLine(&out, kMaxLineBytes) <= kMaxLineBytes;
 }
 

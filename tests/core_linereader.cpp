@@ -69,6 +69,29 @@ TEST(LineReaderTest, SplitsAtEveryKindOfLineEnd) {
   }
 }
 
+// The end of a line is searched a word at a time in its first 64 bytes and
+// by memchr beyond: every length around those steps, every kind of end,
+// bytes that differ from CR and LF in one bit, and every block size around
+// the same steps.
+TEST(LineReaderTest, LineEndsAreFoundAtEveryPositionOfTheWordSearch) {
+  TempDir dir;
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    std::string bytes;
+    std::vector<std::string> want;
+    for (size_t length = 0; length <= 140; ++length) {
+      std::string line;
+      for (size_t i = 0; i < length; ++i) line += "\x0B\x0C\x0E\x8A\x8D\x1A"[i % 6];
+      bytes += line + end;
+      want.push_back(line);
+    }
+    dir.write("f.bin", bytes);
+    for (size_t size : {size_t(16), size_t(17), size_t(63), size_t(64), size_t(65), size_t(200),
+                        size_t(1) << 20}) {
+      EXPECT_EQ(ReadAll(dir.path("f.bin"), size), want) << "block " << size;
+    }
+  }
+}
+
 TEST(LineReaderTest, CrAtTheEndOfABlockPairsWithLfInTheNext) {
   TempDir dir;
   // For every block size the CR LF pair falls across a boundary once.
