@@ -7,9 +7,9 @@ namespace velk {
 CarStore::CarStore() : slots_(new CarRecord[kCapacity]) {}
 
 bool AppendCar(CarStore& store, const CarRecord& record) {
-  if (store.full()) return false;
-  store.slot(store.count()) = record;
-  store.set_count(int16_t(store.count() + 1));
+  CarRecord* slot = store.AppendSlot();
+  if (!slot) return false;
+  *slot = record;
   return true;
 }
 
@@ -22,7 +22,7 @@ void RemoveCarAt(CarStore& store, int16_t index) {
   for (int j = index + 1; j < n; ++j) {
     std::swap(store.slot(j - 1), store.slot(j));
   }
-  store.set_count(int16_t(n - 1));
+  store.RemoveLast();
 }
 
 }  // namespace velk

@@ -38,8 +38,10 @@ class CarStore {
     std::swap(a.count_, b.count_);
   }
 
-  // For readers that fill slot [count] in place: 0 <= count <= kCapacity.
-  void set_count(int16_t count) { count_ = count; }
+  // Counts out the last car (its slot keeps its buffers for reuse).
+  void RemoveLast() {
+    if (count_ > 0) --count_;
+  }
 
  private:
   std::unique_ptr<CarRecord[]> slots_;

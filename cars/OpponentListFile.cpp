@@ -25,7 +25,7 @@ constexpr size_t kListReadBlock = 64 * 1024;
 ListReadReport ReadOpponentList(const QString& path, CarStore& store,
                                 ListVariant variant) {
   ListReadReport report;
-  store.set_count(0);
+  store.Clear();
   // A block of the heap's size, not a fresh mapping of the reader's default
   // 1 MiB: the block stays in the cache while its lines are copied out, and
   // the second list of a start-up reuses the memory of the first instead of
@@ -56,7 +56,7 @@ ListReadReport ReadOpponentList(const QString& path, CarStore& store,
       report.tooMany = true;
       break;
     }
-    CarRecord& record = store.slot(store.count());
+    CarRecord& record = *store.AppendSlot();
     record.DriverName.swap(driver);
     bool complete = haveDriver;
     for (int f = 1; f < CarRecord::kFieldCount; ++f) {
@@ -69,13 +69,12 @@ ListReadReport ReadOpponentList(const QString& path, CarStore& store,
     }
     if (reader.firstLongLine()) break;
     if (!complete) report.cutShort = true;
-    store.set_count(int16_t(store.count() + 1));
   }
   if (reader.firstLongLine()) {
     report.longLine = reader.firstLongLine();
     report.cutShort = false;
     report.tooMany = false;
-    store.set_count(0);
+    store.Clear();
   }
   if (reader.error()) report.error = reader.error();
   return report;
