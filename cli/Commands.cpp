@@ -48,8 +48,8 @@ bool IsCarFileName(const QString& path) {
 }
 
 void CopyStore(const CarStore& from, CarStore& to) {
-  for (int i = 0; i < from.count(); ++i) to.slot(i) = from.slot(i);
-  to.set_count(from.count());
+  to.Clear();
+  for (int i = 0; i < from.count(); ++i) AppendCar(to, from.slot(i));
 }
 
 // What an import tells while it runs: each car added, each car file that
@@ -151,7 +151,7 @@ class DryRunTarget : public ImportTarget {
     return ImportFromDataFile(path, scratch_.path() + QLatin1Char('/'),
                               ImportStores{installed_, available_, record_}, listener);
   }
-  void DropLastAvailable() override { RemoveCarAt(available_, int16_t(available_.count() - 1)); }
+  void DropLastAvailable() override { available_.RemoveLast(); }
 
  private:
   QTemporaryDir scratch_;
