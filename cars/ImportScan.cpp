@@ -6,6 +6,8 @@
 #include "cars/CarName.h"
 #include "host/LineReader.h"
 
+#include <QFileInfo>
+
 #include <string>
 
 namespace velk {
@@ -144,7 +146,9 @@ ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
 CarFileImportReport ImportCarFile(const QString& path, CarStore& available,
                                   const AppendToAvailable& append) {
   CarFileImportReport report;
-  if (!host::Exists(path)) {
+  // Something that is there but not a file (a FIFO, a folder, a device) is
+  // refused by the reader with its reason; only nothing at all is missing.
+  if (!host::Exists(path) && (path.isEmpty() || !QFileInfo::exists(host::ResolvePath(path)))) {
     report.outcome = CarFileImport::Missing;
     return report;
   }

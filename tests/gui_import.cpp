@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace velk::tests {
 namespace {
 
@@ -270,6 +272,23 @@ TEST_F(Import, AFullAvailableListTakesWhatFitsAndSaysHowManyDidNot) {
   EXPECT_EQ(Probe(*view_).SelectedAvailable(), CarStore::kCapacity - 1);
   EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameB);
   EXPECT_EQ(dataFiles().filter(".C2C"), QStringList({"Beta \u00E9clair.C2C"}));
+}
+
+// A FIFO (or a device) picked in the dialog is refused at once: opening it
+// for reading would wait for a writer for ever.
+TEST_F(Import, AFifoPickedForEitherImportIsRefusedAtOnce) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  ASSERT_TRUE(QDir().mkpath(game_.dir().path("import")));
+  for (const char* name : {"import/data.twt", "import/car.C2C"}) {
+    const QString fifo = game_.dir().path(QString::fromLatin1(name));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    host::seam::ClearMessages();
+    host::seam::ScriptPath(fifo);
+    press(QString::fromLatin1(name).endsWith(".C2C") ? "ImportC2CFileBut" : "ImportButton");
+    ASSERT_EQ(messages().size(), 1u) << name;
+    EXPECT_EQ(messages()[0].text, "Could not open " + fifo + ": not a regular file") << name;
+  }
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList());
 }
 
 TEST_F(Import, ADataFileThatCannotBeOpenedIsReported) {
