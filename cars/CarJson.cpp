@@ -1,0 +1,25 @@
+#include "cars/CarJson.h"
+
+#include "host/Text.h"
+
+namespace velk {
+
+const char* const kCarFieldNames[CarRecord::kFieldCount] = {
+    "DriverName", "ShortDriverName", "CarName", "Strength", "CostToBuy", "NetAvailability",
+    "FileName",   "Line8",           "Line9",   "Line10",   "Line11"};
+
+QJsonObject CarToJson(const CarRecord& car) {
+  QJsonObject object;
+  for (int i = 0; i < CarRecord::kFieldCount; ++i) {
+    object.insert(QLatin1String(kCarFieldNames[i]), host::FromGameText(car.field(i)));
+  }
+  return object;
+}
+
+QJsonArray StoreToJson(const CarStore& store) {
+  QJsonArray array;
+  for (int i = 0; i < store.count(); ++i) array.append(CarToJson(store.slot(i)));
+  return array;
+}
+
+}  // namespace velk

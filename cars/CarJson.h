@@ -1,0 +1,23 @@
+// Cars as JSON for scripts: one object per car with the eleven fields under
+// their field names, decoded from Windows-1252.
+#pragma once
+
+#include "cars/CarRecord.h"
+#include "cars/CarStore.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace velk {
+
+// The field names in file order: "DriverName" ... "Line11".
+extern const char* const kCarFieldNames[CarRecord::kFieldCount];
+
+// {"DriverName": ..., ..., "Line11": ...}; each value is the field's bytes
+// decoded by host::FromGameText.
+QJsonObject CarToJson(const CarRecord& car);
+
+// The cars of slots 0 to count-1 of store, in list order.
+QJsonArray StoreToJson(const CarStore& store);
+
+}  // namespace velk

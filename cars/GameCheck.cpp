@@ -1,0 +1,256 @@
+#include "cars/GameCheck.h"
+
+#include "cars/CarFileName.h"
+#include "cars/CarName.h"
+#include "cars/CarRecord.h"
+#include "cars/CarStore.h"
+#include "cars/OpponentListFile.h"
+#include "host/Files.h"
+#include "host/LineReader.h"
+#include "host/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <map>
+#include <string>
+#include <unordered_map>
+
+namespace velk {
+namespace {
+
+bool IsRecordHeader(const std::string& line) {
+  static constexpr char kHeader[] = "// OP";
+  if (line.size() < 5) return false;
+  for (int i = 0; i < 5; ++i) {
+    if (UpperGameChar(line[i]) != kHeader[i]) return false;
+  }
+  return true;
+}
+
+bool IsCarFileName(const QString& name) {
+  return name.endsWith(QLatin1String(".C2C"), Qt::CaseInsensitive);
+}
+
+bool IsCheckedName(const QString& name) {
+  return IsCarFileName(name) ||
+         name.compare(QLatin1String("opponent.txt"), Qt::CaseInsensitive) == 0 ||
+         name.compare(QLatin1String("available.txt"), Qt::CaseInsensitive) == 0;
+}
+
+QString Quoted(const std::string& name) {
+  return QLatin1Char('"') + host::FromGameText(name) + QLatin1Char('"');
+}
+
+// A car of a list as the check needs it: where its name stands.
+struct ListedCar {
+  std::string key;
+  std::string name;
+  int nameLine;
+};
+
+// Reads a file line by line, holding at most host::kMaxLineBytes of each line,
+// and reports each longer line.
+class CheckedLines {
+ public:
+  CheckedLines(const QString& path, std::vector<Finding>& out) : path_(path), out_(out) {}
+
+  bool Open() {
+    if (auto error = reader_.Open(path_)) {
+      Add(Finding::Level::Error, 0, error->message());
+      return false;
+    }
+    return true;
+  }
+  // The next line into into; false at the end of the file.
+  bool Next(std::string& into) {
+    if (reader_.AtEnd()) return false;
+    const size_t length = reader_.ReadLinePrefix(into, size_t(host::kMaxLineBytes));
+    ++line_;
+    if (length > size_t(host::kMaxLineBytes)) {
+      Add(Finding::Level::Error, line_,
+          QStringLiteral("the line is %1 bytes long; the readers take at most %2")
+              .arg(length)
+              .arg(host::kMaxLineBytes));
+    }
+    return true;
+  }
+  void Finish() {
+    if (reader_.error()) Add(Finding::Level::Error, line_, reader_.error()->message());
+  }
+  int line() const { return line_; }
+  void Add(Finding::Level level, int line, const QString& what) {
+    out_.push_back(Finding{level, path_, line, what});
+  }
+
+ private:
+  const QString path_;
+  std::vector<Finding>& out_;
+  host::LineReader reader_{64 * 1024};
+  int line_ = 0;
+};
+
+// Scans a list file the way ReadOpponentList reads it and gives its cars.
+std::vector<ListedCar> CheckListFile(const QString& path, bool availableVariant,
+                                     std::vector<Finding>& out) {
+  std::vector<ListedCar> cars;
+  CheckedLines lines(path, out);
+  if (!lines.Open()) return cars;
+  const qint64 size = QFileInfo(path).size();
+  if (size > kMaxListFileBytes) {
+    lines.Add(Finding::Level::Error, 0,
+              QStringLiteral("the file is %1 bytes long; the readers refuse list files over %2 "
+                             "bytes")
+                  .arg(size)
+                  .arg(kMaxListFileBytes));
+  }
+  std::string line;
+  CarRecord record;
+  int records = 0;
+  while (lines.Next(line)) {
+    if (!IsRecordHeader(line)) continue;
+    const int header = lines.line();
+    int got = 0;
+    record = CarRecord{};
+    if (lines.Next(record.DriverName)) got = 1;
+    // An Available record whose driver is empty is no record: the lines
+    // after it are scanned for headers again.
+    if (availableVariant && record.DriverName.empty()) continue;
+    while (got > 0 && got < CarRecord::kFieldCount && lines.Next(record.field(got))) ++got;
+    if (++records > CarStore::kCapacity) {
+      lines.Add(Finding::Level::Error, header,
+                QStringLiteral("car %1 of the list: a list holds at most %2 cars, so this "
+                               "car and those after it are not read")
+                    .arg(records)
+                    .arg(CarStore::kCapacity));
+      break;
+    }
+    if (got < CarRecord::kFieldCount) {
+      lines.Add(Finding::Level::Error, header,
+                QStringLiteral("the car that begins here is cut short: the file ends after "
+                               "%1 of its %2 field lines")
+                    .arg(got)
+                    .arg(CarRecord::kFieldCount));
+    }
+    if (got < 3) continue;  // no name line
+    const int nameLine = header + 3;
+    if (!CanBeCarFileName(record.CarName)) {
+      lines.Add(Finding::Level::Warning, nameLine,
+                QStringLiteral("the car name %1 cannot be a file name: no car file can be "
+                               "written for it")
+                    .arg(Quoted(record.CarName)));
+    }
+    cars.push_back(ListedCar{CarKey(record.CarName), record.CarName, nameLine});
+  }
+  lines.Finish();
+  return cars;
+}
+
+void ReportTwiceInOneList(const QString& path, const std::vector<ListedCar>& cars,
+                          std::vector<Finding>& out) {
+  std::unordered_map<std::string, int> first;  // key -> line of its first car
+  for (const ListedCar& car : cars) {
+    const auto [it, isNew] = first.emplace(car.key, car.nameLine);
+    if (isNew) continue;
+    out.push_back(Finding{Finding::Level::Warning, path, car.nameLine,
+                          QStringLiteral("the car %1 is in this list twice: also at line %2")
+                              .arg(Quoted(car.name))
+                              .arg(it->second)});
+  }
+}
+
+void ReportInBothLists(const QString& installedPath, const std::vector<ListedCar>& installed,
+                       const QString& availablePath, const std::vector<ListedCar>& available,
+                       std::vector<Finding>& out) {
+  std::unordered_map<std::string, int> installedLine;
+  for (const ListedCar& car : installed) installedLine.emplace(car.key, car.nameLine);
+  for (const ListedCar& car : available) {
+    const auto it = installedLine.find(car.key);
+    if (it == installedLine.end()) continue;
+    out.push_back(Finding{Finding::Level::Warning, availablePath, car.nameLine,
+                          QStringLiteral("the car %1 is in both lists: also at %2:%3")
+                              .arg(Quoted(car.name), installedPath)
+                              .arg(it->second)});
+  }
+}
+
+void CheckCarFile(const QString& path, std::vector<Finding>& out) {
+  CheckedLines lines(path, out);
+  if (!lines.Open()) return;
+  std::string line;
+  int got = 0;
+  // Lines after the twelfth are never read.
+  while (got < 1 + CarRecord::kFieldCount && lines.Next(line)) ++got;
+  lines.Finish();
+  if (got < 1 + CarRecord::kFieldCount) {
+    lines.Add(Finding::Level::Error, got,
+              QStringLiteral("the car file is cut short: it holds %1 of its %2 lines")
+                  .arg(got)
+                  .arg(1 + CarRecord::kFieldCount));
+  }
+}
+
+}  // namespace
+
+QString Finding::text() const {
+  const QString where = line > 0 ? file + QLatin1Char(':') + QString::number(line) : file;
+  const QString level_ =
+      level == Level::Error ? QStringLiteral("error") : QStringLiteral("warning");
+  return where + QStringLiteral(": ") + level_ + QStringLiteral(": ") + what;
+}
+
+int CheckReport::errors() const {
+  int n = 0;
+  for (const Finding& f : findings) n += f.level == Finding::Level::Error;
+  return n;
+}
+
+int CheckReport::warnings() const { return int(findings.size()) - errors(); }
+
+std::vector<QStringList> CaseTwinGroups(const QString& dir) {
+  std::map<QString, QStringList> byFolded;
+  const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System,
+                                                QDir::Name);
+  for (const QString& name : names) {
+    if (IsCheckedName(name)) byFolded[name.toCaseFolded()].append(name);
+  }
+  std::vector<QStringList> groups;
+  for (auto& [folded, group] : byFolded) {
+    if (group.size() > 1) groups.push_back(group);
+  }
+  return groups;
+}
+
+CheckReport CheckGame(const QString& gameDir) {
+  CheckReport report;
+  std::vector<Finding>& out = report.findings;
+  const QString dataDir = host::ResolvePath(gameDir + QStringLiteral("data"));
+
+  for (const QStringList& group : CaseTwinGroups(dataDir)) {
+    for (int i = 1; i < group.size(); ++i) {
+      out.push_back(Finding{Finding::Level::Error, dataDir + QLatin1Char('/') + group[i], 0,
+                            QStringLiteral("its name equals %1 but for letter case: the game "
+                                           "and VELK may read either")
+                                .arg(group[0])});
+    }
+  }
+
+  const QString installedPath = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
+  const QString availablePath =
+      host::ResolvePath(gameDir + QStringLiteral("data\\available.txt"));
+  const std::vector<ListedCar> installed = CheckListFile(installedPath, false, out);
+  ReportTwiceInOneList(installedPath, installed, out);
+  if (host::Exists(availablePath)) {
+    const std::vector<ListedCar> available = CheckListFile(availablePath, true, out);
+    ReportTwiceInOneList(availablePath, available, out);
+    ReportInBothLists(installedPath, installed, availablePath, available, out);
+  }
+
+  const QStringList names = QDir(dataDir).entryList(QDir::Files, QDir::Name);
+  for (const QString& name : names) {
+    if (IsCarFileName(name)) CheckCarFile(dataDir + QLatin1Char('/') + name, out);
+  }
+  return report;
+}
+
+}  // namespace velk

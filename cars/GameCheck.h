@@ -1,0 +1,50 @@
+// The check of a game's car files for scripts and players: both list files
+// and the car files in the data directory are read, and everything that the
+// readers would take differently from what the file says, or that a later
+// step would trip over, is reported with its file and line.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace velk {
+
+struct Finding {
+  // An error is something the readers lose or misread; a warning is legal
+  // but likely a mistake.
+  enum class Level { Error, Warning };
+  Level level = Level::Error;
+  QString file;  // the file as found on disk
+  int line = 0;  // counted from 1; 0 for the file as a whole
+  QString what;
+
+  // "FILE:LINE: error: what" ("FILE: warning: what" without a line).
+  QString text() const;
+};
+
+struct CheckReport {
+  std::vector<Finding> findings;  // in the order the files were read
+  int errors() const;
+  int warnings() const;
+};
+
+// Checks, in this order, the name groups of the data directory, the game's
+// list "data\opponent.txt", the list "data\available.txt" (when it exists)
+// and every car file (".C2C" in any case) in "data\" in name order.
+// Errors: a record cut short by the end of its file, more than 4097 records
+// in a list, a list file longer than kMaxListFileBytes, a line longer than
+// host::kMaxLineBytes, a list or car file whose name
+// equals another's in the data directory but for letter case, a file that
+// cannot be read. Warnings: a car name that cannot be a file name
+// (CanBeCarFileName), a car twice in one list, a car in both lists.
+// gameDir ends in a path separator.
+CheckReport CheckGame(const QString& gameDir);
+
+// The groups of names in the directory dir that are equal but for letter
+// case, among "opponent.txt", "available.txt" and the car files; each group
+// sorted, the groups in name order. Empty when dir cannot be read.
+std::vector<QStringList> CaseTwinGroups(const QString& dir);
+
+}  // namespace velk

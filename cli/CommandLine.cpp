@@ -1,0 +1,298 @@
+#include "cli/CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <cmath>
+
+#ifndef VELK_VERSION
+#define VELK_VERSION "unknown"
+#endif
+
+namespace velk::cli {
+namespace {
+
+struct CommandInfo {
+  const char* name;
+  Command command;
+  const char* help;
+};
+
+const CommandInfo kCommands[] = {
+    {"list", Command::List,
+     "Usage: velk-cli [--game PATH] list [installed|available] [--json]\n"
+     "\n"
+     "Shows the cars of \"Cars Installed\" (data/opponent.txt) and \"Cars Available\"\n"
+     "(data/available.txt), or of the one list named, in list order: each car's index\n"
+     "and its eleven fields.\n"
+     "\n"
+     "  --json   print JSON instead: an array of objects with the fields DriverName,\n"
+     "           ShortDriverName, CarName, Strength, CostToBuy, NetAvailability,\n"
+     "           FileName, Line8, Line9, Line10 and Line11; for both lists an object\n"
+     "           {\"installed\": [...], \"available\": [...]}\n"},
+    {"import", Command::Import,
+     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] FILE...\n"
+     "\n"
+     "Brings cars into \"Cars Available\", each FILE in the order given. A car file\n"
+     "(.C2C in any letter case) adds its one car. Any other file is scanned as a game\n"
+     "data file (data.twt or an opponent.txt) from its first block \"// OPPONENT 0\":\n"
+     "each car that is in neither list joins \"Cars Available\" and gets a car file in\n"
+     "data/, never over one that exists. data/available.txt is written once at the end.\n"
+     "\n"
+     "  --allow-duplicates  also add a car file's car when a car of that name is in a\n"
+     "                      list already or was imported earlier in this call\n"
+     "  --dry-run           tell what would change and write nothing, no car files either\n"},
+    {"move", Command::Move,
+     "Usage: velk-cli [--game PATH] move --to installed|available [--all] [--dry-run] NAME...\n"
+     "\n"
+     "Moves the cars named to the end of the list given by --to, from the other list,\n"
+     "in the order the names are given, and writes both list files once.\n"
+     "A NAME matches a car's name without regard to letter case, TABs and blanks at\n"
+     "its ends. A NAME that matches no car of the other list, or several without --all,\n"
+     "is an error and nothing changes.\n"
+     "\n"
+     "  --to installed|available   the list the cars go to\n"
+     "  --all                      move every car a NAME matches\n"
+     "  --dry-run                  tell what would change and write nothing\n"},
+    {"delete", Command::Delete,
+     "Usage: velk-cli [--game PATH] delete --from installed|available [--all] [--dry-run] "
+     "NAME...\n"
+     "\n"
+     "Deletes the cars named from the list given by --from and writes that list's file\n"
+     "once (an empty \"Cars Available\" deletes data/available.txt). Names match as for\n"
+     "move; a NAME that matches no car, or several without --all, is an error and\n"
+     "nothing changes. Car files are not deleted.\n"
+     "\n"
+     "  --from installed|available the list the cars leave\n"
+     "  --all                      delete every car a NAME matches\n"
+     "  --dry-run                  tell what would change and write nothing\n"},
+    {"check", Command::Check,
+     "Usage: velk-cli [--game PATH] check\n"
+     "\n"
+     "Reads both list files and the car files in data/ and reports each finding as\n"
+     "FILE:LINE: error|warning: what. Errors (exit status 1): a car cut short by the end\n"
+     "of its file, more than 4097 cars in a list, a line longer than 32767 bytes, file\n"
+     "names in data/ that are equal but for letter case. Warnings (exit status stays 0):\n"
+     "a car name that cannot be a file name, a car twice in one list or in both lists.\n"},
+};
+
+const char kProgramHelp[] =
+    "Usage: velk-cli [--game PATH] COMMAND [ARGUMENTS...]\n"
+    "\n"
+    "Lists, checks and changes the opponent cars of a Carmageddon 2 game: the game's\n"
+    "list \"Cars Installed\" (data/opponent.txt) and the pool \"Cars Available\"\n"
+    "(data/available.txt). Every list file replaced is copied to its .old backup first.\n"
+    "\n"
+    "Commands:\n"
+    "  list [installed|available] [--json]        show the cars\n"
+    "  import [--allow-duplicates] FILE...        bring cars in from car and data files\n"
+    "  move --to installed|available NAME...      move cars to the other list\n"
+    "  delete --from installed|available NAME...  delete cars from a list\n"
+    "  check                                      report what the game's files hold amiss\n"
+    "  help [COMMAND]                             show the help of a command\n"
+    "\n"
+    "Options:\n"
+    "  --game PATH          the game directory or its carma2.exe; without it, the one\n"
+    "                       game found in the Steam libraries and Wine prefixes\n"
+    "  --lock-wait SECONDS  how long to wait while another velk-cli changes the same\n"
+    "                       game (default 5)\n"
+    "  -h, --help           show this help, or with a command that command's help\n"
+    "  -v, --version        show the version\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (the lists stay as they were), 2 usage error.\n";
+
+const CommandInfo* FindCommand(const QString& name) {
+  for (const CommandInfo& info : kCommands) {
+    if (name == QLatin1String(info.name)) return &info;
+  }
+  return nullptr;
+}
+
+ParsedCommandLine Usage(const QString& text) {
+  ParsedCommandLine parsed;
+  parsed.kind = ParsedCommandLine::Kind::Usage;
+  parsed.text = text;
+  return parsed;
+}
+
+ParsedCommandLine Print(const QString& text) {
+  ParsedCommandLine parsed;
+  parsed.kind = ParsedCommandLine::Kind::Print;
+  parsed.text = text;
+  return parsed;
+}
+
+std::optional<Side> SideNamed(const QString& name) {
+  if (name == QLatin1String("installed")) return Side::Installed;
+  if (name == QLatin1String("available")) return Side::Available;
+  return std::nullopt;
+}
+
+// The options every command takes besides its own.
+struct GlobalOptions {
+  QCommandLineOption game{QStringLiteral("game"), QString(), QStringLiteral("PATH")};
+  QCommandLineOption lockWait{QStringLiteral("lock-wait"), QString(), QStringLiteral("SECONDS")};
+  QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+
+  void AddTo(QCommandLineParser& parser) const {
+    parser.addOption(game);
+    parser.addOption(lockWait);
+    parser.addOption(help);
+  }
+};
+
+// Takes --game and --lock-wait into request; false with a message when a
+// value is wrong.
+bool TakeGlobals(const QCommandLineParser& parser, const GlobalOptions& globals,
+                 Request& request, QString& error) {
+  if (parser.isSet(globals.game)) request.game = parser.value(globals.game);
+  if (parser.isSet(globals.lockWait)) {
+    bool ok = false;
+    const double seconds = parser.value(globals.lockWait).toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > 3600) {
+      error = QStringLiteral("--lock-wait takes a number of seconds from 0 to 3600, not \"%1\"")
+                  .arg(parser.value(globals.lockWait));
+      return false;
+    }
+    request.lockWait = std::chrono::milliseconds(std::llround(seconds * 1000));
+  }
+  return true;
+}
+
+QString TryHelp(const QString& command) {
+  return command.isEmpty() ? QStringLiteral("Try 'velk-cli --help'.")
+                           : QStringLiteral("Try 'velk-cli %1 --help'.").arg(command);
+}
+
+}  // namespace
+
+QString ProgramHelp() { return QString::fromLatin1(kProgramHelp); }
+
+QString CommandHelp(const QString& command) {
+  const CommandInfo* info = FindCommand(command);
+  return info ? QString::fromLatin1(info->help) : ProgramHelp();
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
+  const GlobalOptions globals;
+  const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}};
+
+  QCommandLineParser top;
+  top.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  top.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+  globals.AddTo(top);
+  top.addOption(version);
+  if (!top.parse(arguments)) return Usage(top.errorText() + QLatin1Char('\n') + TryHelp({}));
+
+  Request request;
+  QString error;
+  if (!TakeGlobals(top, globals, request, error)) {
+    return Usage(error + QLatin1Char('\n') + TryHelp({}));
+  }
+  QStringList rest = top.positionalArguments();
+  if (top.isSet(version)) {
+    return Print(QStringLiteral("velk-cli %1\n").arg(QLatin1String(VELK_VERSION)));
+  }
+  if (rest.isEmpty()) {
+    if (top.isSet(globals.help)) return Print(ProgramHelp());
+    return Usage(QStringLiteral("no command given\n") + TryHelp({}));
+  }
+  const QString name = rest.takeFirst();
+  if (name == QLatin1String("help")) {
+    if (rest.isEmpty()) return Print(ProgramHelp());
+    if (!FindCommand(rest.first())) {
+      return Usage(QStringLiteral("unknown command \"%1\"\n").arg(rest.first()) + TryHelp({}));
+    }
+    return Print(CommandHelp(rest.first()));
+  }
+  const CommandInfo* info = FindCommand(name);
+  if (!info) return Usage(QStringLiteral("unknown command \"%1\"\n").arg(name) + TryHelp({}));
+  if (top.isSet(globals.help)) return Print(CommandHelp(name));
+  request.command = info->command;
+
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  globals.AddTo(parser);
+  const QCommandLineOption json{QStringLiteral("json")};
+  const QCommandLineOption dryRun{QStringLiteral("dry-run")};
+  const QCommandLineOption all{QStringLiteral("all")};
+  const QCommandLineOption allowDuplicates{QStringLiteral("allow-duplicates")};
+  const QCommandLineOption to{QStringLiteral("to"), QString(), QStringLiteral("LIST")};
+  const QCommandLineOption from{QStringLiteral("from"), QString(), QStringLiteral("LIST")};
+  switch (info->command) {
+    case Command::List:
+      parser.addOption(json);
+      break;
+    case Command::Import:
+      parser.addOptions({dryRun, allowDuplicates});
+      break;
+    case Command::Move:
+      parser.addOptions({to, all, dryRun});
+      break;
+    case Command::Delete:
+      parser.addOptions({from, all, dryRun});
+      break;
+    case Command::Check:
+      break;
+  }
+  if (!parser.parse(QStringList{arguments.value(0)} + rest)) {
+    return Usage(parser.errorText() + QLatin1Char('\n') + TryHelp(name));
+  }
+  if (parser.isSet(globals.help)) return Print(CommandHelp(name));
+  if (!TakeGlobals(parser, globals, request, error)) {
+    return Usage(error + QLatin1Char('\n') + TryHelp(name));
+  }
+  request.arguments = parser.positionalArguments();
+  request.json = parser.optionNames().contains(json.names().first());
+  request.dryRun = parser.optionNames().contains(dryRun.names().first());
+  request.all = parser.optionNames().contains(all.names().first());
+  request.allowDuplicates = parser.optionNames().contains(allowDuplicates.names().first());
+
+  switch (info->command) {
+    case Command::List:
+      if (request.arguments.size() > 1) {
+        return Usage(QStringLiteral("list takes one list at most\n") + TryHelp(name));
+      }
+      if (!request.arguments.isEmpty()) {
+        request.side = SideNamed(request.arguments.first());
+        if (!request.side) {
+          return Usage(QStringLiteral("there is no list \"%1\": installed or available\n")
+                           .arg(request.arguments.first()) +
+                       TryHelp(name));
+        }
+      }
+      break;
+    case Command::Import:
+      if (request.arguments.isEmpty()) {
+        return Usage(QStringLiteral("import needs at least one FILE\n") + TryHelp(name));
+      }
+      break;
+    case Command::Move:
+    case Command::Delete: {
+      const QCommandLineOption& which = info->command == Command::Move ? to : from;
+      const QString option = QStringLiteral("--") + which.names().first();
+      if (!parser.isSet(which)) {
+        return Usage(QStringLiteral("%1 needs %2 installed|available\n").arg(name, option) +
+                     TryHelp(name));
+      }
+      request.side = SideNamed(parser.value(which));
+      if (!request.side) {
+        return Usage(QStringLiteral("%1 takes installed or available, not \"%2\"\n")
+                         .arg(option, parser.value(which)) +
+                     TryHelp(name));
+      }
+      if (request.arguments.isEmpty()) {
+        return Usage(QStringLiteral("%1 needs at least one NAME\n").arg(name) + TryHelp(name));
+      }
+      break;
+    }
+    case Command::Check:
+      if (!request.arguments.isEmpty()) {
+        return Usage(QStringLiteral("check takes no arguments\n") + TryHelp(name));
+      }
+      break;
+  }
+  return {ParsedCommandLine::Kind::Run, request, QString()};
+}
+
+}  // namespace velk::cli

@@ -1,0 +1,50 @@
+// velk-cli's command line: "velk-cli [--game PATH] COMMAND ...", read with
+// QCommandLineParser into one request, and the help texts.
+#pragma once
+
+#include "cars/GameListener.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+namespace velk::cli {
+
+enum class Command { List, Import, Move, Delete, Check };
+
+struct Request {
+  Command command = Command::List;
+  QString game;               // --game: a game directory or its carma2.exe; empty for none
+  std::optional<Side> side;   // list: the one list shown; move: --to; delete: --from
+  bool json = false;          // list --json
+  bool dryRun = false;        // --dry-run
+  bool all = false;           // --all
+  bool allowDuplicates = false;
+  QStringList arguments;      // import: the files; move, delete: the names
+  std::chrono::milliseconds lockWait{5000};
+};
+
+struct ParsedCommandLine {
+  enum class Kind {
+    Run,    // request is to be run
+    Print,  // text (the help or the version) goes to standard output, status 0
+    Usage,  // text says what is wrong, for standard error, status 2
+  };
+  Kind kind = Kind::Run;
+  Request request;
+  QString text;
+};
+
+// Reads the arguments as QCoreApplication::arguments() gives them, the
+// program name first. The global options (--game, --lock-wait, --help)
+// may stand before the command or among its own options.
+ParsedCommandLine ParseCommandLine(const QStringList& arguments);
+
+// The program's help, and the help of one command ("list", "import", ...);
+// the program's help for a name that is no command.
+QString ProgramHelp();
+QString CommandHelp(const QString& command);
+
+}  // namespace velk::cli

@@ -1,0 +1,624 @@
+#include "cli/Commands.h"
+
+#include "cars/CarFile.h"
+#include "cars/CarFileName.h"
+#include "cars/CarJson.h"
+#include "cars/CarKeyIndex.h"
+#include "cars/CarName.h"
+#include "cars/CarQuery.h"
+#include "cars/Game.h"
+#include "cars/GameCheck.h"
+#include "cars/GameTextEncoding.h"
+#include "host/Files.h"
+#include "host/GameDiscovery.h"
+#include "host/GameLock.h"
+#include "host/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velk::cli {
+namespace {
+
+const char kNoOpponentList[] =
+    "For Carmageddon 2 to accept the new cars, you must first DeTwat the DATA.TWT file into "
+    "your DATA directory - please see README.TXT";
+
+QString ListName(Side side) {
+  return side == Side::Installed ? QStringLiteral("\"Cars Installed\"")
+                                 : QStringLiteral("\"Cars Available\"");
+}
+
+QString Quoted(const std::string& name) {
+  return QLatin1Char('"') + host::FromGameText(name) + QLatin1Char('"');
+}
+
+bool IsCarFileName(const QString& path) {
+  return path.endsWith(QLatin1String(".C2C"), Qt::CaseInsensitive);
+}
+
+void CopyStore(const CarStore& from, CarStore& to) {
+  to.Clear();
+  for (int i = 0; i < from.count(); ++i) AppendCar(to, from.slot(i));
+}
+
+// What an import tells while it runs: each car added, each car file that
+// is there already, cannot be named or cannot be written.
+class ImportPrinter : public GameListener {
+ public:
+  ImportPrinter(QTextStream& out, QTextStream& err, const QString& gameDir, bool dryRun)
+      : out_(out),
+        err_(err),
+        gameDir_(gameDir),
+        dryRun_(dryRun),
+        dataDir_(host::ResolvePath(gameDir + QStringLiteral("data"))) {
+    // The data directory is read once, however many cars a dry run finds.
+    if (dryRun_) dataListing_.emplace(dataDir_);
+  }
+
+  void Begin(const QString& file) { file_ = file; }
+
+  void CarAdded(const CarRecord& car) override {
+    out_ << file_ << (dryRun_ ? ": would add " : ": added ") << Quoted(car.CarName) << '\n';
+    // The dry run scans into a scratch directory; the game's own car
+    // files decide what would be written.
+    if (!dryRun_ || !CanBeCarFileName(car.CarName)) return;
+    const QString spelled = CarFilePath(gameDir_, car);
+    const QString name = spelled.mid(spelled.lastIndexOf(QLatin1Char('\\')) + 1);
+    const QString found = dataListing_->Find(name);
+    if (!found.isEmpty()) {
+      out_ << "  its car file exists already and would be left as it is: "
+           << dataDir_ + QLatin1Char('/') + found << '\n';
+    } else {
+      out_ << "  would write its car file " << dataDir_ + QLatin1Char('/') + name << '\n';
+    }
+  }
+  void CarFileExists(const CarRecord&, const QString& path) override {
+    out_ << "  its car file exists already and was left as it is: " << path << '\n';
+  }
+  void CarFileNameRefused(const CarRecord& car) override {
+    err_ << "velk-cli: warning: " << file_ << ": the car name " << Quoted(car.CarName)
+         << " cannot be a file name: no car file " << (dryRun_ ? "would be" : "was")
+         << " written for it\n";
+  }
+  void CarFileFailed(const CarRecord& car, const host::FileError& error) override {
+    err_ << "velk-cli: warning: " << file_ << ": the car " << Quoted(car.CarName)
+         << " was added, but its car file could not be written: " << error.message() << '\n';
+  }
+
+ private:
+  QTextStream& out_;
+  QTextStream& err_;
+  const QString gameDir_;
+  const bool dryRun_;
+  const QString dataDir_;
+  std::optional<host::DirectoryListing> dataListing_;
+  QString file_;
+};
+
+// Where the cars of an import go: the session itself, or for a dry run
+// copies of its lists, with car files written into a scratch directory
+// that goes with the run.
+class ImportTarget {
+ public:
+  virtual ~ImportTarget() = default;
+  virtual const CarStore& Available() const = 0;
+  virtual CarFileImportReport CarFile(const QString& path) = 0;
+  virtual ImportReport DataFile(const QString& path, ImportListener& listener) = 0;
+  virtual void DropLastAvailable() = 0;
+};
+
+class SessionTarget : public ImportTarget {
+ public:
+  explicit SessionTarget(Game& game) : game_(game) {}
+  const CarStore& Available() const override { return game_.Store(Side::Available); }
+  CarFileImportReport CarFile(const QString& path) override { return game_.ImportCarFile(path); }
+  // The session tells its own listener.
+  ImportReport DataFile(const QString& path, ImportListener&) override {
+    return game_.ImportDataFile(path);
+  }
+  void DropLastAvailable() override {
+    game_.RemoveCar(Side::Available, game_.Count(Side::Available) - 1);
+  }
+
+ private:
+  Game& game_;
+};
+
+class DryRunTarget : public ImportTarget {
+ public:
+  explicit DryRunTarget(const Game& game) {
+    CopyStore(game.Store(Side::Installed), installed_);
+    CopyStore(game.Store(Side::Available), available_);
+    QDir().mkpath(scratch_.path() + QStringLiteral("/data"));
+  }
+  bool ok() const { return scratch_.isValid(); }
+  const CarStore& Available() const override { return available_; }
+  CarFileImportReport CarFile(const QString& path) override {
+    return ImportCarFile(path, available_);
+  }
+  ImportReport DataFile(const QString& path, ImportListener& listener) override {
+    return ImportFromDataFile(path, scratch_.path() + QLatin1Char('/'),
+                              ImportStores{installed_, available_, record_}, listener);
+  }
+  void DropLastAvailable() override { available_.RemoveLast(); }
+
+ private:
+  QTemporaryDir scratch_;
+  CarStore installed_;
+  CarStore available_;
+  CarRecord record_;
+};
+
+// One run of one command.
+class CommandRun {
+ public:
+  CommandRun(const Request& request, QTextStream& out, QTextStream& err)
+      : request_(request), out_(out), err_(err) {}
+
+  int Execute() {
+    switch (request_.command) {
+      case Command::List: return List();
+      case Command::Import: return Import();
+      case Command::Move: return Move();
+      case Command::Delete: return Delete();
+      case Command::Check: return Check();
+    }
+    return kFailed;
+  }
+
+ private:
+  // Messages on standard error stand where they belong among the lines
+  // on standard output.
+  int Fail(const QString& message) {
+    out_.flush();
+    err_ << "velk-cli: " << message << Qt::endl;
+    return kFailed;
+  }
+  void Warn(const QString& message) {
+    out_.flush();
+    err_ << "velk-cli: warning: " << message << Qt::endl;
+  }
+
+  bool changes() const { return !request_.dryRun && request_.command != Command::List &&
+                                request_.command != Command::Check; }
+
+  // The program file of the game named by --game, or of the one game found.
+  bool Locate(QString& exe) {
+    if (request_.game.isEmpty()) return Discover(exe);
+    const QFileInfo info(request_.game);
+    if (!info.exists()) {
+      Fail(QStringLiteral("%1: no such file or directory").arg(request_.game));
+      return false;
+    }
+    if (info.isDir()) {
+      const QDir dir(info.absoluteFilePath());
+      exe = dir.filePath(QStringLiteral("carma2.exe"));
+      for (const QString& name : dir.entryList(QDir::Files)) {
+        if (name.compare(QLatin1String("carma2.exe"), Qt::CaseInsensitive) == 0) {
+          exe = dir.filePath(name);
+          break;
+        }
+      }
+      return true;
+    }
+    if (info.fileName().compare(QLatin1String("carma2.exe"), Qt::CaseInsensitive) != 0) {
+      Fail(QStringLiteral("%1 is neither a game directory nor its carma2.exe")
+               .arg(request_.game));
+      return false;
+    }
+    exe = info.absoluteFilePath();
+    return true;
+  }
+
+  // The one game found in the Steam libraries and Wine prefixes of the
+  // user's home; none or several is a failure that lists what was found.
+  bool Discover(QString& exe) {
+    const host::Discovery found =
+        host::FindGames(QDir::homePath(), QProcessEnvironment::systemEnvironment());
+    if (found.games.size() == 1) {
+      exe = found.games.front().exe;
+      return true;
+    }
+    QString text = QStringLiteral("no game given with --game PATH, and ");
+    if (found.games.empty()) {
+      text += QStringLiteral("none was found in the Steam libraries and Wine prefixes of %1")
+                  .arg(QDir::homePath());
+    } else {
+      text += QStringLiteral("%1 games were found; name one of them:").arg(found.games.size());
+      for (const host::FoundGame& game : found.games) text += QStringLiteral("\n  ") + game.dir;
+    }
+    if (found.cutShort) text += QStringLiteral("\n(the search stopped early: too many folders)");
+    Fail(text);
+    return false;
+  }
+
+  // Start-up's steps without its questions: the game directory, the data
+  // check, the lock when files are to change, both lists. A missing
+  // available.txt is an empty list; it is not created.
+  bool Open() {
+    QString exe;
+    if (!Locate(exe)) return false;
+    if (!game_.SetProgramFile(exe)) {
+      Fail(exe + QStringLiteral(" is not a valid Carmageddon 2 file"));
+      return false;
+    }
+    if (!game_.HasOpponentList()) {
+      Fail(QLatin1String(kNoOpponentList) + QStringLiteral(" (no data/opponent.txt in %1)")
+                                              .arg(GameFolder()));
+      return false;
+    }
+    if (changes()) {
+      if (auto error = lock_.Acquire(GameFolder(), request_.lockWait)) {
+        Fail(error->message());
+        return false;
+      }
+      // Under the lock no other velk-cli is writing: a write of the lists
+      // that a killed run left half done is finished before anything is
+      // read, and the temporary files of runs no longer alive go.
+      if (CommandResult failure = game_.FinishInterruptedWrites()) {
+        Fail(QStringLiteral("could not %1: %2").arg(failure->step, failure->error.message()));
+        return false;
+      }
+      game_.RemoveStaleTemporaryFiles();
+      if (game_.HasArchive()) {
+        Warn(QStringLiteral("data.twt is still in %1: the game reads the archive, not the "
+                            "lists written here, until it is moved aside to data.old (velk-cli "
+                            "leaves it where it is; velk offers to move it)")
+                 .arg(GameFolder()));
+      }
+    }
+    if (request_.command != Command::Check) ReportCaseTwins();
+    if (request_.command == Command::Check) return true;
+
+    if (!TakeLoad(game_.LoadInstalled())) return false;
+    if (host::Exists(game_.GameDir() + QStringLiteral("data\\available.txt"))) {
+      if (!TakeLoad(game_.LoadAvailable())) return false;
+    }
+    return true;
+  }
+
+  QString GameFolder() const {
+    QString dir = game_.GameDir();
+    if (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
+    return dir;
+  }
+
+  void ReportCaseTwins() {
+    for (const CaseTwinFinding& finding : game_.FindCaseTwins()) {
+      Warn(QStringLiteral("%1 differ only in letter case, which the game cannot tell apart; "
+                          "velk-cli uses %2 (see velk-cli check)")
+               .arg(finding.names.join(QStringLiteral(" and ")), finding.used));
+    }
+  }
+
+  bool TakeLoad(const ListLoad& load) {
+    if (load.report.error) {
+      Fail(load.report.error->message());
+      return false;
+    }
+    // A refused file leaves its list empty: nothing may be written over it.
+    if (load.report.tooLarge) {
+      Fail(QStringLiteral("%1 is %2 bytes long, longer than a list file may be (%3 bytes); it "
+                          "was not read")
+               .arg(load.path)
+               .arg(load.report.fileBytes)
+               .arg(kMaxListFileBytes));
+      return false;
+    }
+    if (load.report.longLine > 0) {
+      Fail(QStringLiteral("%1:%2: the line is longer than %3 bytes; the list was not read (see "
+                          "velk-cli check)")
+               .arg(load.path)
+               .arg(load.report.longLine)
+               .arg(host::kMaxLineBytes));
+      return false;
+    }
+    if (load.report.tooMany) {
+      Fail(QStringLiteral("%1 holds more than %2 cars, more than a list can hold")
+               .arg(load.path)
+               .arg(Game::kListCapacity));
+      return false;
+    }
+    if (load.report.cutShort) {
+      Warn(QStringLiteral("the last car in %1 is cut short: its missing lines are taken as "
+                          "empty")
+               .arg(load.path));
+    }
+    return true;
+  }
+
+  // ---- list ---------------------------------------------------------------------
+
+  int List() {
+    if (!Open()) return kFailed;
+    std::vector<Side> sides{Side::Installed, Side::Available};
+    if (request_.side) sides = {*request_.side};
+    if (request_.json) {
+      QJsonDocument doc;
+      if (request_.side) {
+        doc.setArray(StoreToJson(game_.Store(*request_.side)));
+      } else {
+        QJsonObject both;
+        both.insert(QStringLiteral("installed"), StoreToJson(game_.Store(Side::Installed)));
+        both.insert(QStringLiteral("available"), StoreToJson(game_.Store(Side::Available)));
+        doc.setObject(both);
+      }
+      out_ << QString::fromUtf8(doc.toJson(QJsonDocument::Indented));
+      return kDone;
+    }
+    for (const Side side : sides) {
+      const CarStore& store = game_.Store(side);
+      out_ << ListName(side) << ": " << store.count() << (store.count() == 1 ? " car\n" : " cars\n");
+      for (int i = 0; i < store.count(); ++i) {
+        const CarRecord& car = store.slot(i);
+        out_ << i << ": " << host::FromGameText(car.CarName) << '\n';
+        for (int f = 0; f < CarRecord::kFieldCount; ++f) {
+          out_ << "    " << kCarFieldNames[f] << ": " << host::FromGameText(car.field(f)) << '\n';
+        }
+      }
+    }
+    return kDone;
+  }
+
+  // ---- import -------------------------------------------------------------------
+
+  int Import() {
+    if (!Open()) return kFailed;
+    const bool dry = request_.dryRun;
+    ImportPrinter printer(out_, err_, game_.GameDir(), dry);
+    std::unique_ptr<ImportTarget> target;
+    if (dry) {
+      auto scratch = std::make_unique<DryRunTarget>(game_);
+      if (!scratch->ok()) return Fail(QStringLiteral("could not make a scratch directory"));
+      target = std::move(scratch);
+    } else {
+      game_.SetListener(&printer);
+      target = std::make_unique<SessionTarget>(game_);
+    }
+    CarKeyIndex keys;
+    keys.AddStore(game_.Store(Side::Installed));
+    keys.AddStore(game_.Store(Side::Available));
+    const int startCount = target->Available().count();
+
+    for (const QString& path : request_.arguments) {
+      printer.Begin(path);
+      const int before = target->Available().count();
+      if (IsCarFileName(path)) {
+        const CarFileImportReport report = target->CarFile(path);
+        switch (report.outcome) {
+          case CarFileImport::Missing:
+            return Fail(QStringLiteral("%1: no such file; the lists were not changed").arg(path));
+          case CarFileImport::TooShort:
+            return Fail(QStringLiteral("%1: not a car file: it holds fewer than twelve lines; "
+                                       "the lists were not changed")
+                            .arg(path));
+          case CarFileImport::Full:
+            return Fail(QStringLiteral("%1: not imported: %2 is full with %3 cars; the lists "
+                                       "were not changed")
+                            .arg(path, ListName(Side::Available))
+                            .arg(Game::kListCapacity));
+          case CarFileImport::Failed:
+            return Fail(report.error->message() + QStringLiteral("; the lists were not changed"));
+          case CarFileImport::Added:
+            break;
+        }
+        const std::string name = target->Available().slot(before).CarName;
+        std::string key = CarKey(name);
+        if (!request_.allowDuplicates && keys.ContainsKey(key)) {
+          const bool installed = !FindCarsByName(game_.Store(Side::Installed), name).empty();
+          out_ << path << ": skipped " << Quoted(name) << ": a car of that name is in "
+               << ListName(installed ? Side::Installed : Side::Available) << " already\n";
+          target->DropLastAvailable();
+          continue;
+        }
+        keys.AddKey(std::move(key));
+        out_ << path << (dry ? ": would add " : ": added ") << Quoted(name) << '\n';
+        continue;
+      }
+
+      const ImportReport report = target->DataFile(path, printer);
+      if (report.outcome == ImportOutcome::Failed) {
+        return Fail(report.error->message() + QStringLiteral("; the lists were not changed"));
+      }
+      if (report.outcome == ImportOutcome::NotValid) {
+        return Fail(QStringLiteral("%1: not a valid file: no line begins with \"// OPPONENT "
+                                   "0\"; the lists were not changed")
+                        .arg(path));
+      }
+      if (report.error) {
+        return Fail(report.error->message() +
+                    QStringLiteral("; the lists were not changed (car files written stay)"));
+      }
+      for (int i = before; i < target->Available().count(); ++i) {
+        keys.AddKey(CarKey(target->Available().slot(i).CarName));
+      }
+      out_ << path << ": " << report.added << (report.added == 1 ? " car" : " cars")
+           << (dry ? " would be added, " : " added, ") << report.duplicates
+           << " in a list already\n";
+      if (report.didNotFit > 0) {
+        Warn(QStringLiteral("%1: %2 new cars left out: %3 is full with %4 cars")
+                 .arg(path)
+                 .arg(report.didNotFit)
+                 .arg(ListName(Side::Available))
+                 .arg(Game::kListCapacity));
+      }
+      if (report.tooLong > 0) {
+        Warn(QStringLiteral("%1: %2 cars left out: a line of each is longer than %3 bytes")
+                 .arg(path)
+                 .arg(report.tooLong)
+                 .arg(host::kMaxLineBytes));
+      }
+      if (report.cutShort) {
+        Warn(QStringLiteral("%1: the file ends within a car's lines: that car was left out")
+                 .arg(path));
+      }
+    }
+    if (target->Available().count() == startCount) {
+      out_ << "no car added: nothing to write\n";
+      return kDone;
+    }
+    return Write(ListSet{false, true});
+  }
+
+  // ---- move and delete ----------------------------------------------------------
+
+  // The indexes in `side` of the cars the names give, in the order of the
+  // names, each car once; false with the failure told when a name matches
+  // no car, or several without --all.
+  bool Resolve(Side side, std::vector<int>& order) {
+    const CarStore& store = game_.Store(side);
+    for (const QString& name : request_.arguments) {
+      // A terminal may send an accented letter as a letter and a combining
+      // accent; the code page has only the composed form.
+      const std::optional<std::string> bytes =
+          ToGameText(name.normalized(QString::NormalizationForm_C));
+      if (!bytes) {
+        Fail(QStringLiteral("\"%1\": a character of it has no Windows-1252 form, so no car "
+                            "has this name; nothing changed")
+                 .arg(name));
+        return false;
+      }
+      const std::vector<int> found = FindCarsByName(store, *bytes);
+      if (found.empty()) {
+        const Side other = OtherSide(side);
+        const QString hint = FindCarsByName(game_.Store(other), *bytes).empty()
+                                 ? QString()
+                                 : QStringLiteral(" (it is in %1)").arg(ListName(other));
+        Fail(QStringLiteral("no car \"%1\" in %2%3; nothing changed")
+                 .arg(name, ListName(side), hint));
+        return false;
+      }
+      if (found.size() > 1 && !request_.all) {
+        QStringList at;
+        for (int i : found) at << QString::number(i);
+        Fail(QStringLiteral("\"%1\" matches %2 cars of %3 (at %4): give --all to take them "
+                            "all; nothing changed")
+                 .arg(name)
+                 .arg(found.size())
+                 .arg(ListName(side), at.join(QStringLiteral(", "))));
+        return false;
+      }
+      for (int i : found) {
+        if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+      }
+    }
+    return true;
+  }
+
+  // Where the car first at index original stands now that the cars first
+  // at `gone` have left the list.
+  static int Now(int original, const std::vector<int>& gone) {
+    return original - int(std::count_if(gone.begin(), gone.end(),
+                                         [original](int g) { return g < original; }));
+  }
+
+  int Move() {
+    const Side to = *request_.side;
+    const Side from = OtherSide(to);
+    if (!Open()) return kFailed;
+    std::vector<int> order;
+    if (!Resolve(from, order)) return kFailed;
+    std::vector<int> gone;
+    for (int original : order) {
+      const int index = Now(original, gone);
+      const std::string name = game_.Car(from, index).CarName;
+      if (game_.MoveCar(from, index) != MoveOutcome::Moved) {
+        return Fail(QStringLiteral("%1 is full with %2 cars: %3 cannot join it; nothing "
+                                   "changed")
+                        .arg(ListName(to))
+                        .arg(Game::kListCapacity)
+                        .arg(Quoted(name)));
+      }
+      gone.push_back(original);
+      out_ << (request_.dryRun ? "would move " : "moved ") << Quoted(name) << " to "
+           << ListName(to) << '\n';
+    }
+    return Write(ListSet{true, true});
+  }
+
+  int Delete() {
+    const Side side = *request_.side;
+    if (!Open()) return kFailed;
+    std::vector<int> order;
+    if (!Resolve(side, order)) return kFailed;
+    std::vector<int> gone;
+    for (int original : order) {
+      const int index = Now(original, gone);
+      const std::string name = game_.Car(side, index).CarName;
+      game_.RemoveCar(side, index);
+      gone.push_back(original);
+      out_ << (request_.dryRun ? "would delete " : "deleted ") << Quoted(name) << " from "
+           << ListName(side) << '\n';
+    }
+    return Write(ListSet{side == Side::Installed, side == Side::Available});
+  }
+
+  // Writes the lists in `which` with one call of the session.
+  int Write(ListSet which) {
+    const bool emptyAvailable = which.available && game_.Count(Side::Available) == 0;
+    // A missing available.txt has no backup to make.
+    const bool hadAvailable = host::Exists(game_.GameDir() + QStringLiteral("data\\available.txt"));
+    if (request_.dryRun) {
+      if (which.installed) out_ << "would write data/opponent.txt (backup data/opponent.old)\n";
+      if (emptyAvailable) {
+        out_ << "would delete data/available.txt: " << ListName(Side::Available)
+             << " is empty\n";
+      } else if (which.available) {
+        out_ << (hadAvailable ? "would write data/available.txt (backup data/available.old)\n"
+                              : "would write data/available.txt\n");
+      }
+      out_ << "dry run: nothing written\n";
+      return kDone;
+    }
+    const ExportReport report = game_.WriteLists(which);
+    if (report.failure) return Fail(report.failure->error.message());
+    if (which.installed) out_ << "wrote data/opponent.txt (backup data/opponent.old)\n";
+    if (report.availableDeleted) {
+      out_ << "deleted data/available.txt: " << ListName(Side::Available) << " is empty\n";
+    } else if (which.available) {
+      out_ << (hadAvailable ? "wrote data/available.txt (backup data/available.old)\n"
+                            : "wrote data/available.txt\n");
+    }
+    return kDone;
+  }
+
+  // ---- check ----------------------------------------------------------------------
+
+  int Check() {
+    if (!Open()) return kFailed;
+    const CheckReport report = CheckGame(game_.GameDir());
+    for (const Finding& finding : report.findings) out_ << finding.text() << '\n';
+    const int errors = report.errors();
+    const int warnings = report.warnings();
+    out_ << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+         << (warnings == 1 ? " warning\n" : " warnings\n");
+    return errors > 0 ? kFailed : kDone;
+  }
+
+  const Request& request_;
+  QTextStream& out_;
+  QTextStream& err_;
+  Game game_;
+  host::GameLock lock_;
+};
+
+}  // namespace
+
+int RunRequest(const Request& request, QTextStream& out, QTextStream& err) {
+  // The session is large (two stores of 4097 cars): it lives on the heap.
+  auto run = std::make_unique<CommandRun>(request, out, err);
+  return run->Execute();
+}
+
+}  // namespace velk::cli

@@ -1,0 +1,60 @@
+#include "host/GameLock.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace velk::host {
+namespace {
+
+constexpr std::chrono::milliseconds kRetryEvery{25};
+
+FileError LockError(const QString& dir, const QString& reason) {
+  return FileError{QStringLiteral("lock"), dir, reason};
+}
+
+}  // namespace
+
+GameLock::~GameLock() { Release(); }
+
+void GameLock::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing the only descriptor drops the lock
+  fd_ = -1;
+}
+
+FileStatus GameLock::Acquire(const QString& dir, std::chrono::milliseconds wait) {
+  Release();
+  const QByteArray native = QFile::encodeName(dir);
+  int fd;
+  do {
+    fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LockError(dir, QString::fromLocal8Bit(std::strerror(errno)));
+
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return std::nullopt;
+    }
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      if (err != EWOULDBLOCK) return LockError(dir, QString::fromLocal8Bit(std::strerror(err)));
+      return LockError(dir, QStringLiteral("another velk-cli is changing this game "
+                                           "(waited %1 s)")
+                                .arg(double(wait.count()) / 1000.0));
+    }
+    std::this_thread::sleep_for(kRetryEvery);
+  }
+}
+
+}  // namespace velk::host

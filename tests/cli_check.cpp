@@ -1,0 +1,133 @@
+// velk-cli check on games made to hold one fault each: every finding is
+// reported at its file and line, errors fail the check and warnings do not.
+#include "tests/cli_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace velk::tests {
+namespace {
+
+using ::testing::HasSubstr;
+
+// The eleven field lines of a car of that name, CR LF after each.
+std::string Fields(const std::string& name) {
+  return "Driver\r\nDrv\r\n" + name + "\r\n1\r\n2\r\n3\r\nf.txt\r\n8\r\n9\r\n10\r\n11\r\n";
+}
+
+struct CheckCase {
+  const char* label;
+  std::function<void(TempDir&)> make;  // changes the clean game
+  int status;
+  // Each a part of one line of the report; "@" stands for the game
+  // directory.
+  std::vector<std::string> findings;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.label; }
+
+class CliCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CliCheck, ReportsEachFindingAtItsFileAndLine) {
+  const CheckCase& c = GetParam();
+  const std::string available = WrittenList({Fields("Cee")});
+  CliGame game(WrittenList({Fields("Ay"), Fields("Bee")}), &available);
+  game.dir.write(QStringLiteral("data/Ay.C2C"), "// OPPONENT \r\n" + Fields("Ay"));
+  c.make(game.dir);
+  const Snapshot before = TakeSnapshot(game.dir);
+
+  const CliRun run = game.Run({QStringLiteral("check")});
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  const std::vector<std::string> lines = SplitLines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.size(), c.findings.size() + 1) << run.out;
+  for (const std::string& finding : c.findings) {
+    std::string expected;
+    for (char ch : finding) expected += ch == '@' ? game.dir.root().toStdString() : std::string(1, ch);
+    EXPECT_THAT(run.out, HasSubstr(expected));
+  }
+  EXPECT_EQ(TakeSnapshot(game.dir), before) << "check writes nothing";
+}
+
+// Line numbers in a written list: 1 is the count, car k's header is line
+// 2 + 14k and its name is three lines below.
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliCheck,
+    ::testing::Values(
+        CheckCase{"Clean", [](TempDir&) {}, 0, {}},
+        CheckCase{"RecordCutShort",
+                  [](TempDir& d) {
+                    d.write("data/opponent.txt",
+                            WrittenList({Fields("Ay")}) + "// OPPONENT  1\r\nDriver\r\nDrv\r\nBee\r\n");
+                  },
+                  1,
+                  {"@data/opponent.txt:16: error: the car that begins here is cut short: the file "
+                   "ends after 3 of its 11 field lines"}},
+        CheckCase{"TooManyRecords",
+                  [](TempDir& d) {
+                    std::string list;
+                    for (int i = 0; i < 4098; ++i) list += "// OP\r\n" + Fields("Car" + std::to_string(i));
+                    d.write("data/available.txt", list);
+                  },
+                  1,
+                  {"@data/available.txt:49165: error: car 4098 of the list: a list holds at most "
+                   "4097 cars"}},
+        CheckCase{"LineOverTheCap",
+                  [](TempDir& d) {
+                    d.write("data/opponent.txt",
+                            WrittenList({Fields("Ay"), "Driver\r\n" + std::string(32768, 'x') +
+                                                           "\r\nBee\r\n1\r\n2\r\n3\r\nf\r\n8\r\n9\r\n10\r\n11\r\n"}));
+                  },
+                  1,
+                  {"@data/opponent.txt:18: error: the line is 32768 bytes long; the readers take at "
+                   "most 32767"}},
+        CheckCase{"LineAtTheCapIsFine",
+                  [](TempDir& d) {
+                    d.write("data/opponent.txt",
+                            WrittenList({Fields("Ay"), "Driver\r\n" + std::string(32767, 'x') +
+                                                           "\r\nBee\r\n1\r\n2\r\n3\r\nf\r\n8\r\n9\r\n10\r\n11\r\n"}));
+                  },
+                  0, {}},
+        CheckCase{"CaseTwinLists",
+                  [](TempDir& d) { d.write("data/OPPONENT.TXT", WrittenList({})); }, 1,
+                  {"@data/opponent.txt: error: its name equals OPPONENT.TXT but for letter case"}},
+        CheckCase{"CaseTwinCarFiles",
+                  [](TempDir& d) { d.write("data/AY.c2c", "// OPPONENT \r\n" + Fields("Ay")); }, 1,
+                  {"@data/Ay.C2C: error: its name equals AY.c2c but for letter case"}},
+        CheckCase{"CarFileCutShort",
+                  [](TempDir& d) { d.write("data/Bee.C2C", "// OPPONENT \r\nDriver\r\nDrv\r\n"); }, 1,
+                  {"@data/Bee.C2C:3: error: the car file is cut short: it holds 3 of its 12 lines"}},
+        CheckCase{"NameThatCannotBeAFileName",
+                  [](TempDir& d) {
+                    d.write("data/opponent.txt", WrittenList({Fields("Ay"), Fields("AC/DC")}));
+                  },
+                  0,
+                  {"@data/opponent.txt:19: warning: the car name \"AC/DC\" cannot be a file name"}},
+        CheckCase{"TwiceInOneList",
+                  [](TempDir& d) {
+                    d.write("data/opponent.txt", WrittenList({Fields("Ay"), Fields(" AY\t")}));
+                  },
+                  0,
+                  {"@data/opponent.txt:19: warning: the car \" AY\t\" is in this list twice: also at "
+                   "line 5"}},
+        CheckCase{"InBothLists",
+                  [](TempDir& d) { d.write("data/available.txt", WrittenList({Fields("bee")})); }, 0,
+                  {"@data/available.txt:5: warning: the car \"bee\" is in both lists: also at "
+                   "@data/opponent.txt:19"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(CliCheckSummary, CountsErrorsAndWarnings) {
+  CliGame game(WrittenList({Fields("Ay"), Fields("ay")}), nullptr);
+  game.dir.write(QStringLiteral("data/x.C2C"), "");
+  const CliRun run = game.Run({QStringLiteral("check")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.out, HasSubstr("\n1 error, 1 warning\n"));
+  EXPECT_THAT(run.out, HasSubstr(game.dir.root().toStdString() +
+                                 "data/x.C2C: error: the car file is cut short: it holds 0 of "
+                                 "its 12 lines"));
+}
+
+}  // namespace
+}  // namespace velk::tests
