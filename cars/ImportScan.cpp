@@ -85,7 +85,7 @@ class Scan {
   // The new car files' names reach the disk with one flush of the data
   // directory (each file's content was flushed before it took its name).
   void Finish() {
-    if (written_ > 0) host::SyncDirectory(listing_.path()).reset();
+    if (written_ > 0) static_cast<void>(host::SyncDirectory(listing_.path()));
   }
 
  private:

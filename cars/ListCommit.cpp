@@ -123,7 +123,7 @@ CommitReport ListCommit::Commit() {
   if (!error) error = host::SyncDirectory(dir_);
   if (error) {
     // Nothing was replaced; the prepared files go with the commit.
-    host::DeleteFile(dir_ + kCommitMarkerName).reset();
+    static_cast<void>(host::DeleteFile(dir_ + kCommitMarkerName));
     report.error = error;
     return report;
   }
