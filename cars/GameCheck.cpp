@@ -19,15 +19,6 @@
 namespace velk {
 namespace {
 
-bool IsRecordHeader(const std::string& line) {
-  static constexpr char kHeader[] = "// OP";
-  if (line.size() < 5) return false;
-  for (int i = 0; i < 5; ++i) {
-    if (UpperGameChar(line[i]) != kHeader[i]) return false;
-  }
-  return true;
-}
-
 bool IsCarFileName(const QString& name) {
   return name.endsWith(QLatin1String(".C2C"), Qt::CaseInsensitive);
 }

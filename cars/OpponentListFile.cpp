@@ -6,9 +6,8 @@
 #include <string>
 
 namespace velk {
-namespace {
 
-bool IsRecordHeader(const std::string& line) {
+bool IsRecordHeader(std::string_view line) {
   static constexpr char kHeader[] = "// OP";
   if (line.size() < 5) return false;
   for (int i = 0; i < 5; ++i) {
@@ -16,6 +15,8 @@ bool IsRecordHeader(const std::string& line) {
   }
   return true;
 }
+
+namespace {
 
 // The list reader's block: below malloc's mapping threshold (128 KiB).
 constexpr size_t kListReadBlock = 64 * 1024;

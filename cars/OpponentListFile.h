@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 #include <cstdint>
 
 namespace velk {
@@ -38,6 +40,10 @@ struct ListReadReport {
   // and nothing past its capacity was read.
   bool tooMany = false;
 };
+
+// True for a line that starts a record: its first five characters,
+// upper-cased, are "// OP".
+bool IsRecordHeader(std::string_view line);
 
 // Reads the file at path into store from slot 0 (its count is set to 0
 // first). A file that is too large or has a line too long is refused (see
