@@ -426,11 +426,22 @@ QString DirectoryListing::Find(const QString& name) const {
 
 void DirectoryListing::Add(const QString& name) { Enter(Native(name)); }
 
-QStringList CaseTwins(const QString& dirPath, const QString& name) {
+namespace {
+
+// A directory path given with either separator, in the file system's bytes
+// and with a final '/'.
+QByteArray NativeDir(const QString& dirPath) {
   QString p = dirPath;
   p.replace(QLatin1Char('\\'), QLatin1Char('/'));
   QByteArray dir = Native(p);
   if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
+  return dir;
+}
+
+}  // namespace
+
+QStringList CaseTwins(const QString& dirPath, const QString& name) {
+  const QByteArray dir = NativeDir(dirPath);
   std::vector<QByteArray> names;
   ReadEntries(dir, names);
   const QByteArray wanted = Native(name);
@@ -460,10 +471,7 @@ bool IsTemporaryName(const QString& name, int64_t* pid) {
 }
 
 int RemoveStaleTemporaries(const QString& dirPath) {
-  QString p = dirPath;
-  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  QByteArray dir = Native(p);
-  if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
+  const QByteArray dir = NativeDir(dirPath);
   std::vector<QByteArray> names;
   ReadEntries(dir, names);
   int removed = 0;
