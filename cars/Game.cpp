@@ -80,23 +80,23 @@ int Game::RemoveStaleTemporaryFiles() {
 
 std::vector<CaseTwinFinding> Game::FindCaseTwins() const {
   std::vector<CaseTwinFinding> found;
-  const auto look = [&](const QString& dir, const QString& name, const QString& spelled) {
-    const QStringList twins = host::CaseTwins(dir, name);
-    if (twins.size() < 2) return;
-    CaseTwinFinding finding;
+  // The files of one directory, each as the game writes it after GameDir;
+  // each directory is read once for all of them.
+  const auto look = [&](const QString& dir, const QStringList& files) {
+    QStringList names;
+    for (const QString& file : files) names << file.mid(file.lastIndexOf(QLatin1Char('\\')) + 1);
+    const std::vector<QStringList> twins = host::CaseTwins(dir, names);
     const QString base = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-    for (const QString& twin : twins) finding.names << base + twin;
-    finding.used = host::ResolvePath(gameDir_ + spelled);
-    found.push_back(finding);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+      if (twins[size_t(i)].size() < 2) continue;
+      CaseTwinFinding finding;
+      for (const QString& twin : twins[size_t(i)]) finding.names << base + twin;
+      finding.used = host::ResolvePath(gameDir_ + files[i]);
+      found.push_back(finding);
+    }
   };
-  const QString game = host::ResolvePath(gameDir_);
-  look(game, kDataDir, kDataDir);
-  look(game, kArchive, kArchive);
-  look(game, kArchiveBackup, kArchiveBackup);
-  const QString data = DataDir();
-  for (const QString& file : {kOpponentFile, kAvailableFile, kOpponentBackup, kAvailableBackup}) {
-    look(data, file.mid(file.indexOf(QLatin1Char('\\')) + 1), file);
-  }
+  look(host::ResolvePath(gameDir_), {kDataDir, kArchive, kArchiveBackup});
+  look(DataDir(), {kOpponentFile, kAvailableFile, kOpponentBackup, kAvailableBackup});
   return found;
 }
 

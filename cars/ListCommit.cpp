@@ -151,7 +151,7 @@ CommitReport FinishInterruptedCommit(const QString& dataDir) {
   const QString dir = WithSlash(dataDir);
   CommitReport report;
   const QString markerPath = dir + kCommitMarkerName;
-  if (!host::Exists(markerPath)) return report;
+  if (!host::ExistsAsSpelled(markerPath)) return report;
 
   std::vector<MarkerStep> steps;
   if (!ReadMarker(markerPath, steps)) {
@@ -165,7 +165,7 @@ CommitReport FinishInterruptedCommit(const QString& dataDir) {
     host::FileStatus error;
     if (step.temp.isEmpty()) {
       error = host::DeleteFile(target);
-    } else if (host::Exists(dir + step.temp)) {
+    } else if (host::ExistsAsSpelled(dir + step.temp)) {
       error = host::RenameFile(dir + step.temp, target);
     }
     // A prepared file that is gone was put in place before the kill.

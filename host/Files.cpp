@@ -156,7 +156,28 @@ QByteArray FindIn(const std::vector<QByteArray>& names, const QByteArray& name) 
   }
   return {};
 }
-
+// True when the directory surely holds an entry spelled exactly name, told
+// without reading the directory: the name answers, and the same name with
+// the case of its ASCII letters turned over does not. Then the directory
+// tells spellings apart and the entry that answered is this one. On a file
+// system that takes any spelling (exFAT), beside a case twin, or for a name
+// without ASCII letters, it is false and the listing decides.
+bool SpelledExactly(const QByteArray& dir, const QByteArray& name) {
+  QByteArray turned = name;
+  bool letters = false;
+  for (char& c : turned) {
+    if (c >= 'a' && c <= 'z') {
+      c = char(c - ('a' - 'A'));
+      letters = true;
+    } else if (c >= 'A' && c <= 'Z') {
+      c = char(c + ('a' - 'A'));
+      letters = true;
+    }
+  }
+  struct stat st;
+  if (!letters || ::lstat((dir + name).constData(), &st) != 0) return false;
+  return ::lstat((dir + turned).constData(), &st) != 0 && errno == ENOENT;
+}
 
 ResolvedName Resolve(const QString& path) {
   QString p = path;
@@ -179,9 +200,12 @@ ResolvedName Resolve(const QString& path) {
       struct stat st;
       // A directory on the way that answers to the spelling given is taken
       // as it is: every spelling leads to the same place. The last
-      // component is always looked up in its directory's listing.
-      const bool quick = i < last && ::stat((current + part).constData(), &st) == 0 &&
-                         S_ISDIR(st.st_mode);
+      // component is looked up in its directory's listing unless its exact
+      // spelling is surely there (a directory of thousands of car files is
+      // not read for each name).
+      const bool quick = (i < last && ::stat((current + part).constData(), &st) == 0 &&
+                          S_ISDIR(st.st_mode)) ||
+                         (i == last && SpelledExactly(current, part));
       if (!quick) {
         ReadEntries(current, names);
         const QByteArray found = FindIn(names, part);
@@ -440,17 +464,24 @@ QByteArray NativeDir(const QString& dirPath) {
 
 }  // namespace
 
-QStringList CaseTwins(const QString& dirPath, const QString& name) {
-  const QByteArray dir = NativeDir(dirPath);
-  std::vector<QByteArray> names;
-  ReadEntries(dir, names);
-  const QByteArray wanted = Native(name);
-  const QByteArray folded = FoldedName(wanted);
-  QStringList twins;
-  for (const QByteArray& n : names) {
-    if (SameName(n, wanted, folded)) twins << QFile::decodeName(n);
+std::vector<QStringList> CaseTwins(const QString& dirPath, const QStringList& names) {
+  std::vector<QByteArray> entries;
+  ReadEntries(NativeDir(dirPath), entries);
+  std::vector<QStringList> twins;
+  for (const QString& name : names) {
+    const QByteArray wanted = Native(name);
+    const QByteArray folded = FoldedName(wanted);
+    QStringList found;
+    for (const QByteArray& n : entries) {
+      if (SameName(n, wanted, folded)) found << QFile::decodeName(n);
+    }
+    twins.push_back(found);
   }
   return twins;
+}
+
+QStringList CaseTwins(const QString& dirPath, const QString& name) {
+  return CaseTwins(dirPath, QStringList{name}).front();
 }
 
 QString ResolvePath(const QString& path) { return QFile::decodeName(Resolve(path).path); }
@@ -460,6 +491,11 @@ bool Exists(const QString& path) {
   if (!r.found || r.path.endsWith('/')) return false;
   struct stat st;
   return ::stat(r.path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ExistsAsSpelled(const QString& path) {
+  struct stat st;
+  return !path.isEmpty() && ::lstat(Native(path).constData(), &st) == 0;
 }
 
 bool IsTemporaryName(const QString& name, int64_t* pid) {

@@ -88,6 +88,8 @@ class DirectoryListing {
 // names the game (on Windows) cannot tell apart. Empty when the directory
 // cannot be read.
 QStringList CaseTwins(const QString& dirPath, const QString& name);
+// The same for several names, the directory read once: one list a name.
+std::vector<QStringList> CaseTwins(const QString& dirPath, const QStringList& names);
 
 // Turns backslashes into '/' and resolves each component against what is on
 // disk as the game's Windows layer does: the exact spelling when the
@@ -103,6 +105,11 @@ QString ResolvePath(const QString& path);
 // directory listing (so also on file systems that take any spelling). An
 // empty path never exists. A symbolic link counts when it leads to a file.
 bool Exists(const QString& path);
+
+// True when anything stands at exactly this path, its names taken as
+// spelled (nothing is looked up without regard to case, no directory is
+// read): for the program's own files, whose names it writes itself.
+bool ExistsAsSpelled(const QString& path);
 
 // True for the names of our temporary files: ".velk-<pid>-<hex>.tmp". No
 // game file has such a name (they never end in ".C2C" or ".txt"). When pid
