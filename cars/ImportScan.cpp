@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <optional>
 #include <string>
 
 namespace velk {
@@ -39,6 +40,10 @@ class Scan {
   Scan(const QString& gameDir, const ImportStores& stores, ImportListener& listener,
        ImportReport& report)
       : gameDir_(gameDir), stores_(stores), listener_(listener), report_(report) {
+    // The data directory is read once for the run.
+    if (stores_.writeCarFiles) {
+      listing_.emplace(host::ResolvePath(gameDir_ + QStringLiteral("data")));
+    }
     // Rebuilt for every run from both stores as they are now, so no other
     // command needs to keep it up to date.
     known_.AddStore(stores_.available);
@@ -67,11 +72,12 @@ class Scan {
       listener_.CarFileNameRefused(record);
       return;
     }
+    if (!listing_) return;
     const QString name = CarFileName(record);
-    const QString onDisk = listing_.Find(name);
+    const QString onDisk = listing_->Find(name);
     if (!onDisk.isEmpty()) {
-      listener_.CarFileExists(record, listing_.path() + onDisk);
-    } else if (auto error = WriteCarFile(listing_, name, record)) {
+      listener_.CarFileExists(record, listing_->path() + onDisk);
+    } else if (auto error = WriteCarFile(*listing_, name, record)) {
       if (report_.carFilesFailed++ == 0) {
         report_.firstFailedCar = record.CarName;
         report_.firstCarFileError = error;
@@ -85,7 +91,7 @@ class Scan {
   // The new car files' names reach the disk with one flush of the data
   // directory (each file's content was flushed before it took its name).
   void Finish() {
-    if (written_ > 0) static_cast<void>(host::SyncDirectory(listing_.path()));
+    if (written_ > 0) static_cast<void>(host::SyncDirectory(listing_->path()));
   }
 
  private:
@@ -94,8 +100,7 @@ class Scan {
   ImportListener& listener_;
   ImportReport& report_;
   CarKeyIndex known_;
-  // The data directory, read once for the run.
-  host::DirectoryListing listing_{host::ResolvePath(gameDir_ + QStringLiteral("data"))};
+  std::optional<host::DirectoryListing> listing_;
   int written_ = 0;
 };
 

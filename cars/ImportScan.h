@@ -78,6 +78,9 @@ struct ImportStores {
   // The working record: each block's eleven lines are read into it.
   CarRecord& importRecord;
   AppendToAvailable append = {};
+  // False: each new car is added but no car file is looked for or written
+  // (a dry run that only tells what would change).
+  bool writeCarFiles = true;
 };
 
 // Scans the file at path from its start line (the first line whose first 13

@@ -19,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -70,11 +69,10 @@ class ImportPrinter : public GameListener {
 
   void CarAdded(const CarRecord& car) override {
     out_ << file_ << (dryRun_ ? ": would add " : ": added ") << Quoted(car.CarName) << '\n';
-    // The dry run scans into a scratch directory; the game's own car
-    // files decide what would be written.
+    // The dry run writes no car file; the game's own car files decide
+    // what would be written.
     if (!dryRun_ || !CanBeCarFileName(car.CarName)) return;
-    const QString spelled = CarFilePath(gameDir_, car);
-    const QString name = spelled.mid(spelled.lastIndexOf(QLatin1Char('\\')) + 1);
+    const QString name = CarFileName(car);
     const QString found = dataListing_->Find(name);
     if (!found.isEmpty()) {
       out_ << "  its car file exists already and would be left as it is: "
@@ -107,8 +105,7 @@ class ImportPrinter : public GameListener {
 };
 
 // Where the cars of an import go: the session itself, or for a dry run
-// copies of its lists, with car files written into a scratch directory
-// that goes with the run.
+// copies of its lists, and no car file is written.
 class ImportTarget {
  public:
   virtual ~ImportTarget() = default;
@@ -137,24 +134,23 @@ class SessionTarget : public ImportTarget {
 
 class DryRunTarget : public ImportTarget {
  public:
-  explicit DryRunTarget(const Game& game) {
+  explicit DryRunTarget(const Game& game) : gameDir_(game.GameDir()) {
     CopyStore(game.Store(Side::Installed), installed_);
     CopyStore(game.Store(Side::Available), available_);
-    QDir().mkpath(scratch_.path() + QStringLiteral("/data"));
   }
-  bool ok() const { return scratch_.isValid(); }
   const CarStore& Available() const override { return available_; }
   CarFileImportReport CarFile(const QString& path) override {
     return ImportCarFile(path, available_);
   }
   ImportReport DataFile(const QString& path, ImportListener& listener) override {
-    return ImportFromDataFile(path, scratch_.path() + QLatin1Char('/'),
-                              ImportStores{installed_, available_, record_}, listener);
+    ImportStores stores{installed_, available_, record_};
+    stores.writeCarFiles = false;
+    return ImportFromDataFile(path, gameDir_, stores, listener);
   }
   void DropLastAvailable() override { available_.RemoveLast(); }
 
  private:
-  QTemporaryDir scratch_;
+  const QString gameDir_;
   CarStore installed_;
   CarStore available_;
   CarRecord record_;
@@ -196,20 +192,14 @@ class CommandRun {
   // The program file of the game named by --game, or of the one game found.
   bool Locate(QString& exe) {
     if (request_.game.isEmpty()) return Discover(exe);
-    const QFileInfo info(request_.game);
+    // The game's names in any letter case, as everywhere else.
+    const QFileInfo info(host::ResolvePath(request_.game));
     if (!info.exists()) {
       Fail(QStringLiteral("%1: no such file or directory").arg(request_.game));
       return false;
     }
     if (info.isDir()) {
-      const QDir dir(info.absoluteFilePath());
-      exe = dir.filePath(QStringLiteral("carma2.exe"));
-      for (const QString& name : dir.entryList(QDir::Files)) {
-        if (name.compare(QLatin1String("carma2.exe"), Qt::CaseInsensitive) == 0) {
-          exe = dir.filePath(name);
-          break;
-        }
-      }
+      exe = host::ResolvePath(QDir(info.absoluteFilePath()).filePath(QStringLiteral("carma2.exe")));
       return true;
     }
     if (info.fileName().compare(QLatin1String("carma2.exe"), Qt::CaseInsensitive) != 0) {
@@ -379,9 +369,7 @@ class CommandRun {
     ImportPrinter printer(out_, err_, game_.GameDir(), dry);
     std::unique_ptr<ImportTarget> target;
     if (dry) {
-      auto scratch = std::make_unique<DryRunTarget>(game_);
-      if (!scratch->ok()) return Fail(QStringLiteral("could not make a scratch directory"));
-      target = std::move(scratch);
+      target = std::make_unique<DryRunTarget>(game_);
     } else {
       game_.SetListener(&printer);
       target = std::make_unique<SessionTarget>(game_);

@@ -433,7 +433,9 @@ TEST(CliGameLocation, AGameWithoutItsListGetsTheDataCheckText) {
 TEST(CliGameLocation, TheDirectoryOrItsProgramFileInAnyCase) {
   CliGame game(kInstalledAB, &kAvailableC);
   QFile::rename(game.game(), game.dir.path(QStringLiteral("Carma2.Exe")));
-  for (const QString& path : {game.dir.root(), game.dir.path(QStringLiteral("Carma2.Exe"))}) {
+  // Also a spelling other than the one on disk, as the game would take it.
+  for (const QString& path : {game.dir.root(), game.dir.path(QStringLiteral("Carma2.Exe")),
+                              game.dir.path(QStringLiteral("CARMA2.EXE"))}) {
     const CliRun run = RunCli(QStringList{QStringLiteral("--game"), path, QStringLiteral("list")});
     EXPECT_EQ(run.status, 0) << path.toStdString() << run.err;
   }
