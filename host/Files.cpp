@@ -38,6 +38,16 @@ FileError MakeError(const QString& operation, const QString& path, const QString
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
+// A directory path given with either separator, in the file system's bytes
+// and with a final '/'.
+QByteArray NativeDir(const QString& dirPath) {
+  QString p = dirPath;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QByteArray dir = Native(p);
+  if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
+  return dir;
+}
+
 // ---- injected faults (tests only) -----------------------------------------
 
 struct Fault {
@@ -423,15 +433,14 @@ FileStatus InstallNative(const QByteArray& temp, const QByteArray& target, const
 // ---- names -------------------------------------------------------------------
 
 DirectoryListing::DirectoryListing(const QString& dirPath) {
-  QString p = dirPath;
-  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  QByteArray dir = Native(p);
-  if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
+  const QByteArray dir = NativeDir(dirPath);
   dir_ = QFile::decodeName(dir);
   int err = 0;
   std::vector<QByteArray> names;
   if (!ReadEntries(dir, names, &err)) {
-    error_ = MakeError(QStringLiteral("read the directory"), p, SystemReason(err));
+    error_ = MakeError(QStringLiteral("read the directory"),
+                       QString(dirPath).replace(QLatin1Char('\\'), QLatin1Char('/')),
+                       SystemReason(err));
   }
   for (const QByteArray& n : names) Enter(n);
 }
@@ -449,20 +458,6 @@ QString DirectoryListing::Find(const QString& name) const {
 }
 
 void DirectoryListing::Add(const QString& name) { Enter(Native(name)); }
-
-namespace {
-
-// A directory path given with either separator, in the file system's bytes
-// and with a final '/'.
-QByteArray NativeDir(const QString& dirPath) {
-  QString p = dirPath;
-  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  QByteArray dir = Native(p);
-  if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
-  return dir;
-}
-
-}  // namespace
 
 std::vector<QStringList> CaseTwins(const QString& dirPath, const QStringList& names) {
   std::vector<QByteArray> entries;
@@ -717,11 +712,6 @@ FileStatus WriteEmptyFile(const QString& path) {
 
 // ---- staged replacement --------------------------------------------------------------
 
-FileStatus Install(const PreparedFile& prepared) {
-  return InstallNative(Native(prepared.temp), Native(prepared.target), prepared.target,
-                       QStringLiteral("replace"));
-}
-
 void Discard(const PreparedFile& prepared) {
   if (!prepared.temp.isEmpty()) ::unlink(Native(prepared.temp).constData());
 }
@@ -769,7 +759,8 @@ FileStatus PrepareCopy(const QString& source, const QString& destination,
 FileStatus CopyFile(const QString& source, const QString& destination) {
   PreparedFile prepared;
   if (auto error = PrepareCopy(source, destination, prepared)) return error;
-  if (auto error = Install(prepared)) {
+  if (auto error = InstallNative(Native(prepared.temp), Native(prepared.target),
+                                 prepared.target, QStringLiteral("replace"))) {
     error->operation = QStringLiteral("copy %1 to").arg(ResolvePath(source));
     return error;
   }
@@ -810,12 +801,11 @@ FileStatus RenameFile(const QString& from, const QString& to) {
 }
 
 FileStatus SyncDirectory(const QString& dir) {
-  QString p = dir;
-  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  QByteArray native = Native(p);
-  if (!native.isEmpty() && !native.endsWith('/')) native += '/';
+  const QString shown = QString(dir).replace(QLatin1Char('\\'), QLatin1Char('/'));
   QString reason;
-  if (SyncDir(native, p, &reason)) return MakeError(QStringLiteral("write"), p, reason);
+  if (SyncDir(NativeDir(dir), shown, &reason)) {
+    return MakeError(QStringLiteral("write"), shown, reason);
+  }
   return std::nullopt;
 }
 

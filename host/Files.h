@@ -146,19 +146,13 @@ int RemoveStaleTemporaries(const QString& dir);
 // ---- staged replacement --------------------------------------------------------------
 
 // A replacement written in full and flushed to disk in `temp`, beside
-// `target`, not yet in place. Install puts it there, Discard drops it; one
-// of the two must follow.
+// `target`, not yet in place. RenameFile(temp, target) puts it there (the
+// lists' commit, cars/ListCommit.h, does so for several at once), Discard
+// drops it; one of the two must follow.
 struct PreparedFile {
   QString temp;
   QString target;
 };
-
-// Renames prepared.temp over prepared.target (rename(2): the target's name
-// holds the old file or the new one, never neither; a link at the name is
-// replaced) and flushes the directory. On failure the temporary file is
-// removed and the target is as it was. After a failure to flush the
-// directory the new file is in place but may not survive a crash.
-[[nodiscard]] FileStatus Install(const PreparedFile& prepared);
 
 // Removes the temporary file; the target is untouched.
 void Discard(const PreparedFile& prepared);
@@ -212,7 +206,7 @@ class TextWriter {
   // Writes out and flushes the content, then puts the file in place.
   [[nodiscard]] FileStatus Commit();
   // Replace mode only: writes out and flushes the content without putting
-  // it in place, and hands the temporary file to the caller (Install or
+  // it in place, and hands the temporary file to the caller (RenameFile or
   // Discard it). The writer is finished either way.
   [[nodiscard]] FileStatus Prepare(PreparedFile& prepared);
 

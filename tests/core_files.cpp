@@ -445,8 +445,8 @@ TEST_F(SafeWriteTest, PreparedFilesWaitUntilInstalledOrDiscarded) {
   EXPECT_EQ(dir.list("data").size(), 4);
   EXPECT_TRUE(host::IsTemporaryName(QFileInfo(list.temp).fileName()));
 
-  ASSERT_FALSE(host::Install(backup));
-  ASSERT_FALSE(host::Install(list));
+  ASSERT_FALSE(host::RenameFile(backup.temp, backup.target));
+  ASSERT_FALSE(host::RenameFile(list.temp, list.target));
   EXPECT_EQ(dir.read("data/opponent.old"), "old list\r\n");
   EXPECT_EQ(dir.read("data/opponent.txt"), "new list\r\n");
   EXPECT_EQ(dir.list("data"), (QStringList{"opponent.old", "opponent.txt"}));
@@ -455,13 +455,16 @@ TEST_F(SafeWriteTest, PreparedFilesWaitUntilInstalledOrDiscarded) {
   host::Discard(backup);
   EXPECT_EQ(dir.list("data"), (QStringList{"opponent.old", "opponent.txt"}));
 
-  // An install that fails leaves the target and no temporary file.
+  // A rename that fails leaves the target, and the prepared file waits
+  // (the lists' commit puts it in place later).
   ASSERT_FALSE(host::PrepareCopy(dir.root() + "data\\opponent.txt", dir.root() + "data\\opponent.old", backup));
   host::seam::InjectErrno(FileOp::Rename, "opponent.old", EROFS);
-  const auto error = host::Install(backup);
+  const auto error = host::RenameFile(backup.temp, backup.target);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->reason, "Read-only file system");
   EXPECT_EQ(dir.read("data/opponent.old"), "old list\r\n");
+  EXPECT_EQ(dir.list("data").size(), 3);
+  host::Discard(backup);
   EXPECT_EQ(dir.list("data"), (QStringList{"opponent.old", "opponent.txt"}));
 }
 
