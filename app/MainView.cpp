@@ -408,8 +408,8 @@ void MainView::RefreshCounts() {
   ui_.CarsAvailNo->setText(QString::number(game_.Count(Side::Available)));
 }
 
-void MainView::ShowDetails(const CarRecord& car) {
-  const std::pair<QLineEdit*, const std::string*> boxes[] = {
+void MainView::ShowDetails(CarView car) {
+  const std::pair<QLineEdit*, const std::string_view*> boxes[] = {
       {ui_.CarNameBox, &car.CarName},         {ui_.DriverNameBox, &car.DriverName},
       {ui_.SDriverBox, &car.ShortDriverName}, {ui_.FileNameBox, &car.FileName},
       {ui_.StrengthBox, &car.Strength},       {ui_.CostToBuyBox, &car.CostToBuy},

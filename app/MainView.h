@@ -146,7 +146,7 @@ class MainView : public QWidget {
   void RefreshCounts();
   // Fills the seven detail boxes from the car, decoded for display; each box
   // shows the start of its text.
-  void ShowDetails(const CarRecord& car);
+  void ShowDetails(CarView car);
   void ReportFileError(const host::FileError& error);
   // The import's messages about one car's car file, shown while the scan
   // waits (MainViewImport.cpp).

@@ -71,7 +71,7 @@ const std::vector<std::string>& AllNames() {
     CarStore store;
     for (const char* list : {"lists/full-installed.txt", "lists/full-available.txt"}) {
       ReadOpponentList(DataPath(list), store, ListVariant::Installed);
-      for (int k = 0; k < store.count(); ++k) out.push_back(store.slot(k).CarName);
+      for (int k = 0; k < store.count(); ++k) out.emplace_back(store.slot(k).CarName);
     }
     return out;
   }();

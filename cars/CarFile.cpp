@@ -6,17 +6,17 @@
 
 namespace velk {
 
-QString CarFileName(const CarRecord& record) {
+QString CarFileName(CarView record) {
   return host::FromGameText(TidyName(record.CarName)) + QStringLiteral(".C2C");
 }
 
-QString CarFilePath(const QString& gameDir, const CarRecord& record) {
+QString CarFilePath(const QString& gameDir, CarView record) {
   return gameDir + QStringLiteral("data\\") + CarFileName(record);
 }
 
 namespace {
 
-host::FileStatus WriteLines(host::TextWriter& writer, const CarRecord& record) {
+host::FileStatus WriteLines(host::TextWriter& writer, CarView record) {
   writer.WriteLine("// OPPONENT ");
   for (int f = 0; f < CarRecord::kFieldCount; ++f) writer.WriteLine(record.field(f));
   return writer.Commit();
@@ -24,14 +24,14 @@ host::FileStatus WriteLines(host::TextWriter& writer, const CarRecord& record) {
 
 }  // namespace
 
-host::FileStatus WriteCarFile(const QString& path, const CarRecord& record) {
+host::FileStatus WriteCarFile(const QString& path, CarView record) {
   host::TextWriter writer;
   if (auto error = writer.Open(path, host::WriteMode::CreateNew)) return error;
   return WriteLines(writer, record);
 }
 
 host::FileStatus WriteCarFile(host::DirectoryListing& listing, const QString& name,
-                              const CarRecord& record) {
+                              CarView record) {
   host::TextWriter writer;
   if (auto error = writer.OpenNew(listing, name)) return error;
   if (auto error = WriteLines(writer, record)) return error;

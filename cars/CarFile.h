@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cars/CarRecord.h"
+#include "cars/CarView.h"
 #include "host/Files.h"
 
 #include <QString>
@@ -13,18 +14,18 @@ namespace velk {
 
 // gameDir + "data\" + TidyName(CarName) + ".C2C"; gameDir ends in a path
 // separator. The name's bytes are decoded from Windows-1252.
-QString CarFilePath(const QString& gameDir, const CarRecord& record);
+QString CarFilePath(const QString& gameDir, CarView record);
 // The car file's name alone: TidyName(CarName) + ".C2C", decoded.
-QString CarFileName(const CarRecord& record);
+QString CarFileName(CarView record);
 
 // Creates the file at path with the twelve lines of the car. A file already
 // there is never overwritten: it is left as it is and reported. A write that
 // fails leaves no file behind.
-[[nodiscard]] host::FileStatus WriteCarFile(const QString& path, const CarRecord& record);
+[[nodiscard]] host::FileStatus WriteCarFile(const QString& path, CarView record);
 // The same in a directory read once (the import writing many car files): the
 // listing decides whether the name is taken and the new name is added to it.
 [[nodiscard]] host::FileStatus WriteCarFile(host::DirectoryListing& listing, const QString& name,
-                                            const CarRecord& record);
+                                            CarView record);
 
 struct CarFileRead {
   host::FileStatus error;   // could not be opened or read

@@ -8,7 +8,7 @@ const char* const kCarFieldNames[CarRecord::kFieldCount] = {
     "DriverName", "ShortDriverName", "CarName", "Strength", "CostToBuy", "NetAvailability",
     "FileName",   "Line8",           "Line9",   "Line10",   "Line11"};
 
-QJsonObject CarToJson(const CarRecord& car) {
+QJsonObject CarToJson(CarView car) {
   QJsonObject object;
   for (int i = 0; i < CarRecord::kFieldCount; ++i) {
     object.insert(QLatin1String(kCarFieldNames[i]), host::FromGameText(car.field(i)));

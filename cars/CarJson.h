@@ -15,7 +15,7 @@ extern const char* const kCarFieldNames[CarRecord::kFieldCount];
 
 // {"DriverName": ..., ..., "Line11": ...}; each value is the field's bytes
 // decoded by host::FromGameText.
-QJsonObject CarToJson(const CarRecord& car);
+QJsonObject CarToJson(CarView car);
 
 // The cars of slots 0 to count-1 of store, in list order.
 QJsonArray StoreToJson(const CarStore& store);

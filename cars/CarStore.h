@@ -1,11 +1,17 @@
-// A store of cars: 4097 record slots allocated once, and a count. Slots 0 to
-// count-1 hold the cars in list order; slots beyond the count are never read.
+// A store of cars: at most kCapacity cars in list order, their field bytes
+// side by side in one text the store owns. A loaded list keeps the file's
+// text as it was read and points into it, so a long list costs one
+// allocation, not one per field.
 #pragma once
 
 #include "cars/CarRecord.h"
+#include "cars/CarView.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace velk {
@@ -21,39 +27,69 @@ class CarStore {
   int16_t count() const { return count_; }
   bool full() const { return count_ >= kCapacity; }
 
-  // Slot i, 0 <= i < kCapacity.
-  const CarRecord& slot(int i) const { return slots_[i]; }
-  CarRecord& slot(int i) { return slots_[i]; }
+  // The car at index, 0 <= index < count(). The view is valid until the
+  // store next changes.
+  CarView slot(int index) const;
 
-  // Empties the store; the slots keep their buffers for reuse.
-  void Clear() { count_ = 0; }
-  // Counts in the next free slot and returns it for the caller to fill in
-  // place (what it held before is left there: the caller sets every field).
-  // Null when the store is full.
-  CarRecord* AppendSlot() { return full() ? nullptr : &slots_[count_++]; }
+  // Empties the store; its memory is kept for reuse.
+  void Clear();
+
+  // Copies car's fields in behind the last car. A full store is left
+  // unchanged and false is returned. car may view a car of this store.
+  bool Append(CarView car);
+
+  // Removes the car at index (0 <= index < count): later cars move down one
+  // place, keeping their order.
+  void RemoveAt(int index);
+  // Removes the last car, if there is one.
+  void RemoveLast() {
+    if (count_ > 0) RemoveAt(count_ - 1);
+  }
+
+  // ---- loading a file's cars without copying their bytes ------------------
+  // Empties the store and makes text its own: the cars then added with
+  // AppendInText point into it.
+  void AdoptText(std::string text);
+  // The text given to AdoptText, for finding the cars' fields in it.
+  std::string_view text() const { return text_; }
+  // Adds a car whose every field is empty or a part of text(). A full store
+  // is left unchanged and false is returned.
+  bool AppendInText(const std::array<std::string_view, CarRecord::kFieldCount>& fields);
 
   // Exchanges the cars of two stores.
   friend void swap(CarStore& a, CarStore& b) noexcept {
-    std::swap(a.slots_, b.slots_);
+    a.text_.swap(b.text_);
+    std::swap(a.cars_, b.cars_);
     std::swap(a.count_, b.count_);
-  }
-
-  // Counts out the last car (its slot keeps its buffers for reuse).
-  void RemoveLast() {
-    if (count_ > 0) --count_;
+    std::swap(a.liveBytes_, b.liveBytes_);
   }
 
  private:
-  std::unique_ptr<CarRecord[]> slots_;
+  // Where a field's bytes lie in text_.
+  struct Span {
+    uint32_t offset;
+    uint32_t size;
+  };
+  using Car = std::array<Span, CarRecord::kFieldCount>;
+
+  // Rewrites text_ to hold only the live cars' bytes, with room for extra
+  // more; the cars' spans follow.
+  void Compact(size_t extra);
+
+  std::string text_;
+  std::unique_ptr<Car[]> cars_;
   int16_t count_ = 0;
+  // The bytes of text_ that live cars' fields use (the rest is file text
+  // around them, or fields of cars since removed).
+  size_t liveBytes_ = 0;
 };
 
-// Copies record into slot [count] and adds 1 to the count. A full store is
-// left unchanged and false is returned.
-bool AppendCar(CarStore& store, const CarRecord& record);
+// Copies car in behind the last car of store and returns true; a full store
+// is left unchanged and false is returned.
+bool AppendCar(CarStore& store, CarView car);
 
 // Removes the car at index (0 <= index < count): later cars move down one
-// slot, keeping their order, and the count drops by 1.
+// place, keeping their order, and the count drops by 1.
 void RemoveCarAt(CarStore& store, int16_t index);
 
 }  // namespace velk

@@ -176,7 +176,7 @@ ListLoad Game::LoadAvailable() {
 
 // ---- changing the stores ----------------------------------------------------------
 
-bool Game::Append(Side side, const CarRecord& car) {
+bool Game::Append(Side side, CarView car) {
   CarStore& store = MutableStore(side);
   if (store.full()) return false;
   const int row = store.count();
@@ -334,12 +334,12 @@ ExportReport Game::WriteLists(ListSet which) {
 ImportReport Game::ImportDataFile(const QString& path, size_t bufferSize) {
   Adapter adapter(*this, path);
   ImportStores stores{installed_, available_, importRecord_,
-                      [this](const CarRecord& car) { return Append(Side::Available, car); }};
+                      [this](CarView car) { return Append(Side::Available, car); }};
   return ImportFromDataFile(path, gameDir_, stores, adapter, bufferSize);
 }
 
 CarFileImportReport Game::ImportCarFile(const QString& path) {
-  return velk::ImportCarFile(path, available_, [this](const CarRecord& car) {
+  return velk::ImportCarFile(path, available_, [this](CarView car) {
     return Append(Side::Available, car);
   });
 }

@@ -127,7 +127,8 @@ class Game {
   }
   int16_t Count(Side side) const { return Store(side).count(); }
   // The car at row index, 0 <= index < Count(side).
-  const CarRecord& Car(Side side, int index) const { return Store(side).slot(index); }
+  // The view is valid until the next change to that list.
+  CarView Car(Side side, int index) const { return Store(side).slot(index); }
   // The import's working record: the last block read.
   const CarRecord& ImportRecord() const { return importRecord_; }
 
@@ -179,7 +180,7 @@ class Game {
   CarStore& MutableStore(Side side) { return side == Side::Installed ? installed_ : available_; }
   // The only ways a store changes after start-up; the listener is told just
   // before and just after.
-  bool Append(Side side, const CarRecord& car);
+  bool Append(Side side, CarView car);
   void Remove(Side side, int index);
   ListLoad Load(Side side, const QString& path, ListVariant variant);
   void Status(const QString& text);

@@ -66,7 +66,7 @@ class Scan {
       return;
     }
     ++report_.added;
-    listener_.CarAdded(stores_.available.slot(stores_.available.count() - 1));
+    listener_.CarAdded(record);
 
     if (!CanBeCarFileName(record.CarName)) {
       listener_.CarFileNameRefused(record);

@@ -70,7 +70,7 @@ struct ImportReport {
 // How a new car joins the Available store: false when the store is full.
 // Empty: AppendCar on the store itself. The game session passes its own,
 // which tells the lists just before and just after.
-using AppendToAvailable = std::function<bool(const CarRecord&)>;
+using AppendToAvailable = std::function<bool(CarView)>;
 
 struct ImportStores {
   CarStore& installed;

@@ -1,9 +1,11 @@
 #include "cars/OpponentListFile.h"
 
 #include "cars/CarName.h"
-#include "host/LineReader.h"
+#include "host/TextLines.h"
 
+#include <array>
 #include <string>
+#include <utility>
 
 namespace velk {
 
@@ -16,68 +18,76 @@ bool IsRecordHeader(std::string_view line) {
   return true;
 }
 
-namespace {
-
-// The list reader's block: below malloc's mapping threshold (128 KiB).
-constexpr size_t kListReadBlock = 64 * 1024;
-
-}  // namespace
-
 ListReadReport ReadOpponentList(const QString& path, CarStore& store,
                                 ListVariant variant) {
   ListReadReport report;
   store.Clear();
-  // A block of the heap's size, not a fresh mapping of the reader's default
-  // 1 MiB: the block stays in the cache while its lines are copied out, and
-  // the second list of a start-up reuses the memory of the first instead of
-  // faulting in new pages.
-  host::LineReader reader(kListReadBlock);
-  if (auto error = reader.Open(path)) {
+  // The whole file is read in one piece and the store keeps it: the cars'
+  // fields are the parts of it between the line ends.
+  host::InputFile file;
+  if (auto error = file.Open(path)) {
     report.error = error;
     return report;
   }
-  if (reader.fileSize() > kMaxListFileBytes) {
+  if (file.size() > kMaxListFileBytes) {
     report.tooLarge = true;
-    report.fileBytes = reader.fileSize();
+    report.fileBytes = file.size();
     return report;
   }
-  std::string line;
-  std::string driver;
-  while (!reader.AtEnd()) {
-    if (!reader.ReadLine(line)) break;
+  std::string text;
+  report.error = file.ReadAll(text, size_t(kMaxListFileBytes));
+  file.Close();
+  if (text.size() > size_t(kMaxListFileBytes)) {
+    // The file grew past the limit after it was opened.
+    report.error.reset();
+    report.tooLarge = true;
+    report.fileBytes = int64_t(text.size());
+    return report;
+  }
+  store.AdoptText(std::move(text));
+
+  host::TextLines lines(store.text());
+  std::array<std::string_view, CarRecord::kFieldCount> fields;
+  // A line too long ends the reading; the file is then refused.
+  auto next = [&](std::string_view& line) {
+    line = lines.Next();
+    if (line.size() <= host::kMaxLineBytes) return true;
+    report.longLine = lines.lineNumber();
+    return false;
+  };
+  std::string_view line;
+  while (!lines.AtEnd()) {
+    if (!next(line)) break;
     if (!IsRecordHeader(line)) continue;
 
     // The first field decides, for the Available list, whether this is a
     // record at all; the end of the file within a record leaves the missing
     // fields empty.
-    const bool haveDriver = !reader.AtEnd();
-    if (!reader.ReadLine(driver)) break;
-    if (variant == ListVariant::Available && driver.empty()) continue;
+    const bool haveDriver = !lines.AtEnd();
+    if (!next(fields[0])) break;
+    if (variant == ListVariant::Available && fields[0].empty()) continue;
     if (store.full()) {
       report.tooMany = true;
       break;
     }
-    CarRecord& record = *store.AppendSlot();
-    record.DriverName.swap(driver);
     bool complete = haveDriver;
     for (int f = 1; f < CarRecord::kFieldCount; ++f) {
-      if (complete && reader.AtEnd()) complete = false;
+      if (complete && lines.AtEnd()) complete = false;
       if (complete) {
-        if (!reader.ReadLine(record.field(f))) break;
+        if (!next(fields[f])) break;
       } else {
-        record.field(f).clear();
+        fields[f] = {};
       }
     }
-    if (reader.firstLongLine()) break;
+    if (report.longLine) break;
+    store.AppendInText(fields);
     if (!complete) report.cutShort = true;
   }
-  if (reader.firstLongLine()) {
-    report.longLine = reader.firstLongLine();
+  if (report.longLine) {
     report.cutShort = false;
     report.tooMany = false;
     store.Clear();
   }
-  if (reader.error()) report.error = reader.error();
   return report;
 }
 
@@ -92,7 +102,7 @@ void WriteRecords(host::TextWriter& writer, const CarStore& store, int count) {
     header = "// OPPONENT  ";
     header += std::to_string(k);
     writer.WriteLine(header);
-    const CarRecord& record = store.slot(k);
+    const CarView record = store.slot(k);
     for (int f = 0; f < CarRecord::kFieldCount; ++f) writer.WriteLine(record.field(f));
     writer.WriteLine(" ");
     writer.WriteLine(" ");

@@ -351,7 +351,7 @@ class CommandRun {
       const CarStore& store = game_.Store(side);
       out_ << ListName(side) << ": " << store.count() << (store.count() == 1 ? " car\n" : " cars\n");
       for (int i = 0; i < store.count(); ++i) {
-        const CarRecord& car = store.slot(i);
+        const CarView car = store.slot(i);
         out_ << i << ": " << host::FromGameText(car.CarName) << '\n';
         for (int f = 0; f < CarRecord::kFieldCount; ++f) {
           out_ << "    " << kCarFieldNames[f] << ": " << host::FromGameText(car.field(f)) << '\n';
@@ -401,7 +401,7 @@ class CommandRun {
           case CarFileImport::Added:
             break;
         }
-        const std::string name = target->Available().slot(before).CarName;
+        const std::string name(target->Available().slot(before).CarName);
         std::string key = CarKey(name);
         if (!request_.allowDuplicates && keys.ContainsKey(key)) {
           const bool installed = !FindCarsByName(game_.Store(Side::Installed), name).empty();
@@ -520,7 +520,7 @@ class CommandRun {
     std::vector<int> gone;
     for (int original : order) {
       const int index = Now(original, gone);
-      const std::string name = game_.Car(from, index).CarName;
+      const std::string name(game_.Car(from, index).CarName);
       if (game_.MoveCar(from, index) != MoveOutcome::Moved) {
         return Fail(QStringLiteral("%1 is full with %2 cars: %3 cannot join it; nothing "
                                    "changed")
@@ -543,7 +543,7 @@ class CommandRun {
     std::vector<int> gone;
     for (int original : order) {
       const int index = Now(original, gone);
-      const std::string name = game_.Car(side, index).CarName;
+      const std::string name(game_.Car(side, index).CarName);
       game_.RemoveCar(side, index);
       gone.push_back(original);
       out_ << (request_.dryRun ? "would delete " : "deleted ") << Quoted(name) << " from "

@@ -2,9 +2,11 @@
 // picks the block size (16 to 270 bytes, or the default for 255), byte 1
 // is unused, bytes 2 and 3 seed the sequence of calls and the
 // caps; the rest is the file. Every call's result matches a plain split of
-// the file's bytes, and no capped read ever holds more than its cap.
+// the file's bytes, and no capped read ever holds more than its cap. The
+// same bytes split in memory (TextLines) give the same lines.
 #include "FuzzSupport.h"
 #include "host/LineReader.h"
+#include "host/TextLines.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::minstd_rand rng(1u + data[2] + 256u * data[3]);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 4), size - 4);
   const std::vector<std::string> lines = fuzz::SplitLines(bytes);
+
+  host::TextLines inMemory(bytes);
+  for (const std::string& line : lines) {
+    VELK_FUZZ_CHECK(!inMemory.AtEnd());
+    VELK_FUZZ_CHECK(inMemory.Next() == line);
+  }
+  VELK_FUZZ_CHECK(inMemory.AtEnd());
+  VELK_FUZZ_CHECK(inMemory.lineNumber() == lines.size());
 
   const QString path = fuzz::ScratchRoot() + QStringLiteral("lines.bin");
   fuzz::WriteBytes(path, bytes);

@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -576,6 +577,26 @@ FileStatus InputFile::Read(char* buffer, size_t size, size_t& got) {
   if (n < 0) return MakeError(QStringLiteral("read"), path_, SystemReason(errno));
   got = size_t(n);
   return std::nullopt;
+}
+
+FileStatus InputFile::ReadAll(std::string& out, size_t limit) {
+  out.clear();
+  // The length at the open, and one byte more to see the end at once.
+  size_t room = size_t(std::max<int64_t>(size_, 0)) + 1;
+  for (;;) {
+    room = std::min(room, limit + 1);
+    const size_t have = out.size();
+    if (have == room) {
+      if (room > limit) return std::nullopt;
+      room = std::min(room * 2, limit + 1);  // the file grew since it was opened
+    }
+    out.resize(room);
+    size_t got = 0;
+    FileStatus error = Read(out.data() + have, room - have, got);
+    out.resize(have + got);
+    if (error) return error;
+    if (got == 0) return std::nullopt;
+  }
 }
 
 void InputFile::Close() {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -237,6 +238,10 @@ class InputFile {
   [[nodiscard]] FileStatus Open(const QString& path);
   // Reads up to size bytes; sets got to the number read, 0 at the end.
   [[nodiscard]] FileStatus Read(char* buffer, size_t size, size_t& got);
+  // Reads the rest of the file into out (replacing its content), but no
+  // more than limit + 1 bytes: out.size() > limit tells that the file holds
+  // more than limit. On a read error out holds what was read before it.
+  [[nodiscard]] FileStatus ReadAll(std::string& out, size_t limit);
   void Close();
   const QString& path() const { return path_; }
   // The file's length when it was opened.

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
+#include <random>
 #include <string>
+#include <vector>
 
 namespace velk {
 namespace {
@@ -19,7 +24,7 @@ CarRecord Car(const std::string& name) {
 
 std::string Names(const CarStore& s) {
   std::string out;
-  for (int i = 0; i < s.count(); ++i) out += (i ? "," : "") + s.slot(i).CarName;
+  for (int i = 0; i < s.count(); ++i) out += std::string(i ? "," : "") + std::string(s.slot(i).CarName);
   return out;
 }
 
@@ -57,7 +62,7 @@ TEST(CarStoreTest, RemoveKeepsOrderAndCount) {
     for (const char* n : {"A", "B", "C"}) AppendCar(s, Car(n));
     RemoveCarAt(s, int16_t(c.remove));
     EXPECT_EQ(Names(s), c.left) << "removing " << c.remove;
-    EXPECT_EQ(s.slot(0).DriverName, "Driver of " + s.slot(0).CarName);
+    EXPECT_EQ(s.slot(0).DriverName, "Driver of " + std::string(s.slot(0).CarName));
   }
 }
 
@@ -100,6 +105,86 @@ TEST(CarStoreTest, StoresMayHoldEqualKeys) {
   AppendCar(s, Car("Bus"));
   AppendCar(s, Car("BUS"));
   EXPECT_EQ(s.count(), 2);
+}
+
+// A car whose every field differs from those of other cars and whose
+// lengths vary, so that a field read from the wrong place shows.
+CarRecord Numbered(int n) {
+  CarRecord r;
+  for (int f = 0; f < CarRecord::kFieldCount; ++f) {
+    r.field(f) = std::to_string(n) + ":" + std::to_string(f) + std::string(size_t((n * 7 + f) % 23), 'x');
+  }
+  return r;
+}
+
+TEST(CarStoreTest, AppendingOneOfItsOwnCarsCopiesItWhileTheTextGrows) {
+  // The store's text is full to its capacity, so the append must move it
+  // while the car being appended still points into it.
+  for (bool fromText : {false, true}) {
+    CarStore s;
+    if (fromText) {
+      std::string text = "// OPPONENT 0\r\nEagle\r\n";
+      text.shrink_to_fit();
+      s.AdoptText(std::move(text));
+      const std::string_view t = s.text();
+      std::array<std::string_view, CarRecord::kFieldCount> fields{};
+      fields[0] = t.substr(0, 13);
+      fields[2] = t.substr(15, 5);
+      ASSERT_TRUE(s.AppendInText(fields));
+    } else {
+      ASSERT_TRUE(AppendCar(s, Numbered(1)));
+    }
+    const CarRecord first = s.slot(0).ToRecord();
+    for (int k = 0; k < 12; ++k) ASSERT_TRUE(AppendCar(s, s.slot(0)));
+    for (int k = 0; k <= 12; ++k) EXPECT_TRUE(s.slot(k) == first) << "copy " << k;
+  }
+}
+
+// Cars removed leave their bytes behind in the store's text; the store
+// keeps only what is still used when the text must grow, so a long session
+// of moves neither loses a byte of a car nor grows without bound.
+TEST(CarStoreTest, ManyRemovalsAndAppendsKeepEveryCarAndBoundTheText) {
+  CarStore s;
+  std::vector<CarRecord> want;
+  std::mt19937 rng(7);
+  int next = 0;
+  size_t mostCars = 0;
+  size_t longestText = 0;
+  for (int step = 0; step < 100000; ++step) {
+    // Mostly a list of about 300 cars, every car removed from anywhere.
+    if (want.size() > 300 || (!want.empty() && rng() % 2)) {
+      const int at = int(rng() % want.size());
+      RemoveCarAt(s, int16_t(at));
+      want.erase(want.begin() + at);
+    } else {
+      ASSERT_TRUE(AppendCar(s, Numbered(next)));
+      want.push_back(Numbered(next++));
+    }
+    mostCars = std::max(mostCars, want.size());
+    longestText = std::max(longestText, s.text().size());
+    if (step % 9973 == 0 || step == 99999) {
+      ASSERT_EQ(s.count(), int(want.size()));
+      for (int i = 0; i < s.count(); ++i) ASSERT_TRUE(s.slot(i) == want[size_t(i)]) << "car " << i;
+    }
+  }
+  // Some 50,000 cars were appended, about 9 MB of fields; the text never
+  // held much more than four times what the most cars at once used.
+  const size_t mostBytesPerCar = CarRecord::kFieldCount * (8 + 22);
+  EXPECT_LE(longestText, 4 * mostBytesPerCar * mostCars + 4096);
+}
+
+TEST(CarStoreTest, SwapExchangesTheCarsWithTheirText) {
+  CarStore a, b;
+  AppendCar(a, Car("A"));
+  AppendCar(b, Car("B1"));
+  AppendCar(b, Car("B2"));
+  swap(a, b);
+  EXPECT_EQ(Names(a), "B1,B2");
+  EXPECT_EQ(Names(b), "A");
+  EXPECT_EQ(a.slot(1).Line11, "tail B2");
+  a.Clear();
+  EXPECT_EQ(a.count(), 0);
+  EXPECT_EQ(Names(b), "A");
 }
 
 struct NameCase {

@@ -39,7 +39,7 @@ class DemoGameTest : public ::testing::Test {
     EXPECT_FALSE(report.error.has_value());
     EXPECT_FALSE(report.cutShort) << path.toStdString();
     std::vector<CarRecord> out;
-    for (int i = 0; i < store.count(); ++i) out.push_back(store.slot(i));
+    for (int i = 0; i < store.count(); ++i) out.push_back(store.slot(i).ToRecord());
     return out;
   }
 
@@ -115,7 +115,7 @@ TEST_F(DemoGameTest, ArchiveHoldsItsListAmongBinaryBytes) {
   for (const CarRecord& car : demo::ArchiveCars())
     if (!known.count(CarKey(car.CarName))) fresh.push_back(car);
   std::vector<CarRecord> added;
-  for (int i = 3; i < available.count(); ++i) added.push_back(available.slot(i));
+  for (int i = 3; i < available.count(); ++i) added.push_back(available.slot(i).ToRecord());
   ExpectSameCars(added, fresh);
   for (const CarRecord& car : fresh) EXPECT_TRUE(host::Exists(CarFilePath(game, car))) << car.CarName;
 }

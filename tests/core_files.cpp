@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <future>
 
@@ -193,6 +194,47 @@ TEST_F(FilesTest, FaultsCanSkipOperationsFirst) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->reason, "busy");
   EXPECT_TRUE(dir.exists("b/a.txt"));
+}
+
+// The whole of a file in one piece, bounded: one byte past the limit tells
+// that the file is longer, a file that grew after it was opened is read to
+// its end, and a read failure keeps what came before it.
+TEST_F(FilesTest, ReadAllReadsToTheEndButNoMoreThanOnePastTheLimit) {
+  const std::string bytes = "0123456789";
+  dir.write("f.bin", bytes);
+  struct Case {
+    size_t limit;
+    std::string got;
+  } cases[] = {{0, "0"}, {4, "01234"}, {9, bytes}, {10, bytes}, {100, bytes}};
+  for (const auto& c : cases) {
+    host::InputFile file;
+    ASSERT_FALSE(file.Open(dir.path("f.bin")));
+    std::string out = "left over";
+    EXPECT_FALSE(file.ReadAll(out, c.limit)) << "limit " << c.limit;
+    EXPECT_EQ(out, c.got) << "limit " << c.limit;
+  }
+
+  host::InputFile growing;
+  ASSERT_FALSE(growing.Open(dir.path("f.bin")));
+  const std::string more(100000, 'm');
+  {
+    std::FILE* f = std::fopen(dir.path("f.bin").toLocal8Bit().constData(), "ab");
+    ASSERT_TRUE(f);
+    std::fwrite(more.data(), 1, more.size(), f);
+    std::fclose(f);
+  }
+  std::string all;
+  EXPECT_FALSE(growing.ReadAll(all, size_t(1) << 20));
+  EXPECT_EQ(all, bytes + more);
+
+  host::InputFile failing;
+  ASSERT_FALSE(failing.Open(dir.path("f.bin")));
+  host::seam::InjectFault(FileOp::Read, "f.bin", "Input/output error");
+  std::string none;
+  const host::FileStatus error = failing.ReadAll(none, size_t(1) << 20);
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->message().contains(QStringLiteral("Input/output error"))) << error->message().toStdString();
+  EXPECT_EQ(none, "");
 }
 
 TEST_F(FilesTest, EmptyFileIsCreatedWithLengthZero) {

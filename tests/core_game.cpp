@@ -49,7 +49,7 @@ class Recorder : public GameListener {
 
 std::string Names(const Game& game, Side side) {
   std::string out;
-  for (int i = 0; i < game.Count(side); ++i) out += (i ? "," : "") + game.Car(side, i).CarName;
+  for (int i = 0; i < game.Count(side); ++i) out += std::string(i ? "," : "") + std::string(game.Car(side, i).CarName);
   return out;
 }
 
@@ -141,7 +141,7 @@ TEST_F(GameTest, AnArchiveThatCannotBeCopiedStaysWhereItIs) {
 
 TEST_F(GameTest, AMoveAppendsToTheOtherListBeforeItRemoves) {
   start(GameStyleList({kFieldsA, kFieldsB}), WrittenList({kFieldsC}));
-  const CarRecord b = game_.Car(Side::Installed, 1);
+  const CarRecord b = game_.Car(Side::Installed, 1).ToRecord();
   ASSERT_EQ(game_.MoveCar(Side::Installed, 0), MoveOutcome::Moved);
   EXPECT_EQ(Names(game_, Side::Installed), "Beta \xE9" "clair");
   EXPECT_EQ(Names(game_, Side::Available), "Gamma Grinder ,Alpha Arrow");

@@ -99,7 +99,7 @@ std::vector<std::string> NamesOf(const std::vector<int>& ids) {
 
 std::vector<std::string> StoreNames(const Game& game, Side side) {
   std::vector<std::string> names;
-  for (int i = 0; i < game.Count(side); ++i) names.push_back(game.Car(side, i).CarName);
+  for (int i = 0; i < game.Count(side); ++i) names.emplace_back(game.Car(side, i).CarName);
   return names;
 }
 

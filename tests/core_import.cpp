@@ -146,7 +146,7 @@ TEST(ImportScanTest, FieldsAreTakenExactlyAndCarFilesWritten) {
       "// OPPONENT 0\r\n  Max\t \r\nMX\r\n\t Big Bus \r\n// OP\r\n\r\n1\r\nbus.txt\r\na\r\nb\r\nc\r\nd\r\n";
   const ImportReport r = bench.Run(block + tests::Block("Tank", "// op"));
   ASSERT_EQ(r.added, 2);
-  const CarRecord& car = bench.available.slot(0);
+  const CarRecord car = bench.available.slot(0).ToRecord();
   EXPECT_EQ(car.DriverName, "  Max\t ");
   EXPECT_EQ(car.CarName, "\t Big Bus ");
   EXPECT_EQ(car.Strength, "// OP");

@@ -33,7 +33,7 @@ inline CarRecord NamedCar(const std::string& name) {
 
 inline std::string Names(const CarStore& s) {
   std::string out;
-  for (int i = 0; i < s.count(); ++i) out += (i ? "," : "") + s.slot(i).CarName;
+  for (int i = 0; i < s.count(); ++i) out += std::string(i ? "," : "") + std::string(s.slot(i).CarName);
   return out;
 }
 

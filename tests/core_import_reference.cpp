@@ -102,8 +102,8 @@ TEST(ImportReferenceTest, RandomFilesScanAsStepByStep) {
     if (tankFile) bench.game.write("data/tank.C2C", "kept");
 
     std::vector<CarRecord> installed, available;
-    for (int i = 0; i < bench.installed.count(); ++i) installed.push_back(bench.installed.slot(i));
-    for (int i = 0; i < bench.available.count(); ++i) available.push_back(bench.available.slot(i));
+    for (int i = 0; i < bench.installed.count(); ++i) installed.push_back(bench.installed.slot(i).ToRecord());
+    for (int i = 0; i < bench.available.count(); ++i) available.push_back(bench.available.slot(i).ToRecord());
     const ExpectedScan want = ReferenceScan(bytes, installed, available, tankFile ? std::optional<std::string>("TANK") : std::nullopt);
 
     const size_t bufferSize = sizes[maker.Below(std::size(sizes))];

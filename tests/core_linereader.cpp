@@ -1,6 +1,7 @@
 // The line splitter: line ends, block boundaries, and the jump to the next
 // line with a given start, checked against a plain whole-file splitter.
 #include "host/LineReader.h"
+#include "host/TextLines.h"
 #include "support_core.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,14 @@ std::vector<std::string> ReadAll(const QString& path, size_t bufferSize) {
   return lines;
 }
 
-TEST(LineReaderTest, SplitsAtEveryKindOfLineEnd) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::vector<std::string> lines;
-  } cases[] = {
+struct SplitCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+const std::vector<SplitCase>& SplitCases() {
+  static const std::vector<SplitCase> cases = {
       {"empty file", "", {}},
       {"one line end", "\r\n", {""}},
       {"no final line end", "a\r\nb", {"a", "b"}},
@@ -60,8 +63,25 @@ TEST(LineReaderTest, SplitsAtEveryKindOfLineEnd) {
       {"a lone CR at the end", "long line here\r\nand another\r", {"long line here", "and another"}},
       {"NUL and high bytes after CR LF", std::string("x\0y\r\n\x80\xFF", 7), {std::string("x\0y", 3), "\x80\xFF"}},
   };
+  return cases;
+}
+
+// The lines TextLines gives, with the line number after each.
+std::vector<std::string> SplitInMemory(std::string_view bytes) {
+  host::TextLines lines(bytes);
+  std::vector<std::string> out;
+  while (!lines.AtEnd()) {
+    out.emplace_back(lines.Next());
+    EXPECT_EQ(lines.lineNumber(), out.size());
+  }
+  EXPECT_TRUE(lines.Next().empty()) << "past the end";
+  EXPECT_EQ(lines.lineNumber(), out.size()) << "past the end";
+  return out;
+}
+
+TEST(LineReaderTest, SplitsAtEveryKindOfLineEnd) {
   TempDir dir;
-  for (const auto& c : cases) {
+  for (const auto& c : SplitCases()) {
     dir.write("f.bin", c.bytes);
     for (size_t size : {size_t(16), size_t(1) << 20}) {
       EXPECT_EQ(ReadAll(dir.path("f.bin"), size), c.lines) << c.name << ", block " << size;
@@ -89,6 +109,36 @@ TEST(LineReaderTest, LineEndsAreFoundAtEveryPositionOfTheWordSearch) {
                         size_t(1) << 20}) {
       EXPECT_EQ(ReadAll(dir.path("f.bin"), size), want) << "block " << size;
     }
+  }
+}
+
+// Text held in memory splits as a file does: the same cases, every line
+// length around the word search, and random bytes against the plain split.
+TEST(TextLinesTest, SplitsAsTheFileReaderDoes) {
+  for (const auto& c : SplitCases()) EXPECT_EQ(SplitInMemory(c.bytes), c.lines) << c.name;
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    std::string bytes;
+    std::vector<std::string> want;
+    for (size_t length = 0; length <= 140; ++length) {
+      std::string line;
+      for (size_t i = 0; i < length; ++i) line += "\x0B\x0C\x0E\x8A\x8D\x1A"[i % 6];
+      bytes += line + end;
+      want.push_back(line);
+    }
+    // Every start within the text, so each line end falls at each place of
+    // a word.
+    for (size_t skip = 0; skip < 9; ++skip) {
+      std::vector<std::string> from = SplitLines(std::string_view(bytes).substr(skip));
+      EXPECT_EQ(SplitInMemory(std::string_view(bytes).substr(skip)), from) << "from byte " << skip;
+    }
+    EXPECT_EQ(SplitInMemory(bytes), want);
+  }
+  const std::string pieces[] = {"\r", "\n", "\r\n", "x", "// OP", std::string("\0", 1), "\xff", "\x8d"};
+  std::mt19937 rng(20261222);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    for (int k = int(rng() % 200); k > 0; --k) bytes += pieces[rng() % std::size(pieces)];
+    ASSERT_EQ(SplitInMemory(bytes), SplitLines(bytes)) << "round " << round;
   }
 }
 

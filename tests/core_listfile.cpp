@@ -109,7 +109,7 @@ struct HeaderCase {
 
 std::string Drivers(const CarStore& s) {
   std::string out;
-  for (int i = 0; i < s.count(); ++i) out += (i ? "|" : "") + s.slot(i).DriverName;
+  for (int i = 0; i < s.count(); ++i) out += std::string(i ? "|" : "") + std::string(s.slot(i).DriverName);
   return out;
 }
 

@@ -27,7 +27,7 @@ struct WindowState {
 
 inline std::vector<CarRecord> StoreCars(const CarStore& store) {
   std::vector<CarRecord> cars;
-  for (int i = 0; i < store.count(); ++i) cars.push_back(store.slot(i));
+  for (int i = 0; i < store.count(); ++i) cars.push_back(store.slot(i).ToRecord());
   return cars;
 }
 

@@ -38,7 +38,7 @@ TEST_P(MoveOne, CopiesAllFieldsToTheEndAndKeepsListsAligned) {
   startWith(GameStyleList(c.installed), GameStyleList(c.available));
   const auto files = game_.snapshot();
   const Side to = c.from == Side::Installed ? Side::Available : Side::Installed;
-  const CarRecord moved = Probe(*view_).Store(c.from).slot(c.row);
+  const CarRecord moved = Probe(*view_).Store(c.from).slot(c.row).ToRecord();
 
   // A selection in the target list stays as it is.
   const bool targetHasCars = Probe(*view_).Store(to).count() > 0;

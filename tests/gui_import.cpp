@@ -354,10 +354,10 @@ TEST_F(Import, ACarFileIsAddedToTheEndAndNothingElseChanges) {
   WindowState want = before;
   want.available << kNameD << kNameD << kNameB;
   want.availableNo = "4";
-  const CarRecord d = Probe(*view_).Store(Side::Available).slot(1);
+  const CarRecord d = Probe(*view_).Store(Side::Available).slot(1).ToRecord();
   want.availableCars.push_back(d);
   want.availableCars.push_back(d);
-  want.availableCars.push_back(Probe(*view_).Store(Side::Installed).slot(1));
+  want.availableCars.push_back(Probe(*view_).Store(Side::Installed).slot(1).ToRecord());
   ExpectSameWindow(Capture(*view_), want);
   EXPECT_EQ(d.CarName, "Delta Dozer");
   EXPECT_EQ(d.Line11, "l11d");
