@@ -125,17 +125,6 @@ ListLoad Game::Load(Side side, const QString& path, ListVariant variant) {
 
 ListLoad Game::LoadInstalled() {
   Status(QStringLiteral("Loading in default DATA.TWT"));
-  const QString available = gameDir_ + kAvailableFile;
-  if (host::Exists(available)) {
-    availablePrefetch_ = std::async(std::launch::async, [path = host::ResolvePath(available)] {
-      Prefetch prefetch;
-      prefetch.path = path;
-      prefetch.store = std::make_unique<CarStore>();
-      prefetch.report = ReadOpponentList(path, *prefetch.store, ListVariant::Available);
-      prefetch.stamp = host::StampOf(path);
-      return prefetch;
-    });
-  }
   ListLoad load = Load(Side::Installed, gameDir_ + kOpponentFile, ListVariant::Installed);
   opponentPath_ = load.path;
   opponentStamp_ = host::StampOf(opponentPath_);
@@ -147,18 +136,6 @@ ListLoad Game::LoadInstalled() {
 }
 
 ListLoad Game::LoadAvailable() {
-  if (availablePrefetch_.valid()) {
-    Prefetch prefetch = availablePrefetch_.get();
-    ListLoad load;
-    load.path = prefetch.path;
-    load.report = prefetch.report;
-    listener_->ListAboutToBeReloaded(Side::Available);
-    swap(available_, *prefetch.store);
-    listener_->ListReloaded(Side::Available);
-    availablePath_ = load.path;
-    availableStamp_ = prefetch.stamp;
-    return load;
-  }
   const QString file = gameDir_ + kAvailableFile;
   if (!host::Exists(file)) {
     if (auto error = host::WriteEmptyFile(file)) {

@@ -20,7 +20,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -192,16 +191,6 @@ class Game {
   // What the two list files are on disk now, as the program last saw them.
   void Restamp();
 
-  // The Available list read on a thread of its own while the Installed
-  // list is read (start-up with two long lists waits for the longer one
-  // only); LoadAvailable takes it.
-  struct Prefetch {
-    QString path;
-    ListReadReport report;
-    host::FileStamp stamp;
-    std::unique_ptr<CarStore> store;
-  };
-  std::future<Prefetch> availablePrefetch_;
 
   QString gameDir_;
   CarStore installed_;

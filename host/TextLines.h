@@ -6,14 +6,19 @@
 
 #include "host/LineEnd.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace velk::host {
 
 class TextLines {
  public:
-  explicit TextLines(std::string_view text) : text_(text) {}
+  explicit TextLines(std::string_view text) : text_(text) {
+    if (!text_.empty()) ends_ = EndsAt(0);
+  }
 
   // True when no line is left; true at once for empty text.
   bool AtEnd() const { return pos_ >= text_.size(); }
@@ -21,27 +26,68 @@ class TextLines {
   // The next line; at the end, an empty line (and the count stays).
   std::string_view Next() {
     if (AtEnd()) return {};
-    const char* start = text_.data() + pos_;
-    const size_t rest = text_.size() - pos_;
-    const char* stop = FindLineEnd(start, rest);
+    const size_t start = pos_;
+    const size_t end = NextEnd();
     ++line_;
-    if (!stop) {
-      pos_ = text_.size();
-      return std::string_view(start, rest);
+    if (end == text_.size()) {
+      pos_ = end;
+    } else {
+      pos_ = end + 1;
+      if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
     }
-    const size_t length = size_t(stop - start);
-    pos_ += length + 1;
-    if (*stop == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-    return std::string_view(start, length);
+    return std::string_view(text_.data() + start, end - start);
   }
 
   // The 1-based number of the line Next last gave; 0 before the first.
   uint64_t lineNumber() const { return line_; }
 
  private:
+  static constexpr size_t kBlock = 64;
+
+  // One bit for each CR or LF among the kBlock bytes from at (fewer at the
+  // end of the text): bit i stands for byte at + i.
+  uint64_t EndsAt(size_t at) const {
+    const char* p = text_.data() + at;
+    const size_t n = std::min(kBlock, text_.size() - at);
+    uint64_t bits = 0;
+    if (std::endian::native == std::endian::little && n == kBlock) {
+      // Eight bytes at a time in a plain 64-bit word: 0x80 in each byte that
+      // is a CR or an LF, then those eight bits gathered into one byte.
+      constexpr uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull;
+      constexpr uint64_t kCr = 0x0D0D0D0D0D0D0D0Dull;
+      for (size_t w = 0; w < kBlock / 8; ++w) {
+        uint64_t word;
+        std::memcpy(&word, p + 8 * w, 8);
+        const uint64_t marks =
+            line_end_detail::ZeroBytes(word ^ kLf) | line_end_detail::ZeroBytes(word ^ kCr);
+        bits |= (((marks >> 7) * 0x0102040810204080ull) >> 56) << (8 * w);
+      }
+    } else {
+      for (size_t i = 0; i < n; ++i) bits |= uint64_t(IsLineEnd(p[i])) << i;
+    }
+    return bits;
+  }
+
+  // The place of the first CR or LF at or after pos_, or the text's length.
+  size_t NextEnd() {
+    for (;;) {
+      if (pos_ > block_) {
+        const size_t passed = pos_ - block_;
+        ends_ = passed >= kBlock ? 0 : ends_ & (~uint64_t(0) << passed);
+      }
+      if (ends_) return block_ + size_t(std::countr_zero(ends_));
+      if (block_ + kBlock >= text_.size()) return text_.size();
+      block_ += kBlock;
+      ends_ = EndsAt(block_);
+    }
+  }
+
   std::string_view text_;
   size_t pos_ = 0;
   uint64_t line_ = 0;
+  // The line ends of the block of text that starts at block_.
+  size_t block_ = 0;
+  uint64_t ends_ = 0;
 };
 
 }  // namespace velk::host
