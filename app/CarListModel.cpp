@@ -11,6 +11,11 @@ int CarListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() || !filled_ ? 0 : game_.Count(side_);
 }
 
+QModelIndex CarListModel::index(int row, int column, const QModelIndex& parent) const {
+  if (column != 0 || row < 0 || row >= rowCount(parent)) return {};
+  return createIndex(row, 0);
+}
+
 QVariant CarListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
   return host::FromGameText(game_.Car(side_, index.row()).CarName);

@@ -18,6 +18,11 @@ class CarListModel : public QAbstractListModel {
   CarListModel(const Game& game, Side side, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  // The same indexes as QAbstractListModel's, found without its calls
+  // through rowCount and columnCount: a view lays out every row through
+  // here, so a long list asks for thousands of them.
+  QModelIndex index(int row, int column = 0,
+                    const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   // Around the append of the car that becomes the last row.

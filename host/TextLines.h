@@ -51,16 +51,15 @@ class TextLines {
     const size_t n = std::min(kBlock, text_.size() - at);
     uint64_t bits = 0;
     if (std::endian::native == std::endian::little && n == kBlock) {
-      // Eight bytes at a time in a plain 64-bit word: 0x80 in each byte that
-      // is a CR or an LF, then those eight bits gathered into one byte.
-      constexpr uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull;
-      constexpr uint64_t kCr = 0x0D0D0D0D0D0D0D0Dull;
+      // A plain loop the compiler turns into vector compares: 1 in each
+      // byte of flags that is a CR or an LF. Each eight of those bytes are
+      // then gathered into eight bits by one multiplication.
+      unsigned char flags[kBlock];
+      for (size_t i = 0; i < kBlock; ++i) flags[i] = (p[i] == '\n') | (p[i] == '\r');
       for (size_t w = 0; w < kBlock / 8; ++w) {
         uint64_t word;
-        std::memcpy(&word, p + 8 * w, 8);
-        const uint64_t marks =
-            line_end_detail::ZeroBytes(word ^ kLf) | line_end_detail::ZeroBytes(word ^ kCr);
-        bits |= (((marks >> 7) * 0x0102040810204080ull) >> 56) << (8 * w);
+        std::memcpy(&word, flags + 8 * w, 8);
+        bits |= ((word * 0x0102040810204080ull) >> 56) << (8 * w);
       }
     } else {
       for (size_t i = 0; i < n; ++i) bits |= uint64_t(IsLineEnd(p[i])) << i;
