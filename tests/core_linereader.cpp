@@ -8,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk {
@@ -89,6 +90,20 @@ TEST(LineReaderTest, SplitsAtEveryKindOfLineEnd) {
   }
 }
 
+// Lines of every length from 0 to 140 bytes, each ended by end, and the
+// lines themselves; their bytes differ from CR and LF in one bit.
+std::pair<std::string, std::vector<std::string>> LinesOfEveryLength(const char* end) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (size_t length = 0; length <= 140; ++length) {
+    std::string line;
+    for (size_t i = 0; i < length; ++i) line += "\x0B\x0C\x0E\x8A\x8D\x1A"[i % 6];
+    bytes += line + end;
+    lines.push_back(line);
+  }
+  return {bytes, lines};
+}
+
 // The end of a line is searched a word at a time in its first 64 bytes and
 // by memchr beyond: every length around those steps, every kind of end,
 // bytes that differ from CR and LF in one bit, and every block size around
@@ -96,14 +111,7 @@ TEST(LineReaderTest, SplitsAtEveryKindOfLineEnd) {
 TEST(LineReaderTest, LineEndsAreFoundAtEveryPositionOfTheWordSearch) {
   TempDir dir;
   for (const char* end : {"\r\n", "\n", "\r"}) {
-    std::string bytes;
-    std::vector<std::string> want;
-    for (size_t length = 0; length <= 140; ++length) {
-      std::string line;
-      for (size_t i = 0; i < length; ++i) line += "\x0B\x0C\x0E\x8A\x8D\x1A"[i % 6];
-      bytes += line + end;
-      want.push_back(line);
-    }
+    const auto [bytes, want] = LinesOfEveryLength(end);
     dir.write("f.bin", bytes);
     for (size_t size : {size_t(16), size_t(17), size_t(63), size_t(64), size_t(65), size_t(200),
                         size_t(1) << 20}) {
@@ -117,14 +125,7 @@ TEST(LineReaderTest, LineEndsAreFoundAtEveryPositionOfTheWordSearch) {
 TEST(TextLinesTest, SplitsAsTheFileReaderDoes) {
   for (const auto& c : SplitCases()) EXPECT_EQ(SplitInMemory(c.bytes), c.lines) << c.name;
   for (const char* end : {"\r\n", "\n", "\r"}) {
-    std::string bytes;
-    std::vector<std::string> want;
-    for (size_t length = 0; length <= 140; ++length) {
-      std::string line;
-      for (size_t i = 0; i < length; ++i) line += "\x0B\x0C\x0E\x8A\x8D\x1A"[i % 6];
-      bytes += line + end;
-      want.push_back(line);
-    }
+    const auto [bytes, want] = LinesOfEveryLength(end);
     // Every start within the text, so each line end falls at each place of
     // a word.
     for (size_t skip = 0; skip < 9; ++skip) {
