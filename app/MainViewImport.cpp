@@ -7,6 +7,7 @@
 // reported with the file and the reason, and the program goes on.
 #include "app/MainView.h"
 
+#include "cars/CarFileName.h"
 #include "host/FileDialog.h"
 #include "host/MessageBox.h"
 #include "host/Text.h"
@@ -205,7 +206,7 @@ void MainView::dropEvent(QDropEvent* event) {
   for (const QUrl& url : event->mimeData()->urls()) {
     if (!url.isLocalFile()) continue;
     const QString path = url.toLocalFile();
-    (path.endsWith(QStringLiteral(".C2C"), Qt::CaseInsensitive) ? carFiles : dataFiles) << path;
+    (IsCarFileName(path) ? carFiles : dataFiles) << path;
   }
   event->acceptProposedAction();
   // Car files as the dialog's several files, then each data file as the

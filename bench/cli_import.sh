@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh >/dev/null
+bash tools/install-deps.sh bench >/dev/null
 
 count=${1:-1000}
 build_dir=${VELK_BENCH_BUILD_DIR:-build-bench}

@@ -20,8 +20,11 @@ cmake --build "$build_dir" -j"$(nproc)" --target velk-benchdata velk-discover >/
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build_dir/bench/velk-discover" --make-home "$work"
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$work/runtime"
+# The made-up home is searched by velk-discover itself; start-up's own
+# search, in both commands, finds an empty home of its own.
+export QT_QPA_PLATFORM=offscreen
+source tools/isolate-home.sh
+isolate_home "$work/scratch"
 program=$build_dir/bench/velk-discover
 exe=$build_dir/bench/bench-data/game-empty/carma2.exe
 

@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
+bash tools/install-deps.sh bench
 
 build_dir=${VELK_BENCH_BUILD_DIR:-build-bench}
 runs=${RUNS:-11}
@@ -30,6 +30,14 @@ data="$bin/bench-data"
 "$build_dir/tools/velk-benchdata" "$data"
 export QT_QPA_PLATFORM=offscreen
 
+# Every program timed here starts with an empty home of its own: start-up
+# searches the home for the game, and the real one would make the figures
+# depend on the machine.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source tools/isolate-home.sh
+isolate_home "$work/scratch"
+
 echo
 echo "== Google Benchmark (median of 5 repetitions)"
 "$bin/velk_bench" --data="$data" --benchmark_repetitions=5 \
@@ -37,8 +45,6 @@ echo "== Google Benchmark (median of 5 repetitions)"
 
 # ---- whole-process comparisons ---------------------------------------------
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 have_time=0
 [ -x /usr/bin/time ] && have_time=1
 

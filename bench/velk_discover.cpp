@@ -8,9 +8,7 @@
 // DiscoveryHome.h into DIR (HOME is then DIR/home).
 #include "bench/DiscoveryHome.h"
 
-#include "app/MainView.h"
-#include "host/Dialogs.h"
-#include "host/FileDialog.h"
+#include "bench/StartUp.h"
 #include "host/GameDiscovery.h"
 
 #include <QApplication>
@@ -44,16 +42,11 @@ int main(int argc, char** argv) {
         velk::host::FindGames(home, QProcessEnvironment::systemEnvironment());
     found = int(discovery.games.size());
   }
-  velk::host::seam::ScriptedScope scripted;
-  velk::host::seam::ScriptPath(exe);
-  velk::app::MainView view;
-  if (!view.Form_Load()) {
+  const auto counts = velk::bench::StartAndPaint(exe);
+  if (!counts) {
     std::fprintf(stderr, "velk-discover: start-up ended the program\n");
     return 1;
   }
-  view.show();
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  std::printf("games found: %d\ninstalled: %d\n", found, view.InstalledCount());
+  std::printf("games found: %d\ninstalled: %d\n", found, counts->installed);
   return 0;
 }

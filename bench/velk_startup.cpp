@@ -4,13 +4,10 @@
 // platform unless QT_QPA_PLATFORM names another), the counts are printed and
 // the process exits. A bench tool, not part of the program: it times
 // start-up with full lists beside start-up with empty ones.
-#include "app/MainView.h"
-#include "tests/support_probe.h"
-#include "host/Dialogs.h"
-#include "host/FileDialog.h"
+
+#include "bench/StartUp.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 
 #include <cstdio>
 
@@ -23,16 +20,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VELK"));
 
-  velk::host::seam::ScriptedScope scripted;
-  velk::host::seam::ScriptPath(QString::fromLocal8Bit(argv[1]));
-  velk::app::MainView view;
-  if (!view.Form_Load()) {
+  const auto counts = velk::bench::StartAndPaint(QString::fromLocal8Bit(argv[1]));
+  if (!counts) {
     std::fprintf(stderr, "velk-startup: start-up ended the program\n");
     return 1;
   }
-  view.show();
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  std::printf("installed: %d\navailable: %d\n", velk::app::Probe(view).InstalledCount(), velk::app::Probe(view).AvailableCount());
+  std::printf("installed: %d\navailable: %d\n", counts->installed, counts->available);
   return 0;
 }

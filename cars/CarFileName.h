@@ -26,4 +26,10 @@ bool CanBeCarFileName(std::string_view carName);
 // "Com1.x" are devices).
 bool IsReservedDeviceName(const QString& fileName);
 
+// True when a file name or path ends in ".C2C", in any letter case: a car
+// file, to the imports and the check.
+inline bool IsCarFileName(const QString& name) {
+  return name.endsWith(QLatin1String(".C2C"), Qt::CaseInsensitive);
+}
+
 }  // namespace velk

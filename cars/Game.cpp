@@ -102,6 +102,8 @@ std::vector<CaseTwinFinding> Game::FindCaseTwins() const {
 
 bool Game::HasOpponentList() const { return host::Exists(gameDir_ + kOpponentFile); }
 
+bool Game::HasAvailableList() const { return host::Exists(gameDir_ + kAvailableFile); }
+
 bool Game::HasArchive() const { return host::Exists(gameDir_ + kArchive); }
 
 CommandResult Game::MoveArchiveAside() {
@@ -137,7 +139,7 @@ ListLoad Game::LoadInstalled() {
 
 ListLoad Game::LoadAvailable() {
   const QString file = gameDir_ + kAvailableFile;
-  if (!host::Exists(file)) {
+  if (!HasAvailableList()) {
     if (auto error = host::WriteEmptyFile(file)) {
       ListLoad load;
       load.path = error->path;

@@ -104,8 +104,10 @@ class Game {
   std::vector<CaseTwinFinding> FindCaseTwins() const;
 
   // Whether the game's list "data\opponent.txt" exists (the archive has
-  // been unpacked), and whether the archive "data.twt" is still there.
+  // been unpacked), whether the tool's "data\available.txt" exists, and
+  // whether the archive "data.twt" is still there.
   bool HasOpponentList() const;
+  bool HasAvailableList() const;
   bool HasArchive() const;
   // Moves the archive aside by a copy to "data.old" and a delete, so that it
   // exists under one of its two names at every moment.

@@ -10,7 +10,6 @@
 #include "host/Text.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <map>
 #include <string>
@@ -18,10 +17,6 @@
 
 namespace velk {
 namespace {
-
-bool IsCarFileName(const QString& name) {
-  return name.endsWith(QLatin1String(".C2C"), Qt::CaseInsensitive);
-}
 
 bool IsCheckedName(const QString& name) {
   return IsCarFileName(name) ||
@@ -70,6 +65,8 @@ class CheckedLines {
     if (reader_.error()) Add(Finding::Level::Error, line_, reader_.error()->message());
   }
   int line() const { return line_; }
+  // The file's length when it was opened.
+  int64_t fileSize() const { return reader_.fileSize(); }
   void Add(Finding::Level level, int line, const QString& what) {
     out_.push_back(Finding{level, path_, line, what});
   }
@@ -87,7 +84,7 @@ std::vector<ListedCar> CheckListFile(const QString& path, bool availableVariant,
   std::vector<ListedCar> cars;
   CheckedLines lines(path, out);
   if (!lines.Open()) return cars;
-  const qint64 size = QFileInfo(path).size();
+  const int64_t size = lines.fileSize();
   if (size > kMaxListFileBytes) {
     lines.Add(Finding::Level::Error, 0,
               QStringLiteral("the file is %1 bytes long; the readers refuse list files over %2 "

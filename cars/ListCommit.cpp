@@ -118,9 +118,9 @@ CommitReport ListCommit::Commit() {
                            : "install\t" + Encode(NameOf(step.temp)) + "\t" +
                                  Encode(NameOf(step.target)));
     }
+    // Committing the marker flushes its directory too.
     error = marker.Commit();
   }
-  if (!error) error = host::SyncDirectory(dir_);
   if (error) {
     // Nothing was replaced; the prepared files go with the commit.
     static_cast<void>(host::DeleteFile(dir_ + kCommitMarkerName));
@@ -140,7 +140,10 @@ CommitReport ListCommit::Commit() {
     }
     report.replaced << report.notReplaced.takeFirst();
   }
-  if (auto synced = host::SyncDirectory(dir_)) report.error = synced;
+  // Each rename flushed the directory; a deletion as the last step did not.
+  if (!steps_.empty() && steps_.back().temp.isEmpty()) {
+    if (auto synced = host::SyncDirectory(dir_)) report.error = synced;
+  }
   pending_ = false;
   done_ = true;
   RemoveMarker(dir_, report);

@@ -42,10 +42,6 @@ QString Quoted(const std::string& name) {
   return QLatin1Char('"') + host::FromGameText(name) + QLatin1Char('"');
 }
 
-bool IsCarFileName(const QString& path) {
-  return path.endsWith(QLatin1String(".C2C"), Qt::CaseInsensitive);
-}
-
 void CopyStore(const CarStore& from, CarStore& to) {
   to.Clear();
   for (int i = 0; i < from.count(); ++i) AppendCar(to, from.slot(i));
@@ -58,7 +54,6 @@ class ImportPrinter : public GameListener {
   ImportPrinter(QTextStream& out, QTextStream& err, const QString& gameDir, bool dryRun)
       : out_(out),
         err_(err),
-        gameDir_(gameDir),
         dryRun_(dryRun),
         dataDir_(host::ResolvePath(gameDir + QStringLiteral("data"))) {
     // The data directory is read once, however many cars a dry run finds.
@@ -97,7 +92,6 @@ class ImportPrinter : public GameListener {
  private:
   QTextStream& out_;
   QTextStream& err_;
-  const QString gameDir_;
   const bool dryRun_;
   const QString dataDir_;
   std::optional<host::DirectoryListing> dataListing_;
@@ -272,9 +266,8 @@ class CommandRun {
     if (request_.command == Command::Check) return true;
 
     if (!TakeLoad(game_.LoadInstalled())) return false;
-    if (host::Exists(game_.GameDir() + QStringLiteral("data\\available.txt"))) {
-      if (!TakeLoad(game_.LoadAvailable())) return false;
-    }
+    hadAvailable_ = game_.HasAvailableList();
+    if (hadAvailable_ && !TakeLoad(game_.LoadAvailable())) return false;
     return true;
   }
 
@@ -504,11 +497,11 @@ class CommandRun {
     return true;
   }
 
-  // Where the car first at index original stands now that the cars first
-  // at `gone` have left the list.
-  static int Now(int original, const std::vector<int>& gone) {
-    return original - int(std::count_if(gone.begin(), gone.end(),
-                                         [original](int g) { return g < original; }));
+  // Where the car first at index order[k] stands now that the cars first at
+  // order[0] to order[k - 1] have left the list.
+  static int Now(const std::vector<int>& order, size_t k) {
+    return order[k] - int(std::count_if(order.begin(), order.begin() + std::ptrdiff_t(k),
+                                        [&](int gone) { return gone < order[k]; }));
   }
 
   int Move() {
@@ -517,9 +510,8 @@ class CommandRun {
     if (!Open()) return kFailed;
     std::vector<int> order;
     if (!Resolve(from, order)) return kFailed;
-    std::vector<int> gone;
-    for (int original : order) {
-      const int index = Now(original, gone);
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int index = Now(order, k);
       const std::string name(game_.Car(from, index).CarName);
       if (game_.MoveCar(from, index) != MoveOutcome::Moved) {
         return Fail(QStringLiteral("%1 is full with %2 cars: %3 cannot join it; nothing "
@@ -528,7 +520,6 @@ class CommandRun {
                         .arg(Game::kListCapacity)
                         .arg(Quoted(name)));
       }
-      gone.push_back(original);
       out_ << (request_.dryRun ? "would move " : "moved ") << Quoted(name) << " to "
            << ListName(to) << '\n';
     }
@@ -540,44 +531,37 @@ class CommandRun {
     if (!Open()) return kFailed;
     std::vector<int> order;
     if (!Resolve(side, order)) return kFailed;
-    std::vector<int> gone;
-    for (int original : order) {
-      const int index = Now(original, gone);
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int index = Now(order, k);
       const std::string name(game_.Car(side, index).CarName);
       game_.RemoveCar(side, index);
-      gone.push_back(original);
       out_ << (request_.dryRun ? "would delete " : "deleted ") << Quoted(name) << " from "
            << ListName(side) << '\n';
     }
     return Write(ListSet{side == Side::Installed, side == Side::Available});
   }
 
-  // Writes the lists in `which` with one call of the session.
+  // Writes the lists in `which` with one call of the session; a dry run
+  // says what it would write.
   int Write(ListSet which) {
-    const bool emptyAvailable = which.available && game_.Count(Side::Available) == 0;
-    // A missing available.txt has no backup to make.
-    const bool hadAvailable = host::Exists(game_.GameDir() + QStringLiteral("data\\available.txt"));
-    if (request_.dryRun) {
-      if (which.installed) out_ << "would write data/opponent.txt (backup data/opponent.old)\n";
-      if (emptyAvailable) {
-        out_ << "would delete data/available.txt: " << ListName(Side::Available)
-             << " is empty\n";
-      } else if (which.available) {
-        out_ << (hadAvailable ? "would write data/available.txt (backup data/available.old)\n"
-                              : "would write data/available.txt\n");
-      }
-      out_ << "dry run: nothing written\n";
-      return kDone;
+    const bool dry = request_.dryRun;
+    bool availableDeleted = which.available && game_.Count(Side::Available) == 0;
+    if (!dry) {
+      const ExportReport report = game_.WriteLists(which);
+      if (report.failure) return Fail(report.failure->error.message());
+      availableDeleted = report.availableDeleted;
     }
-    const ExportReport report = game_.WriteLists(which);
-    if (report.failure) return Fail(report.failure->error.message());
-    if (which.installed) out_ << "wrote data/opponent.txt (backup data/opponent.old)\n";
-    if (report.availableDeleted) {
-      out_ << "deleted data/available.txt: " << ListName(Side::Available) << " is empty\n";
+    const char* wrote = dry ? "would write" : "wrote";
+    if (which.installed) out_ << wrote << " data/opponent.txt (backup data/opponent.old)\n";
+    if (availableDeleted) {
+      out_ << (dry ? "would delete" : "deleted") << " data/available.txt: "
+           << ListName(Side::Available) << " is empty\n";
     } else if (which.available) {
-      out_ << (hadAvailable ? "wrote data/available.txt (backup data/available.old)\n"
-                            : "wrote data/available.txt\n");
+      // A missing available.txt has no backup to make.
+      out_ << wrote << " data/available.txt"
+           << (hadAvailable_ ? " (backup data/available.old)\n" : "\n");
     }
+    if (dry) out_ << "dry run: nothing written\n";
     return kDone;
   }
 
@@ -599,6 +583,8 @@ class CommandRun {
   QTextStream& err_;
   Game game_;
   host::GameLock lock_;
+  // Whether available.txt was there when the lists were read.
+  bool hadAvailable_ = false;
 };
 
 }  // namespace

@@ -33,15 +33,7 @@ constexpr size_t kCaps[] = {0, 1, 4, 5, 13, 15, 16, 17, 64, 255, 4096, 32767};
 constexpr std::string_view kPrefixes[] = {"// OP", "// OPPONENT 0", "/", "1", " ",
                                           "// OPPONENT 0ABC", "//", "\t"};
 
-bool StartsWithFolded(const std::string& line, std::string_view prefix) {
-  if (line.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
+using tests::StartsWithFolded;
 
 }  // namespace
 }  // namespace velk

@@ -18,16 +18,7 @@ using host::LineReader;
 using tests::TempDir;
 
 using tests::SplitLines;
-
-bool StartsWithFolded(const std::string& line, const std::string& prefix) {
-  if (line.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
+using tests::StartsWithFolded;
 
 std::vector<std::string> ReadAll(const QString& path, size_t bufferSize) {
   LineReader reader(bufferSize);

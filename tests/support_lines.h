@@ -24,4 +24,17 @@ inline std::vector<std::string> SplitLines(std::string_view bytes) {
   return lines;
 }
 
+// True when line begins with prefix, ASCII letters of the line folded to
+// upper case (prefix is given in upper case): the reference for the
+// reader's jump to a line with a given start.
+inline bool StartsWithFolded(std::string_view line, std::string_view prefix) {
+  if (line.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace velk::tests

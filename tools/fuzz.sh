@@ -15,20 +15,8 @@ build_dir=build-fuzz
 targets=(fuzz_list_installed fuzz_list_available fuzz_carfile fuzz_import fuzz_linereader)
 if [ $# -gt 0 ]; then targets=("$@"); fi
 
-# clang and its sanitizer and libFuzzer runtimes.
-need=()
-for p in clang libclang-rt-14-dev cmake qt6-base-dev; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    need+=("$p")
-  fi
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "Installing: ${need[*]}"
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${need[@]}"
-fi
+# clang and its sanitizer and libFuzzer runtimes are in the test list.
+bash tools/install-deps.sh test
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DVELK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" --target velk_fuzzers -j"$(nproc)"

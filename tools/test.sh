@@ -18,13 +18,9 @@ bash tools/install-deps.sh test
 # and TMPDIR, removed on exit.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velk-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch"/{home,config,data,cache,runtime,tmp}
-chmod 700 "$scratch/runtime"
-export HOME="$scratch/home"
-export XDG_CONFIG_HOME="$scratch/config"
-export XDG_DATA_HOME="$scratch/data"
-export XDG_CACHE_HOME="$scratch/cache"
-export XDG_RUNTIME_DIR="$scratch/runtime"
+source tools/isolate-home.sh
+isolate_home "$scratch"
+mkdir -p "$scratch/tmp"
 export TMPDIR="$scratch/tmp"
 export QT_QPA_PLATFORM=offscreen
 
