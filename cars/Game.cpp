@@ -310,10 +310,11 @@ ExportReport Game::WriteLists(ListSet which) {
 
 // ---- imports -------------------------------------------------------------------
 
-ImportReport Game::ImportDataFile(const QString& path, size_t bufferSize) {
+ImportReport Game::ImportDataFile(const QString& path, size_t bufferSize, bool writeCarFiles) {
   Adapter adapter(*this, path);
   ImportStores stores{installed_, available_, importRecord_,
                       [this](CarView car) { return Append(Side::Available, car); }};
+  stores.writeCarFiles = writeCarFiles;
   return ImportFromDataFile(path, gameDir_, stores, adapter, bufferSize);
 }
 

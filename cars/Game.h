@@ -167,9 +167,10 @@ class Game {
   ExportReport WriteLists(ListSet which);
 
   // Scans a game data file for new cars (ImportFromDataFile): each joins
-  // the Available list and gets a car file in "data\". The status text
-  // "Parsing file " + path when the scan begins.
-  ImportReport ImportDataFile(const QString& path, size_t bufferSize = kImportBufferSize);
+  // the Available list and, unless writeCarFiles is false, gets a car file
+  // in "data\". The status text "Parsing file " + path when the scan begins.
+  ImportReport ImportDataFile(const QString& path, size_t bufferSize = kImportBufferSize,
+                              bool writeCarFiles = true);
 
   // Reads one car file and appends its car to the Available list; no
   // duplicate test.

@@ -42,11 +42,6 @@ QString Quoted(const std::string& name) {
   return QLatin1Char('"') + host::FromGameText(name) + QLatin1Char('"');
 }
 
-void CopyStore(const CarStore& from, CarStore& to) {
-  to.Clear();
-  for (int i = 0; i < from.count(); ++i) AppendCar(to, from.slot(i));
-}
-
 // What an import tells while it runs: each car added, each car file that
 // is there already, cannot be named or cannot be written.
 class ImportPrinter : public GameListener {
@@ -98,57 +93,6 @@ class ImportPrinter : public GameListener {
   QString file_;
 };
 
-// Where the cars of an import go: the session itself, or for a dry run
-// copies of its lists, and no car file is written.
-class ImportTarget {
- public:
-  virtual ~ImportTarget() = default;
-  virtual const CarStore& Available() const = 0;
-  virtual CarFileImportReport CarFile(const QString& path) = 0;
-  virtual ImportReport DataFile(const QString& path, ImportListener& listener) = 0;
-  virtual void DropLastAvailable() = 0;
-};
-
-class SessionTarget : public ImportTarget {
- public:
-  explicit SessionTarget(Game& game) : game_(game) {}
-  const CarStore& Available() const override { return game_.Store(Side::Available); }
-  CarFileImportReport CarFile(const QString& path) override { return game_.ImportCarFile(path); }
-  // The session tells its own listener.
-  ImportReport DataFile(const QString& path, ImportListener&) override {
-    return game_.ImportDataFile(path);
-  }
-  void DropLastAvailable() override {
-    game_.RemoveCar(Side::Available, game_.Count(Side::Available) - 1);
-  }
-
- private:
-  Game& game_;
-};
-
-class DryRunTarget : public ImportTarget {
- public:
-  explicit DryRunTarget(const Game& game) : gameDir_(game.GameDir()) {
-    CopyStore(game.Store(Side::Installed), installed_);
-    CopyStore(game.Store(Side::Available), available_);
-  }
-  const CarStore& Available() const override { return available_; }
-  CarFileImportReport CarFile(const QString& path) override {
-    return ImportCarFile(path, available_);
-  }
-  ImportReport DataFile(const QString& path, ImportListener& listener) override {
-    ImportStores stores{installed_, available_, record_};
-    stores.writeCarFiles = false;
-    return ImportFromDataFile(path, gameDir_, stores, listener);
-  }
-  void DropLastAvailable() override { available_.RemoveLast(); }
-
- private:
-  const QString gameDir_;
-  CarStore installed_;
-  CarStore available_;
-  CarRecord record_;
-};
 
 // One run of one command.
 class CommandRun {
@@ -359,24 +303,21 @@ class CommandRun {
   int Import() {
     if (!Open()) return kFailed;
     const bool dry = request_.dryRun;
+    // A dry run changes the lists in memory only: Write says what it would
+    // write, and the scan writes no car file.
     ImportPrinter printer(out_, err_, game_.GameDir(), dry);
-    std::unique_ptr<ImportTarget> target;
-    if (dry) {
-      target = std::make_unique<DryRunTarget>(game_);
-    } else {
-      game_.SetListener(&printer);
-      target = std::make_unique<SessionTarget>(game_);
-    }
+    game_.SetListener(&printer);
+    const CarStore& available = game_.Store(Side::Available);
     CarKeyIndex keys;
     keys.AddStore(game_.Store(Side::Installed));
     keys.AddStore(game_.Store(Side::Available));
-    const int startCount = target->Available().count();
+    const int startCount = available.count();
 
     for (const QString& path : request_.arguments) {
       printer.Begin(path);
-      const int before = target->Available().count();
+      const int before = available.count();
       if (IsCarFileName(path)) {
-        const CarFileImportReport report = target->CarFile(path);
+        const CarFileImportReport report = game_.ImportCarFile(path);
         switch (report.outcome) {
           case CarFileImport::Missing:
             return Fail(QStringLiteral("%1: no such file; the lists were not changed").arg(path));
@@ -394,13 +335,13 @@ class CommandRun {
           case CarFileImport::Added:
             break;
         }
-        const std::string name(target->Available().slot(before).CarName);
+        const std::string name(available.slot(before).CarName);
         std::string key = CarKey(name);
         if (!request_.allowDuplicates && keys.ContainsKey(key)) {
           const bool installed = !FindCarsByName(game_.Store(Side::Installed), name).empty();
           out_ << path << ": skipped " << Quoted(name) << ": a car of that name is in "
                << ListName(installed ? Side::Installed : Side::Available) << " already\n";
-          target->DropLastAvailable();
+          game_.RemoveCar(Side::Available, game_.Count(Side::Available) - 1);
           continue;
         }
         keys.AddKey(std::move(key));
@@ -408,7 +349,7 @@ class CommandRun {
         continue;
       }
 
-      const ImportReport report = target->DataFile(path, printer);
+      const ImportReport report = game_.ImportDataFile(path, kImportBufferSize, /*writeCarFiles=*/!dry);
       if (report.outcome == ImportOutcome::Failed) {
         return Fail(report.error->message() + QStringLiteral("; the lists were not changed"));
       }
@@ -421,8 +362,8 @@ class CommandRun {
         return Fail(report.error->message() +
                     QStringLiteral("; the lists were not changed (car files written stay)"));
       }
-      for (int i = before; i < target->Available().count(); ++i) {
-        keys.AddKey(CarKey(target->Available().slot(i).CarName));
+      for (int i = before; i < available.count(); ++i) {
+        keys.AddKey(CarKey(available.slot(i).CarName));
       }
       out_ << path << ": " << report.added << (report.added == 1 ? " car" : " cars")
            << (dry ? " would be added, " : " added, ") << report.duplicates
@@ -445,7 +386,7 @@ class CommandRun {
                  .arg(path));
       }
     }
-    if (target->Available().count() == startCount) {
+    if (available.count() == startCount) {
       out_ << "no car added: nothing to write\n";
       return kDone;
     }
