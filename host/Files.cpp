@@ -288,13 +288,21 @@ struct TempFile {
     return ::statvfs(dir.isEmpty() ? "." : dir.constData(), &fs) == 0 && fs.f_bavail == 0;
   }
 
-  int Create(const QByteArray& targetPath, QString* reason) {
+  // The permission bits of the regular file at path, which its replacement
+  // keeps; none when nothing, or no regular file, is there.
+  static std::optional<mode_t> ModeToKeep(const QByteArray& path) {
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st.st_mode & 07777;
+  }
+
+  // Creates our temporary file beside targetPath, with keepMode's
+  // permission bits when given.
+  int Create(const QByteArray& targetPath, std::optional<mode_t> keepMode, QString* reason) {
     target = targetPath;
     shown = QFile::decodeName(targetPath);
     const auto [dir, name] = SplitPath(targetPath);
     (void)name;
-    struct stat st;
-    const bool keepMode = ::lstat(targetPath.constData(), &st) == 0 && S_ISREG(st.st_mode);
     for (int attempt = 0; attempt < 100; ++attempt) {
       path = dir + ".velk-" + QByteArray::number(qint64(::getpid())) + '-' +
              QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
@@ -318,7 +326,7 @@ struct TempFile {
         path.clear();
         return err;
       }
-      if (keepMode && ::fchmod(fd, st.st_mode & 07777) != 0) {
+      if (keepMode && ::fchmod(fd, *keepMode) != 0) {
         const int e = errno;
         if (reason) *reason = SystemReason(e);
         Remove();
@@ -684,7 +692,10 @@ FileStatus TextWriter::OpenResolved(const ResolvedName& r, WriteMode mode) {
     return impl_->failure;
   }
   QString reason;
-  if (impl_->temp.Create(r.path, &reason)) {
+  // A new file has nothing to keep: the name was just seen free.
+  const std::optional<mode_t> keep =
+      impl_->replace ? TempFile::ModeToKeep(r.path) : std::nullopt;
+  if (impl_->temp.Create(r.path, keep, &reason)) {
     impl_->failure = MakeError(QStringLiteral("create"), shown, reason);
     return impl_->failure;
   }
@@ -752,7 +763,7 @@ FileStatus PrepareCopy(const QString& source, const QString& destination,
   if (auto error = in.Open(from)) return MakeError(operation, shown, error->reason);
   TempFile temp;
   QString reason;
-  if (temp.Create(to, &reason)) return MakeError(operation, shown, reason);
+  if (temp.Create(to, TempFile::ModeToKeep(to), &reason)) return MakeError(operation, shown, reason);
   std::vector<char> buffer(1 << 20);
   for (;;) {
     size_t got = 0;
