@@ -67,48 +67,14 @@ fail() {
   exit 1
 }
 
-# Waits until a window whose title matches the regular expression $1 is
-# mapped; prints its id.
-wait_window() {
-  local id
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    kill -0 "$velk" 2>/dev/null || fail "the program ended while waiting for \"$1\""
-    sleep 0.1
-  done
-  fail "no window \"$1\" appeared"
-}
-
-# Waits until window $1 is gone.
-wait_gone() {
-  for _ in $(seq 100); do
-    xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
-    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
-    sleep 0.1
-  done
-  fail "window $1 stayed open"
-}
-
-# Puts the pointer over a window and gives it the keyboard; there is no
-# window manager to do it.
-take_keyboard() {
-  local X Y WIDTH HEIGHT WINDOW SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  xdotool windowfocus --sync "$1" 2>/dev/null || true
-  sleep 0.2
-}
+source "$root/tools/xdrive.sh"
 
 # The centre of a control of the main window in screen pixels: its place in
 # twips from the layout table in app/Layout.cpp (15 twips to a pixel), from
 # the window's client origin $X,$Y.
 control_rect() {
   local line
-  line=$(grep -E "\{\"$1\", K::[A-Za-z]+," "$root_dir/app/Layout.cpp" | head -n1)
+  line=$(grep -E "\{\"$1\", K::[A-Za-z]+," "$root/app/Layout.cpp" | head -n1)
   [ -n "$line" ] || fail "no control $1 in app/Layout.cpp"
   echo "$line" | sed -E 's/^.*K::[A-Za-z]+, &[A-Za-z]+::[A-Za-z0-9]+, [^,]*, ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+).*$/\1 \2 \3 \4/'
 }
@@ -127,7 +93,6 @@ click_control() {
   sleep 0.3
 }
 
-root_dir=$(cd "$(dirname "$0")/.." && pwd)
 export HOME=$out/home XDG_CONFIG_HOME=$out/home/.config XDG_DATA_HOME=$out/home/.local/share
 export XDG_CACHE_HOME=$out/home/.cache XDG_RUNTIME_DIR=$out/runtime
 export QT_QPA_PLATFORM=xcb
@@ -137,17 +102,7 @@ unset WAYLAND_DISPLAY WINEPREFIX
 velk=$!
 trap 'kill "$velk" 2>/dev/null || true' EXIT
 
-dialog=$(wait_window "^Please show me the Carma2 directory$")
-take_keyboard "$dialog"
-xdotool type --delay 5 "$game/carma2.exe"
-xdotool key Return
-
-question=$(wait_window "^Setting up$")
-take_keyboard "$question"
-xdotool key Return   # the default button: No, the archive stays
-wait_gone "$question"
-
-main=$(wait_window "^VELK - The Twat Manager$")
+main=$(open_game "$game/carma2.exe")
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$main")"
 

@@ -24,44 +24,21 @@ fi
 
 # ---- inside the virtual display ----------------------------------------
 
-# Waits until a window whose title matches $1 is mapped; prints its id.
-wait_window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "screenshot: no window \"$1\" appeared" >&2
-  return 1
+fail() {
+  echo "screenshot: $*" >&2
+  exit 1
 }
-
-# Puts the pointer over a window and gives it the keyboard; there is no
-# window manager to do it.
-take_keyboard() {
-  local X Y WIDTH HEIGHT WINDOW SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  xdotool windowfocus --sync "$1" 2>/dev/null || true
-}
+source tools/xdrive.sh
+# The program runs with a home of its own: the dialog keeps its settings
+# there.
+source tools/isolate-home.sh
+isolate_home "$(pwd)/$work/scratch"
 
 "$build_dir/app/velk" >"$work/velk.log" 2>&1 &
 velk=$!
 trap 'kill "$velk" 2>/dev/null || true' EXIT
 
-dialog=$(wait_window "Please show me the Carma2 directory")
-take_keyboard "$dialog"
-xdotool type --delay 10 "$(pwd)/$work/game/carma2.exe"
-xdotool key Return
-
-question=$(wait_window "Setting up")
-take_keyboard "$question"
-xdotool key Return   # the default button: No, the archive stays
-
-main=$(wait_window "VELK - The Twat Manager")
+main=$(open_game "$(pwd)/$work/game/carma2.exe")
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$main")"
 # Select the fourth installed car: click the first entry of "Cars Installed"
