@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan + UBSan) in build-fuzz/ and runs
-# each one over its seed corpus (fuzz/corpus/<target>/) and then for
+# each one over its seed corpus (fuzz/corpus/<target>/, fuzz/corpus/fuzz_list/
+# for both list targets) and then for
 # FUZZ_SECONDS seconds (default 60). Prints each target's executions and
 # time; fails on any crash, sanitizer report or property failure.
 #   FUZZ_SECONDS=10 bash tools/fuzz.sh            all targets, 10 s each
@@ -42,6 +43,8 @@ for t in "${targets[@]}"; do
   # Long enough to cross many of the reader's blocks, also at its line cap.
   if [ "$t" = fuzz_linereader ]; then max_len=98304; fi
   work="$build_dir/corpus/$t"
+  seeds="fuzz/corpus/$t"
+  case "$t" in fuzz_list_*) seeds=fuzz/corpus/fuzz_list ;; esac
   artifacts="$build_dir/artifacts/$t"
   log="$build_dir/logs/$t.log"
   mkdir -p "$work" "$artifacts" "$(dirname "$log")"
@@ -51,7 +54,7 @@ for t in "${targets[@]}"; do
   TMPDIR="$scratch" "$build_dir/fuzz/$t" \
     -max_total_time="$fuzz_seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=60 \
     -dict=fuzz/velk.dict -print_final_stats=1 -artifact_prefix="$artifacts/" \
-    "$work" "fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+    "$work" "$seeds" >"$log" 2>&1 || status=$?
   end=$(date +%s)
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if [ "$status" -ne 0 ]; then
