@@ -300,16 +300,7 @@ TEST_F(NewFileTest, LookupsSeeEveryChangeToTheDirectory) {
   EXPECT_FALSE(host::Exists(dir.root() + "data\\COPY.OLD"));
 }
 
-}  // namespace
-}  // namespace velk
-
 // ---- what stands at a name, temporary files and the steps of a write ---------
-
-namespace velk {
-namespace {
-
-using host::seam::FileOp;
-using velk::tests::TempDir;
 
 class SafeWriteTest : public ::testing::Test {
  protected:

@@ -46,10 +46,6 @@ if [ -z "${VELK_E2E_DISPLAY:-}" ]; then
   "$demo_tool" "$out/game" >/dev/null
   "$demo_tool" "$out/pristine" >/dev/null
   "$expected_tool" "$out/expected" 0
-  # The program runs with a home of its own: the dialog keeps its settings
-  # there.
-  mkdir -p "$out/home/.config" "$out/home/.local/share" "$out/home/.cache" "$out/runtime"
-  chmod 700 "$out/runtime"
   export VELK_E2E_PROGRAM=$program VELK_E2E_OUT=$out VELK_E2E_DISPLAY=1
   # The same script again, inside a virtual display of its own.
   exec xvfb-run -a -s "-screen 0 800x600x24" bash "$0"
@@ -93,10 +89,12 @@ click_control() {
   sleep 0.3
 }
 
-export HOME=$out/home XDG_CONFIG_HOME=$out/home/.config XDG_DATA_HOME=$out/home/.local/share
-export XDG_CACHE_HOME=$out/home/.cache XDG_RUNTIME_DIR=$out/runtime
+# The program runs with a home of its own: the dialog keeps its settings
+# there.
+source "$root/tools/isolate-home.sh"
+isolate_home "$out/scratch"
 export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY WINEPREFIX
+unset WAYLAND_DISPLAY
 
 "$VELK_E2E_PROGRAM" >"$out/velk.log" 2>&1 &
 velk=$!
