@@ -34,18 +34,6 @@ class CarStore {
   // Empties the store; its memory is kept for reuse.
   void Clear();
 
-  // Copies car's fields in behind the last car. A full store is left
-  // unchanged and false is returned. car may view a car of this store.
-  bool Append(CarView car);
-
-  // Removes the car at index (0 <= index < count): later cars move down one
-  // place, keeping their order.
-  void RemoveAt(int index);
-  // Removes the last car, if there is one.
-  void RemoveLast() {
-    if (count_ > 0) RemoveAt(count_ - 1);
-  }
-
   // ---- loading a file's cars without copying their bytes ------------------
   // Empties the store and makes text its own: the cars then added with
   // AppendInText point into it.
@@ -65,6 +53,13 @@ class CarStore {
   }
 
  private:
+  friend bool AppendCar(CarStore& store, CarView car);
+  friend void RemoveCarAt(CarStore& store, int16_t index);
+
+  // AppendCar and RemoveCarAt.
+  bool Append(CarView car);
+  void RemoveAt(int index);
+
   // Where a field's bytes lie in text_.
   struct Span {
     uint32_t offset;
@@ -85,7 +80,7 @@ class CarStore {
 };
 
 // Copies car in behind the last car of store and returns true; a full store
-// is left unchanged and false is returned.
+// is left unchanged and false is returned. car may view a car of store.
 bool AppendCar(CarStore& store, CarView car);
 
 // Removes the car at index (0 <= index < count): later cars move down one
