@@ -17,7 +17,7 @@ size_t FieldBytes(const CarView& car) {
 }
 
 // True when a field of car lies in text (its bytes would move if text grew).
-bool Overlaps(const CarView& car, const std::string& text) {
+bool Overlaps(const CarView& car, std::string_view text) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   for (int f = 0; f < CarView::kFieldCount; ++f) {
@@ -88,13 +88,18 @@ void CarStore::RemoveAt(int index) {
   if (count_ == 0) Clear();
 }
 
-void CarStore::AdoptText(std::string text) {
+void CarStore::AdoptText(host::FileText text) {
   if (text.size() > std::numeric_limits<uint32_t>::max()) {
     throw std::length_error("CarStore: the cars' text is too long");
   }
   text_ = std::move(text);
   count_ = 0;
   liveBytes_ = 0;
+}
+
+host::FileText CarStore::TakeText() {
+  Clear();
+  return std::move(text_);
 }
 
 bool CarStore::AppendInText(const std::array<std::string_view, CarRecord::kFieldCount>& fields) {
@@ -115,7 +120,7 @@ bool CarStore::AppendInText(const std::array<std::string_view, CarRecord::kField
 }
 
 void CarStore::Compact(size_t extra) {
-  std::string text;
+  host::FileText text;
   text.reserve(std::max(liveBytes_ + extra, liveBytes_ * 2));
   for (int i = 0; i < count_; ++i) {
     for (Span& span : cars_[i]) {

@@ -6,6 +6,7 @@
 
 #include "cars/CarRecord.h"
 #include "cars/CarView.h"
+#include "host/FileText.h"
 
 #include <array>
 #include <cstdint>
@@ -37,7 +38,10 @@ class CarStore {
   // ---- loading a file's cars without copying their bytes ------------------
   // Empties the store and makes text its own: the cars then added with
   // AppendInText point into it.
-  void AdoptText(std::string text);
+  void AdoptText(host::FileText text);
+  // Empties the store and hands over its text, emptied but with its memory,
+  // so that the next text can be read into that memory and adopted.
+  host::FileText TakeText();
   // The text given to AdoptText, for finding the cars' fields in it.
   std::string_view text() const { return text_; }
   // Adds a car whose every field is empty or a part of text(). A full store
@@ -71,7 +75,7 @@ class CarStore {
   // more; the cars' spans follow.
   void Compact(size_t extra);
 
-  std::string text_;
+  host::FileText text_;
   std::unique_ptr<Car[]> cars_;
   int16_t count_ = 0;
   // The bytes of text_ that live cars' fields use (the rest is file text

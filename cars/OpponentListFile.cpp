@@ -21,7 +21,7 @@ bool IsRecordHeader(std::string_view line) {
 ListReadReport ReadOpponentList(const QString& path, CarStore& store,
                                 ListVariant variant) {
   ListReadReport report;
-  store.Clear();
+  host::FileText text = store.TakeText();
   // The whole file is read in one piece and the store keeps it: the cars'
   // fields are the parts of it between the line ends.
   host::InputFile file;
@@ -34,7 +34,6 @@ ListReadReport ReadOpponentList(const QString& path, CarStore& store,
     report.fileBytes = file.size();
     return report;
   }
-  std::string text;
   report.error = file.ReadAll(text, size_t(kMaxListFileBytes));
   file.Close();
   if (text.size() > size_t(kMaxListFileBytes)) {

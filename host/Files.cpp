@@ -587,7 +587,7 @@ FileStatus InputFile::Read(char* buffer, size_t size, size_t& got) {
   return std::nullopt;
 }
 
-FileStatus InputFile::ReadAll(std::string& out, size_t limit) {
+FileStatus InputFile::ReadAll(FileText& out, size_t limit) {
   out.clear();
   // The length at the open, and one byte more to see the end at once.
   size_t room = size_t(std::max<int64_t>(size_, 0)) + 1;

@@ -14,6 +14,8 @@
 // directories above it are followed as usual.
 #pragma once
 
+#include "host/FileText.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -241,7 +243,7 @@ class InputFile {
   // Reads the rest of the file into out (replacing its content), but no
   // more than limit + 1 bytes: out.size() > limit tells that the file holds
   // more than limit. On a read error out holds what was read before it.
-  [[nodiscard]] FileStatus ReadAll(std::string& out, size_t limit);
+  [[nodiscard]] FileStatus ReadAll(FileText& out, size_t limit);
   void Close();
   const QString& path() const { return path_; }
   // The file's length when it was opened.

@@ -123,7 +123,7 @@ TEST(CarStoreTest, AppendingOneOfItsOwnCarsCopiesItWhileTheTextGrows) {
   for (bool fromText : {false, true}) {
     CarStore s;
     if (fromText) {
-      std::string text = "// OPPONENT 0\r\nEagle\r\n";
+      host::FileText text = "// OPPONENT 0\r\nEagle\r\n";
       text.shrink_to_fit();
       s.AdoptText(std::move(text));
       const std::string_view t = s.text();

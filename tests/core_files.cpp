@@ -1,6 +1,7 @@
 // File services: case-insensitive names, atomic replacement and failures
 // that name what went wrong.
 #include "host/Files.h"
+#include "host/FileText.h"
 #include "cars/CarFile.h"
 #include "cars/OpponentListFile.h"
 #include "tests/support_core.h"
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <chrono>
 #include <future>
@@ -209,9 +211,9 @@ TEST_F(FilesTest, ReadAllReadsToTheEndButNoMoreThanOnePastTheLimit) {
   for (const auto& c : cases) {
     host::InputFile file;
     ASSERT_FALSE(file.Open(dir.path("f.bin")));
-    std::string out = "left over";
+    host::FileText out = "left over";
     EXPECT_FALSE(file.ReadAll(out, c.limit)) << "limit " << c.limit;
-    EXPECT_EQ(out, c.got) << "limit " << c.limit;
+    EXPECT_EQ(std::string_view(out), c.got) << "limit " << c.limit;
   }
 
   host::InputFile growing;
@@ -223,18 +225,46 @@ TEST_F(FilesTest, ReadAllReadsToTheEndButNoMoreThanOnePastTheLimit) {
     std::fwrite(more.data(), 1, more.size(), f);
     std::fclose(f);
   }
-  std::string all;
+  host::FileText all;
   EXPECT_FALSE(growing.ReadAll(all, size_t(1) << 20));
-  EXPECT_EQ(all, bytes + more);
+  EXPECT_EQ(std::string_view(all), bytes + more);
 
   host::InputFile failing;
   ASSERT_FALSE(failing.Open(dir.path("f.bin")));
   host::seam::InjectFault(FileOp::Read, "f.bin", "Input/output error");
-  std::string none;
+  host::FileText none;
   const host::FileStatus error = failing.ReadAll(none, size_t(1) << 20);
   ASSERT_TRUE(error);
   EXPECT_TRUE(error->message().contains(QStringLiteral("Input/output error"))) << error->message().toStdString();
-  EXPECT_EQ(none, "");
+  EXPECT_TRUE(none.empty());
+}
+
+// A file's text changes between heap memory and whole pages as it grows and
+// shrinks past the size where pages are used; each block goes back the way
+// it came (a wrong way is a crash, or a report under the address sanitizer),
+// and a text in pages starts at a page.
+TEST(FileTextTest, ATextKeepsItsBytesAcrossTheChangeToPagesAndBack) {
+  const size_t paged = host::page_memory::kPagedBytes;
+  std::string expected;
+  host::FileText text;
+  for (size_t step = 1; expected.size() < 3 * paged; step = step * 3 + 7) {
+    const std::string piece(step, char('a' + step % 26));
+    text.append(piece);
+    expected.append(piece);
+    ASSERT_EQ(std::string_view(text), expected);
+  }
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(text.data()) % uintptr_t(::sysconf(_SC_PAGESIZE)), 0u);
+
+  host::FileText small = "short";
+  host::FileText copy = text;
+  small.swap(copy);
+  EXPECT_EQ(std::string_view(small), expected);
+  EXPECT_EQ(std::string_view(copy), "short");
+  small.resize(10);
+  small.shrink_to_fit();
+  EXPECT_EQ(std::string_view(small), expected.substr(0, 10));
+  text = std::move(copy);
+  EXPECT_EQ(std::string_view(text), "short");
 }
 
 TEST_F(FilesTest, EmptyFileIsCreatedWithLengthZero) {

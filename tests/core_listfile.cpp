@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -220,6 +221,38 @@ TEST(ReadOpponentListTest, MoreRecordsThanSlotsAreReportedAndNotReadPastCapacity
   const ListReadReport ok = ReadOpponentList(dir.path("exact.txt"), store, ListVariant::Installed);
   EXPECT_FALSE(ok.tooMany);
   EXPECT_EQ(store.count(), 4097);
+}
+
+// A store reads the next list into the memory of the last one's text: what
+// the last list held must not show through, whichever of the two is longer.
+TEST(ReadOpponentListTest, ASecondListReadIntoTheSameStoreHoldsOnlyItsOwnCars) {
+  TempDir dir;
+  std::string longList = "3000\r\n";
+  for (int i = 0; i < 3000; ++i) longList += Block("// OPPONENT " + std::to_string(i), "long" + std::to_string(i) + "_");
+  const std::string shortList = "2\r\n" + Block("// OPPONENT 0", "a") + Block("// OPPONENT 1", "b");
+  dir.write("long.txt", longList);
+  dir.write("short.txt", shortList);
+
+  struct Case {
+    const char* name;
+    const std::string* bytes;
+    int count;
+    const char* lastField;
+  };
+  const Case longOne{"long.txt", &longList, 3000, "long2999_11"};
+  const Case shortOne{"short.txt", &shortList, 2, "b11"};
+  for (const auto& order : {std::vector<Case>{longOne, shortOne, longOne},
+                            std::vector<Case>{shortOne, longOne, shortOne}}) {
+    CarStore store;
+    for (const Case& c : order) {
+      SCOPED_TRACE(c.name);
+      const ListReadReport report = ReadOpponentList(dir.path(c.name), store, ListVariant::Installed);
+      ASSERT_FALSE(report.error);
+      EXPECT_EQ(store.text(), *c.bytes);
+      ASSERT_EQ(store.count(), c.count);
+      EXPECT_EQ(store.slot(c.count - 1).field(10), c.lastField);
+    }
+  }
 }
 
 TEST(ReadOpponentListTest, AMissingFileIsAnErrorNamingIt) {
