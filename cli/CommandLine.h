@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cars/GameListener.h"
+#include "host/GameLock.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,7 @@ struct Request {
   bool all = false;           // --all
   bool allowDuplicates = false;
   QStringList arguments;      // import: the files; move, delete: the names
-  std::chrono::milliseconds lockWait{5000};
+  std::chrono::milliseconds lockWait{host::GameLock::kDefaultWait};
 };
 
 struct ParsedCommandLine {

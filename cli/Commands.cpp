@@ -50,10 +50,7 @@ class ImportPrinter : public GameListener {
       : out_(out),
         err_(err),
         dryRun_(dryRun),
-        dataDir_(host::ResolvePath(gameDir + QStringLiteral("data"))) {
-    // The data directory is read once, however many cars a dry run finds.
-    if (dryRun_) dataListing_.emplace(dataDir_);
-  }
+        dataDir_(host::ResolvePath(gameDir + QStringLiteral("data"))) {}
 
   void Begin(const QString& file) { file_ = file; }
 
@@ -62,6 +59,9 @@ class ImportPrinter : public GameListener {
     // The dry run writes no car file; the game's own car files decide
     // what would be written.
     if (!dryRun_ || !CanBeCarFileName(car.CarName)) return;
+    // The data directory is read once, at the first car, however many a
+    // dry run finds.
+    if (!dataListing_) dataListing_.emplace(dataDir_);
     const QString name = CarFileName(car);
     const QString found = dataListing_->Find(name);
     if (!found.isEmpty()) {
@@ -89,7 +89,7 @@ class ImportPrinter : public GameListener {
   QTextStream& err_;
   const bool dryRun_;
   const QString dataDir_;
-  std::optional<host::DirectoryListing> dataListing_;
+  std::optional<host::DirectoryListing> dataListing_;  // read at the first car
   QString file_;
 };
 

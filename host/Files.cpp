@@ -29,9 +29,9 @@ struct ResolvedName {
   bool found = false;  // every component names an entry on disk
 };
 
-namespace {
-
 QString SystemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+namespace {
 
 FileError MakeError(const QString& operation, const QString& path, const QString& reason) {
   return FileError{operation, path, reason};

@@ -49,6 +49,9 @@ struct FileError {
 // Empty when the service succeeded.
 using FileStatus = std::optional<FileError>;
 
+// The system's words for an errno value (strerror), for FileError::reason.
+QString SystemReason(int err);
+
 // ---- names -------------------------------------------------------------------
 
 // One directory's entries, read once in the order the directory returns

@@ -3,7 +3,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -36,7 +35,7 @@ FileStatus GameLock::Acquire(const QString& dir, std::chrono::milliseconds wait)
   do {
     fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return LockError(dir, QString::fromLocal8Bit(std::strerror(errno)));
+  if (fd < 0) return LockError(dir, SystemReason(errno));
 
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
@@ -48,7 +47,7 @@ FileStatus GameLock::Acquire(const QString& dir, std::chrono::milliseconds wait)
     if (err == EINTR) continue;
     if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
-      if (err != EWOULDBLOCK) return LockError(dir, QString::fromLocal8Bit(std::strerror(err)));
+      if (err != EWOULDBLOCK) return LockError(dir, SystemReason(err));
       return LockError(dir, QStringLiteral("another velk-cli is changing this game "
                                            "(waited %1 s)")
                                 .arg(double(wait.count()) / 1000.0));

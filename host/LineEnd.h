@@ -48,7 +48,7 @@ inline const char* FindLineEnd(const char* p, size_t n) {
       const uint64_t ends =
           line_end_detail::ZeroBytes(word ^ kLf) | line_end_detail::ZeroBytes(word ^ kCr);
       // The lowest marked byte is the first in memory.
-      if (ends) return p + i + (__builtin_ctzll(ends) >> 3);
+      if (ends) return p + i + (std::countr_zero(ends) >> 3);
     }
   }
   if (i < kInline) {

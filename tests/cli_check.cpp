@@ -36,7 +36,7 @@ TEST_P(CliCheck, ReportsEachFindingAtItsFileAndLine) {
   CliGame game(WrittenList({Fields("Ay"), Fields("Bee")}), &available);
   game.dir.write(QStringLiteral("data/Ay.C2C"), "// OPPONENT \r\n" + Fields("Ay"));
   c.make(game.dir);
-  const Snapshot before = TakeSnapshot(game.dir);
+  const Snapshot before = game.dir.files();
 
   const CliRun run = game.Run({QStringLiteral("check")});
   EXPECT_EQ(run.status, c.status) << run.out << run.err;
@@ -48,7 +48,7 @@ TEST_P(CliCheck, ReportsEachFindingAtItsFileAndLine) {
     for (char ch : finding) expected += ch == '@' ? game.dir.root().toStdString() : std::string(1, ch);
     EXPECT_THAT(run.out, HasSubstr(expected));
   }
-  EXPECT_EQ(TakeSnapshot(game.dir), before) << "check writes nothing";
+  EXPECT_EQ(game.dir.files(), before) << "check writes nothing";
 }
 
 // Line numbers in a written list: 1 is the count, car k's header is line

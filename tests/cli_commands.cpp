@@ -63,7 +63,7 @@ TEST_P(CommandMatchesSession, FilesAreThoseTheSessionWritesAndBackupsHoldTheRepl
   game.dir.write(QStringLiteral("mods/Delta.C2C"), kCarFileD);
   game.dir.write(QStringLiteral("mods/other/opponent.txt"), kDataFileBD);
   SessionTwin twin(game);
-  const Snapshot before = TakeSnapshot(game.dir);
+  const Snapshot before = game.dir.files();
 
   const CliRun run = game.Run(WithRoot(c.arguments, game.dir.root()));
   ASSERT_EQ(run.status, 0) << run.err;
@@ -71,8 +71,8 @@ TEST_P(CommandMatchesSession, FilesAreThoseTheSessionWritesAndBackupsHoldTheRepl
 
   const ListSet written = c.change(twin.game, twin.dir.root());
   ASSERT_FALSE(twin.game.WriteLists(written).failure);
-  const Snapshot after = TakeSnapshot(game.dir);
-  EXPECT_EQ(after, TakeSnapshot(twin.dir));
+  const Snapshot after = game.dir.files();
+  EXPECT_EQ(after, twin.dir.files());
 
   // Each list file that changed was backed up as it stood before.
   const std::pair<const char*, const char*> lists[] = {
@@ -243,7 +243,7 @@ TEST_P(CliDryRun, TellsWhatWouldChangeAndWritesNothing) {
   CliGame game(kInstalledAB, &kAvailableC);
   game.dir.write(QStringLiteral("mods/Delta.C2C"), kCarFileD);
   game.dir.write(QStringLiteral("mods/opponent.txt"), kDataFileBD);
-  const Snapshot before = TakeSnapshot(game.dir);
+  const Snapshot before = game.dir.files();
   QStringList arguments;
   for (const char* a : GetParam()) arguments << QString::fromUtf8(a).replace('@', game.dir.root());
 
@@ -251,7 +251,7 @@ TEST_P(CliDryRun, TellsWhatWouldChangeAndWritesNothing) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("would "));
   EXPECT_THAT(run.out, HasSubstr("dry run: nothing written"));
-  EXPECT_EQ(TakeSnapshot(game.dir), before);
+  EXPECT_EQ(game.dir.files(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,14 +306,14 @@ TEST_P(CliFailure, ExitsWithItsStatusAndChangesNothing) {
   game.dir.write(QStringLiteral("mods/Delta.C2C"), kCarFileD);
   game.dir.write(QStringLiteral("mods/Short.C2C"), "// OPPONENT \r\nonly\r\n");
   game.dir.write(QStringLiteral("mods/readme.txt"), "no cars here\r\n");
-  const Snapshot before = TakeSnapshot(game.dir);
+  const Snapshot before = game.dir.files();
   QStringList arguments;
   for (const char* a : c.arguments) arguments << QString::fromUtf8(a).replace('@', game.dir.root());
 
   const CliRun run = game.Run(arguments);
   EXPECT_EQ(run.status, c.status) << run.out << run.err;
   EXPECT_THAT(run.err, HasSubstr(c.message));
-  EXPECT_EQ(TakeSnapshot(game.dir), before);
+  EXPECT_EQ(game.dir.files(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -364,7 +364,7 @@ TEST(CliRefusedList, ALineOverTheCapStopsEveryCommandBeforeAnythingIsWritten) {
   const std::string refused = GameStyleList({kFieldsA, longLine + kFieldsB.substr(kFieldsB.find("Beta"))});
   for (const bool inInstalled : {true, false}) {
     CliGame game(inInstalled ? refused : kInstalledAB, inInstalled ? &kAvailableC : &refused);
-    const Snapshot before = TakeSnapshot(game.dir);
+    const Snapshot before = game.dir.files();
     for (const QStringList& arguments :
          {Args({"list"}), Args({"move", "--to", "available", "Alpha Arrow"}),
           Args({"delete", "--from", "installed", "Alpha Arrow"})}) {
@@ -372,7 +372,7 @@ TEST(CliRefusedList, ALineOverTheCapStopsEveryCommandBeforeAnythingIsWritten) {
       EXPECT_EQ(run.status, 1) << arguments.join(' ').toStdString();
       EXPECT_THAT(run.err, HasSubstr(":17: the line is longer than 32767 bytes; the list was not read"));
     }
-    EXPECT_EQ(TakeSnapshot(game.dir), before);
+    EXPECT_EQ(game.dir.files(), before);
   }
 }
 
@@ -456,13 +456,13 @@ TEST(CliBesideTheWindow, AListVelkCliChangedIsNotOverwrittenByTheWindowsExport) 
   ASSERT_FALSE(window.LoadAvailable().report.error);
 
   ASSERT_EQ(game.Run(Args({"move", "--to", "available", "Alpha Arrow"})).status, 0);
-  const Snapshot afterCli = TakeSnapshot(game.dir);
+  const Snapshot afterCli = game.dir.files();
 
   window.MoveCar(Side::Installed, 1);
   const ExportReport report = window.Export();
   ASSERT_TRUE(report.failure);
   EXPECT_TRUE(report.failure->error.reason.contains(QStringLiteral("another program changed it")));
-  EXPECT_EQ(TakeSnapshot(game.dir), afterCli);
+  EXPECT_EQ(game.dir.files(), afterCli);
 }
 
 TEST(CliCaseTwins, AreToldOnStandardErrorAndTheCommandGoesOn) {
@@ -489,7 +489,7 @@ TEST(CliArchive, IsLeftWhereItIsWithAWarning) {
 
 TEST(CliLock, AnotherHolderMakesAChangingCommandFailAfterItsWait) {
   CliGame game(kInstalledAB, &kAvailableC);
-  const Snapshot before = TakeSnapshot(game.dir);
+  const Snapshot before = game.dir.files();
   host::GameLock held;
   ASSERT_FALSE(held.Acquire(game.dir.root()));
 
@@ -497,7 +497,7 @@ TEST(CliLock, AnotherHolderMakesAChangingCommandFailAfterItsWait) {
       game.Run(Args({"--lock-wait", "0.2", "move", "--to", "available", "Alpha Arrow"}));
   EXPECT_EQ(blocked.status, 1);
   EXPECT_THAT(blocked.err, HasSubstr("another velk-cli is changing this game"));
-  EXPECT_EQ(TakeSnapshot(game.dir), before);
+  EXPECT_EQ(game.dir.files(), before);
 
   // Reading and dry runs do not wait for it.
   EXPECT_EQ(game.Run(Args({"list"})).status, 0);

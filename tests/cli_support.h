@@ -6,7 +6,6 @@
 #include "tests/support_cars.h"
 #include "tests/support_core.h"
 
-#include <QDirIterator>
 #include <QProcess>
 #include <QStringList>
 
@@ -45,19 +44,8 @@ inline CliRun RunCli(const QStringList& arguments, int timeoutMs = 120000) {
   return run;
 }
 
-// Every file under a directory with its bytes, by relative path.
+// Every file under a game directory with its bytes (TempDir::files).
 using Snapshot = std::map<QString, std::string>;
-
-inline Snapshot TakeSnapshot(const TempDir& dir) {
-  Snapshot files;
-  QDirIterator it(dir.root(), QDir::Files | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    files[path.mid(dir.root().size())] = dir.read(path.mid(dir.root().size()));
-  }
-  return files;
-}
 
 // A game: "carma2.exe", its data directory and the list files given
 // (nullptr: no available.txt).
@@ -82,7 +70,7 @@ struct CliGame {
 // WriteLists, then compares the files.
 struct SessionTwin {
   explicit SessionTwin(const CliGame& original) {
-    for (const auto& [name, bytes] : TakeSnapshot(original.dir)) dir.write(name, bytes);
+    for (const auto& [name, bytes] : original.dir.files()) dir.write(name, bytes);
     game.SetProgramFile(dir.path(QStringLiteral("carma2.exe")));
     game.LoadInstalled();
     game.LoadAvailable();

@@ -130,7 +130,7 @@ TEST_F(Import, DuplicatesAreCountedAndNothingIsWritten) {
   after.status = before.status;
   ExpectSameWindow(after, before);
   auto withImport = files;
-  withImport.insert("import/data.twt", file("import/data.twt"));
+  withImport[QStringLiteral("import/data.twt")] = file("import/data.twt");
   EXPECT_EQ(game_.snapshot(), withImport);
 }
 
@@ -178,7 +178,7 @@ TEST_F(Import, NamesThatCannotBeFileNamesWriteNothingOutsideTheDataDirectory) {
   EXPECT_EQ(Entries(list(Side::Available)), QStringList({"..\\..\\x", "a/b"}));
   EXPECT_EQ(Probe(*view_).Status(), "New car - a/b");
   auto withImport = files;
-  withImport.insert("import/data.twt", file("import/data.twt"));
+  withImport[QStringLiteral("import/data.twt")] = file("import/data.twt");
   EXPECT_EQ(game_.snapshot(), withImport) << "no file was written anywhere";
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QFile>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include "tests/support_lines.h"
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +41,19 @@ class TempDir {
   }
 
   bool exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
+
+  // Every file under the directory with its bytes, by path relative to it
+  // (hidden files included): to show that nothing changed, or what did.
+  std::map<QString, std::string> files() const {
+    std::map<QString, std::string> all;
+    QDirIterator it(dir_.path(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString relative = it.next().mid(root().size());
+      all[relative] = read(relative);
+    }
+    return all;
+  }
 
   // The names in a directory, sorted.
   QStringList list(const QString& relative = QString()) const {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QKeyEvent>
 #include <QAbstractItemModelTester>
 #include <QMouseEvent>
@@ -50,16 +49,6 @@ void GameFolder::writeOpponents(const std::vector<CarRecord>& cars) const {
 
 void GameFolder::writeAvailable(const std::vector<CarRecord>& cars) const {
   dir_.write(QStringLiteral("data/available.txt"), ListFileBytes(cars));
-}
-
-QMap<QString, std::string> GameFolder::snapshot() const {
-  QMap<QString, std::string> files;
-  QDirIterator it(dir_.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    files.insert(path.mid(dir_.root().size()), dir_.read(path.mid(dir_.root().size())));
-  }
-  return files;
 }
 
 void ScriptedTest::SetUp() { host::seam::ClearFaults(); }

@@ -15,12 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMap>
 #include <QPushButton>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +45,7 @@ class GameFolder {
   void writeAvailable(const std::vector<CarRecord>& cars) const;
 
   // Every file under the folder with its bytes, to show that nothing changed.
-  QMap<QString, std::string> snapshot() const;
+  std::map<QString, std::string> snapshot() const { return dir_.files(); }
 
  private:
   TempDir dir_;
