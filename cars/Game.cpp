@@ -22,6 +22,16 @@ StepFailure Failed(const char* step, const host::FileError& error) {
   return StepFailure{QString::fromLatin1(step), error, {}, {}};
 }
 
+// A list put back as it was kept, byte for byte, written in full beside its
+// name.
+host::FileStatus PrepareBytes(const QString& path, const std::string& bytes,
+                              host::PreparedFile& prepared) {
+  host::TextWriter writer;
+  if (auto error = writer.Open(path)) return error;
+  writer.Write(bytes);
+  return writer.Prepare(prepared);
+}
+
 }  // namespace
 
 // Passes the import's events on to the session's listener, and makes every
@@ -65,8 +75,13 @@ bool Game::SetProgramFile(const QString& path) {
   return true;
 }
 
+void Game::TellHistory(const host::FileStatus& error) {
+  if (error) listener_->HistoryNotKept(*error);
+}
+
 CommandResult Game::FinishInterruptedWrites() {
   const CommitReport finished = FinishInterruptedCommit(DataDir());
+  TellHistory(finished.historyError);
   if (!finished.error) return std::nullopt;
   return StepFailure{QStringLiteral("finish the write of the lists that an earlier run left "
                                     "half done"),
@@ -209,11 +224,30 @@ CommandResult Game::UpdateAvailableFile() { return WriteLists(ListSet{false, tru
 
 ExportReport Game::Export() { return WriteLists(ListSet{}); }
 
-ExportReport Game::WriteLists(ListSet which) {
+ExportReport Game::WriteLists(ListSet which) { return WriteListsFrom(which, nullptr); }
+
+ExportReport Game::RestoreLists(const std::optional<ListContent>& installed,
+                                const std::optional<ListContent>& available) {
+  if (installed && installed->absent) {
+    ExportReport report;
+    report.failure = StepFailure{
+        QStringLiteral("restore OPPONENT.TXT"),
+        host::FileError{QStringLiteral("restore"), OpponentPath(),
+                        QStringLiteral("the game's list cannot be removed")},
+        {},
+        {}};
+    return report;
+  }
+  const std::optional<ListContent> restored[] = {installed, available};
+  return WriteListsFrom(ListSet{installed.has_value(), available.has_value()}, restored);
+}
+
+ExportReport Game::WriteListsFrom(ListSet which, const std::optional<ListContent>* restored) {
   ExportReport report;
   // A write of this run that stopped half way is finished first.
   if (commitPending_) {
     const CommitReport finished = FinishInterruptedCommit(DataDir());
+    TellHistory(finished.historyError);
     Restamp();
     if (finished.error) {
       report.failure = StepFailure{QStringLiteral("put the files of the last write in place"),
@@ -260,7 +294,8 @@ ExportReport Game::WriteLists(ListSet which) {
     commit.AddReplacement(backup);
     Status(QStringLiteral("Backed up OPPONENT.TXT"));
     host::PreparedFile list;
-    if (auto error = PrepareOpponentList(installed_, installed_.count(), opponent, list)) {
+    if (auto error = restored ? PrepareBytes(opponent, restored[0]->bytes, list)
+                              : PrepareOpponentList(installed_, installed_.count(), opponent, list)) {
       report.failure = Failed("write OPPONENT.TXT", *error);
       return report;
     }
@@ -283,12 +318,14 @@ ExportReport Game::WriteLists(ListSet which) {
     }
     Status(QStringLiteral("Backed up AVAILABLE.TXT"));
     // An empty Available list is never written: its file goes instead.
-    report.availableDeleted = Count(Side::Available) == 0;
+    report.availableDeleted = restored ? restored[1]->absent : Count(Side::Available) == 0;
     if (report.availableDeleted) {
       if (exists) commit.AddDeletion(available);
     } else {
       host::PreparedFile list;
-      if (auto error = PrepareOpponentList(available_, available_.count(), available, list)) {
+      if (auto error = restored
+                           ? PrepareBytes(available, restored[1]->bytes, list)
+                           : PrepareOpponentList(available_, available_.count(), available, list)) {
         report.failure = Failed("write AVAILABLE.TXT", *error);
         return report;
       }
@@ -298,6 +335,7 @@ ExportReport Game::WriteLists(ListSet which) {
 
   // Then all of them go in place as one step.
   const CommitReport done = commit.Commit();
+  TellHistory(done.historyError);
   Restamp();
   if (done.error) {
     commitPending_ = done.pending;

@@ -64,6 +64,13 @@ struct CaseTwinFinding {
   QString used;       // the one the program reads and writes (as Wine does)
 };
 
+// What a restore puts into one list file: its bytes, or no file at all
+// (absent).
+struct ListContent {
+  bool absent = false;
+  std::string bytes;
+};
+
 struct ExportReport {
   CommandResult failure;
   // The Available list was empty: its file was deleted, not written.
@@ -166,6 +173,16 @@ class Game {
   // nothing is. Export is WriteLists({true, true}).
   ExportReport WriteLists(ListSet which);
 
+  // Puts earlier versions of the lists back (velk-cli restore): each list
+  // given is replaced by its bytes as they are, or deleted when it is
+  // absent, through the same steps as WriteLists (the file another program
+  // changed is not replaced, each file is backed up, all or nothing, the
+  // lists replaced kept in the history). A list not given is left alone.
+  // The stores are not changed: load the lists again to see what was put
+  // back. The game's list cannot be absent.
+  ExportReport RestoreLists(const std::optional<ListContent>& installed,
+                            const std::optional<ListContent>& available);
+
   // Scans a game data file for new cars (ImportFromDataFile): each joins
   // the Available list and, unless writeCarFiles is false, gets a car file
   // in "data\". The status text "Parsing file " + path when the scan begins.
@@ -185,6 +202,11 @@ class Game {
   bool Append(Side side, CarView car);
   void Remove(Side side, int index);
   ListLoad Load(Side side, const QString& path, ListVariant variant);
+  // WriteLists, with the lists' new content taken from `restored` (one per
+  // list, the Installed list first) when it is given, else from the stores.
+  ExportReport WriteListsFrom(ListSet which, const std::optional<ListContent>* restored);
+  // Tells the listener when a commit could not keep the lists in the history.
+  void TellHistory(const host::FileStatus& error);
   void Status(const QString& text);
   // The list files as found at start-up, else the names they are written
   // under.

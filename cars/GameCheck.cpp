@@ -178,7 +178,24 @@ void CheckCarFile(const QString& path, std::vector<Finding>& out) {
   }
 }
 
+void CheckLists(const QString& installedPath, const QString& availablePath,
+                std::vector<Finding>& out) {
+  const std::vector<ListedCar> installed = CheckListFile(installedPath, false, out);
+  ReportTwiceInOneList(installedPath, installed, out);
+  if (!availablePath.isEmpty()) {
+    const std::vector<ListedCar> available = CheckListFile(availablePath, true, out);
+    ReportTwiceInOneList(availablePath, available, out);
+    ReportInBothLists(installedPath, installed, availablePath, available, out);
+  }
+}
+
 }  // namespace
+
+CheckReport CheckListFiles(const QString& installedPath, const QString& availablePath) {
+  CheckReport report;
+  CheckLists(installedPath, availablePath, report.findings);
+  return report;
+}
 
 QString Finding::text() const {
   const QString where = line > 0 ? file + QLatin1Char(':') + QString::number(line) : file;
@@ -226,13 +243,7 @@ CheckReport CheckGame(const QString& gameDir) {
   const QString installedPath = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
   const QString availablePath =
       host::ResolvePath(gameDir + QStringLiteral("data\\available.txt"));
-  const std::vector<ListedCar> installed = CheckListFile(installedPath, false, out);
-  ReportTwiceInOneList(installedPath, installed, out);
-  if (host::Exists(availablePath)) {
-    const std::vector<ListedCar> available = CheckListFile(availablePath, true, out);
-    ReportTwiceInOneList(availablePath, available, out);
-    ReportInBothLists(installedPath, installed, availablePath, available, out);
-  }
+  CheckLists(installedPath, host::Exists(availablePath) ? availablePath : QString(), out);
 
   const QStringList names = QDir(dataDir).entryList(QDir::Files, QDir::Name);
   for (const QString& name : names) {

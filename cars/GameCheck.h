@@ -42,6 +42,11 @@ struct CheckReport {
 // gameDir ends in a path separator.
 CheckReport CheckGame(const QString& gameDir);
 
+// The list part of CheckGame on two list files wherever they lie (the
+// versions of velk-cli restore): the game's list at installedPath and,
+// unless availablePath is empty, the Available list.
+CheckReport CheckListFiles(const QString& installedPath, const QString& availablePath);
+
 // The groups of names in the directory dir that are equal but for letter
 // case, among "opponent.txt", "available.txt" and the car files; each group
 // sorted, the groups in name order. Empty when dir cannot be read.

@@ -47,6 +47,10 @@ class GameListener : public ImportListener {
   // The whole list is about to be read anew from its file, and has been.
   virtual void ListAboutToBeReloaded(Side side) { (void)side; }
   virtual void ListReloaded(Side side) { (void)side; }
+
+  // The lists could not be kept in the game's history before a write
+  // replaced them (cars/ListHistory.h); the write went on all the same.
+  virtual void HistoryNotKept(const host::FileError& error) { (void)error; }
 };
 
 }  // namespace velk

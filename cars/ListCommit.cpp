@@ -1,5 +1,6 @@
 #include "cars/ListCommit.h"
 
+#include "cars/ListHistory.h"
 #include "host/LineReader.h"
 
 #include <QByteArray>
@@ -128,6 +129,12 @@ CommitReport ListCommit::Commit() {
     return report;
   }
 
+  // From here on the commit is made, now or by the next start: the lists it
+  // replaces are kept in the history first.
+  QStringList targets;
+  for (const Step& step : steps_) targets << step.target;
+  report.historyError = KeepListsBeforeCommit(dir_, targets, /*rolledForward=*/false);
+
   pending_ = true;
   for (const Step& step : steps_) {
     error = step.temp.isEmpty() ? host::DeleteFile(step.target)
@@ -163,6 +170,15 @@ CommitReport FinishInterruptedCommit(const QString& dataDir) {
     return report;
   }
   for (const MarkerStep& step : steps) report.notReplaced << dir + step.target;
+  // The files still to be replaced (or deleted), as the killed run would
+  // have kept them.
+  QStringList waiting;
+  for (const MarkerStep& step : steps) {
+    const bool waits = step.temp.isEmpty() ? host::ExistsAsSpelled(dir + step.target)
+                                           : host::ExistsAsSpelled(dir + step.temp);
+    if (waits) waiting << dir + step.target;
+  }
+  report.historyError = KeepListsBeforeCommit(dir, waiting, /*rolledForward=*/true);
   for (const MarkerStep& step : steps) {
     const QString target = dir + step.target;
     host::FileStatus error;

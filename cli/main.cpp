@@ -11,6 +11,7 @@
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("velk-cli"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VELK_VERSION));
 
   QTextStream out(stdout);
   QTextStream err(stderr);
