@@ -182,11 +182,13 @@ struct GlobalOptions {
   QCommandLineOption game{QStringLiteral("game"), QString(), QStringLiteral("PATH")};
   QCommandLineOption lockWait{QStringLiteral("lock-wait"), QString(), QStringLiteral("SECONDS")};
   QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+  QCommandLineOption json{QStringLiteral("json")};
 
   void AddTo(QCommandLineParser& parser) const {
     parser.addOption(game);
     parser.addOption(lockWait);
     parser.addOption(help);
+    parser.addOption(json);
   }
 };
 
@@ -195,6 +197,7 @@ struct GlobalOptions {
 bool TakeGlobals(const QCommandLineParser& parser, const GlobalOptions& globals,
                  Request& request, QString& error) {
   if (parser.isSet(globals.game)) request.game = parser.value(globals.game);
+  if (parser.isSet(globals.json)) request.json = true;
   if (parser.isSet(globals.lockWait)) {
     bool ok = false;
     const double seconds = parser.value(globals.lockWait).toDouble(&ok);
@@ -262,7 +265,6 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   globals.AddTo(parser);
-  const QCommandLineOption json{QStringLiteral("json")};
   const QCommandLineOption dryRun{QStringLiteral("dry-run")};
   const QCommandLineOption all{QStringLiteral("all")};
   const QCommandLineOption allowDuplicates{QStringLiteral("allow-duplicates")};
@@ -271,8 +273,6 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
   const QCommandLineOption first{QStringLiteral("first")};
   const QCommandLineOption strict{QStringLiteral("strict")};
-  // Every command can answer in JSON.
-  parser.addOption(json);
   switch (info->command) {
     case Command::List:
       parser.addOption(match);
@@ -301,7 +301,6 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     return Usage(error + QLatin1Char('\n') + TryHelp(name));
   }
   request.arguments = parser.positionalArguments();
-  request.json = parser.optionNames().contains(json.names().first());
   request.dryRun = parser.optionNames().contains(dryRun.names().first());
   request.all = parser.optionNames().contains(all.names().first());
   request.allowDuplicates = parser.optionNames().contains(allowDuplicates.names().first());
