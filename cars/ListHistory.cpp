@@ -1,6 +1,7 @@
 #include "cars/ListHistory.h"
 
 #include "cars/OpponentListFile.h"
+#include "host/GameLock.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -236,13 +237,17 @@ host::FileStatus ListHistory::Keep(const QString& installedPath, const QString& 
     return Failure(QStringLiteral("keep the lists of"), game_,
                    QStringLiteral("the system names no data directory (HOME is not set)"));
   }
-  HistoryLog log;
-  if (auto error = Read(log)) return error;
   if (!QDir().mkpath(folder_)) {
     const int err = errno;
     return Failure(QStringLiteral("create"), folder_,
                    err ? host::SystemReason(err) : QStringLiteral("the folder cannot be made"));
   }
+  // The window and velk-cli may keep one game's lists at the same moment:
+  // one at a time reads and rewrites the manifest.
+  host::GameLock lock;
+  if (auto error = lock.Acquire(folder_)) return error;
+  HistoryLog log;
+  if (auto error = Read(log)) return error;
 
   HistoryGroup group;
   group.id = log.nextId;
