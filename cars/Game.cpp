@@ -230,12 +230,12 @@ ExportReport Game::RestoreLists(const std::optional<ListContent>& installed,
                                 const std::optional<ListContent>& available) {
   if (installed && installed->absent) {
     ExportReport report;
-    report.failure = StepFailure{
-        QStringLiteral("restore OPPONENT.TXT"),
-        host::FileError{QStringLiteral("restore"), OpponentPath(),
-                        QStringLiteral("the game's list cannot be removed")},
-        {},
-        {}};
+    report.failure =
+        StepFailure{QStringLiteral("restore OPPONENT.TXT"),
+                    host::FileError{QStringLiteral("restore"), OpponentPath(),
+                                    QStringLiteral("the game's list cannot be removed")},
+                    {},
+                    {}};
     return report;
   }
   const std::optional<ListContent> restored[] = {installed, available};
@@ -294,8 +294,9 @@ ExportReport Game::WriteListsFrom(ListSet which, const std::optional<ListContent
     commit.AddReplacement(backup);
     Status(QStringLiteral("Backed up OPPONENT.TXT"));
     host::PreparedFile list;
-    if (auto error = restored ? PrepareBytes(opponent, restored[0]->bytes, list)
-                              : PrepareOpponentList(installed_, installed_.count(), opponent, list)) {
+    if (auto error = restored
+                         ? PrepareBytes(opponent, restored[0]->bytes, list)
+                         : PrepareOpponentList(installed_, installed_.count(), opponent, list)) {
       report.failure = Failed("write OPPONENT.TXT", *error);
       return report;
     }

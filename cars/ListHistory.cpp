@@ -28,8 +28,7 @@ constexpr size_t kMaxManifestBytes = size_t(16) << 20;
 const char* ListKey(Side list) { return list == Side::Installed ? "installed" : "available"; }
 
 QString ListFileName(Side list) {
-  return list == Side::Installed ? QStringLiteral("opponent.txt")
-                                 : QStringLiteral("available.txt");
+  return list == Side::Installed ? QStringLiteral("opponent.txt") : QStringLiteral("available.txt");
 }
 
 QString Hex(const QByteArray& bytes) {
@@ -167,7 +166,9 @@ const HistoryGroup* HistoryLog::First(Side list) const {
   return nullptr;
 }
 
-const HistoryGroup* HistoryLog::Oldest() const { return groups.empty() ? nullptr : &groups.front(); }
+const HistoryGroup* HistoryLog::Oldest() const {
+  return groups.empty() ? nullptr : &groups.front();
+}
 
 const HistoryGroup* HistoryLog::Find(int id) const {
   for (const HistoryGroup& g : groups) {
@@ -213,9 +214,9 @@ host::FileStatus ListHistory::Read(HistoryLog& log) const {
   const QJsonObject top = doc.object();
   const QString notOurs = QStringLiteral("it is not a manifest of VELK's history");
   if (parse.error != QJsonParseError::NoError) {
-    return Failure(QStringLiteral("read"), path, notOurs + QStringLiteral(" (%1 at byte %2)")
-                                                        .arg(parse.errorString())
-                                                        .arg(parse.offset));
+    return Failure(
+        QStringLiteral("read"), path,
+        notOurs + QStringLiteral(" (%1 at byte %2)").arg(parse.errorString()).arg(parse.offset));
   }
   if (top.value(QStringLiteral("format")).toInt() != kFormat) {
     return Failure(QStringLiteral("read"), path, notOurs);
@@ -275,7 +276,8 @@ host::FileStatus ListHistory::Keep(const QString& installedPath, const QString& 
         }
       }
       const ListReadReport read = ReadOpponentList(
-          blobPath, *store, list == Side::Installed ? ListVariant::Installed : ListVariant::Available);
+          blobPath, *store,
+          list == Side::Installed ? ListVariant::Installed : ListVariant::Available);
       if (read.error) return read.error;
       v.cars = store->count();
     }

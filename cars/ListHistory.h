@@ -40,8 +40,8 @@ struct HistoryVersion {
 // Both lists as they stood just before one write.
 struct HistoryGroup {
   int id = 0;
-  QDateTime time;   // UTC
-  QString program;  // the program that made the write: "velk-cli 1.0.0"
+  QDateTime time;                        // UTC
+  QString program;                       // the program that made the write: "velk-cli 1.0.0"
   std::vector<HistoryVersion> versions;  // one per list, the Installed list first
 
   const HistoryVersion* Version(Side list) const;

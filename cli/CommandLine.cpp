@@ -354,8 +354,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
       break;
     case Command::Restore: {
       if (request.first && !request.arguments.isEmpty()) {
-        return Usage(QStringLiteral("restore takes an ID or --first, not both\n") +
-                     TryHelp(name));
+        return Usage(QStringLiteral("restore takes an ID or --first, not both\n") + TryHelp(name));
       }
       if (!request.first && request.arguments.isEmpty()) {
         return Usage(QStringLiteral("restore needs an ID of velk-cli history, or --first\n") +

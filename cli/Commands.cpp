@@ -86,8 +86,8 @@ class CliListener : public GameListener {
   explicit CliListener(QTextStream& err) : errors_(err) {}
   void HistoryNotKept(const host::FileError& error) override {
     historyError_ = error.message();
-    errors_ << "velk-cli: warning: the lists could not be kept in the history: "
-            << historyError_ << "; the change went on\n";
+    errors_ << "velk-cli: warning: the lists could not be kept in the history: " << historyError_
+            << "; the change went on\n";
     errors_.flush();
   }
   const QString& historyError() const { return historyError_; }
@@ -154,10 +154,9 @@ class ImportPrinter : public CliListener {
   QString file_;
 };
 
-
 // The commands' names in the order of Command, as the JSON names them.
-const char* const kCommandNames[] = {"list", "import", "move", "delete", "check", "history",
-                                     "restore"};
+const char* const kCommandNames[] = {"list",  "import",  "move",   "delete",
+                                     "check", "history", "restore"};
 
 // One run of one command.
 class CommandRun {
@@ -175,16 +174,7 @@ class CommandRun {
   }
 
   int Execute() {
-    int status = kFailed;
-    switch (request_.command) {
-      case Command::List: status = List(); break;
-      case Command::Import: status = Import(); break;
-      case Command::Move: status = Move(); break;
-      case Command::Delete: status = Delete(); break;
-      case Command::Check: status = Check(); break;
-      case Command::History: status = History(); break;
-      case Command::Restore: status = Restore(); break;
-    }
+    const int status = Run();
     if (request_.json && json_) {
       jsonOut_ << QString::fromUtf8(json_->toJson(QJsonDocument::Indented));
       jsonOut_.flush();
@@ -193,6 +183,19 @@ class CommandRun {
   }
 
  private:
+  int Run() {
+    switch (request_.command) {
+      case Command::List: return List();
+      case Command::Import: return Import();
+      case Command::Move: return Move();
+      case Command::Delete: return Delete();
+      case Command::Check: return Check();
+      case Command::History: return History();
+      case Command::Restore: return Restore();
+    }
+    return kFailed;
+  }
+
   // Messages on standard error stand where they belong among the lines
   // on standard output.
   int Fail(const QString& message) {
@@ -205,9 +208,10 @@ class CommandRun {
     err_ << "velk-cli: warning: " << message << Qt::endl;
   }
 
-  bool changes() const { return !request_.dryRun && request_.command != Command::List &&
-                                request_.command != Command::Check &&
-                                request_.command != Command::History; }
+  bool changes() const {
+    return !request_.dryRun && request_.command != Command::List &&
+           request_.command != Command::Check && request_.command != Command::History;
+  }
 
   // The program file of the game named by --game, or of the one game found.
   bool Locate(QString& exe) {
@@ -616,8 +620,7 @@ class CommandRun {
   int Write(ListSet which, const std::optional<ListContent>* restored = nullptr) {
     const bool dry = request_.dryRun;
     bool availableDeleted =
-        which.available &&
-        (restored ? restored[1]->absent : game_.Count(Side::Available) == 0);
+        which.available && (restored ? restored[1]->absent : game_.Count(Side::Available) == 0);
     if (!dry) {
       const ExportReport report =
           restored ? game_.RestoreLists(restored[0], restored[1]) : game_.WriteLists(which);
@@ -657,13 +660,12 @@ class CommandRun {
     files.insert(QStringLiteral("written"), written);
     files.insert(QStringLiteral("deleted"), deleted);
     files.insert(QStringLiteral("backups"), backups);
-    result_.insert(QStringLiteral("command"),
-                   QLatin1String(kCommandNames[int(request_.command)]));
+    result_.insert(QStringLiteral("command"), QLatin1String(kCommandNames[int(request_.command)]));
     result_.insert(QStringLiteral("dryRun"), request_.dryRun);
     result_.insert(QStringLiteral("files"), files);
-    result_.insert(QStringLiteral("historyError"),
-                   listener_.historyError().isEmpty() ? QJsonValue()
-                                                      : QJsonValue(listener_.historyError()));
+    result_.insert(QStringLiteral("historyError"), listener_.historyError().isEmpty()
+                                                       ? QJsonValue()
+                                                       : QJsonValue(listener_.historyError()));
     json_ = QJsonDocument(result_);
     return kDone;
   }
@@ -692,10 +694,9 @@ class CommandRun {
                    QString* why = nullptr) {
     store.Clear();
     if (version.absent) return true;
-    const ListReadReport read =
-        ReadOpponentList(history.VersionPath(version), store,
-                         version.list == Side::Installed ? ListVariant::Installed
-                                                         : ListVariant::Available);
+    const ListReadReport read = ReadOpponentList(
+        history.VersionPath(version), store,
+        version.list == Side::Installed ? ListVariant::Installed : ListVariant::Available);
     if (read.error && why) *why = read.error->message();
     return !read.error;
   }
@@ -746,7 +747,10 @@ class CommandRun {
         if (v.absent) {
           out_ << QStringLiteral("no file").leftJustified(10);
         } else {
-          out_ << QStringLiteral("%1 %2").arg(v.cars, 4).arg(v.cars == 1 ? "car " : "cars").leftJustified(10);
+          out_ << QStringLiteral("%1 %2")
+                      .arg(v.cars, 4)
+                      .arg(v.cars == 1 ? "car " : "cars")
+                      .leftJustified(10);
         }
         out_ << "  " << Changes(d).leftJustified(10) << "  "
              << (v.replaced ? "replaced" : "left as it was") << '\n';
@@ -755,12 +759,11 @@ class CommandRun {
         o.insert(QStringLiteral("removed"), d.removed);
         versions.append(o);
       }
-      groups.append(QJsonObject{
-          {QStringLiteral("id"), g.id},
-          {QStringLiteral("time"), g.time.toString(Qt::ISODateWithMs)},
-          {QStringLiteral("program"), g.program},
-          {QStringLiteral("keptForGood"), forGood},
-          {QStringLiteral("versions"), versions}});
+      groups.append(QJsonObject{{QStringLiteral("id"), g.id},
+                                {QStringLiteral("time"), g.time.toString(Qt::ISODateWithMs)},
+                                {QStringLiteral("program"), g.program},
+                                {QStringLiteral("keptForGood"), forGood},
+                                {QStringLiteral("versions"), versions}});
     }
     json_ = QJsonDocument(QJsonObject{{QStringLiteral("game"), log.game},
                                       {QStringLiteral("folder"), history.folder()},
@@ -811,9 +814,9 @@ class CommandRun {
         content.bytes.assign(bytes.data(), bytes.size());
       }
       // What the list holds now.
-      const QString now = host::ResolvePath(game_.GameDir() + (side == Side::Installed
-                                                                    ? QStringLiteral("data\\opponent.txt")
-                                                                    : QStringLiteral("data\\available.txt")));
+      const QString now = host::ResolvePath(
+          game_.GameDir() + (side == Side::Installed ? QStringLiteral("data\\opponent.txt")
+                                                     : QStringLiteral("data\\available.txt")));
       bool same = false;
       if (!host::Exists(now)) {
         same = content.absent;
@@ -826,8 +829,9 @@ class CommandRun {
       }
       if (!ReadVersion(history, *v, *version)) version->Clear();
       const ListDifference d = CompareLists(game_.Store(side), *version);
-      QString action = same ? QStringLiteral("unchanged")
-                            : content.absent ? QStringLiteral("delete") : QStringLiteral("replace");
+      QString action = same             ? QStringLiteral("unchanged")
+                       : content.absent ? QStringLiteral("delete")
+                                        : QStringLiteral("replace");
       if (same) {
         out_ << ListFile(side) << " holds the version of group " << group->id
              << " already: left as it is\n";
@@ -839,12 +843,10 @@ class CommandRun {
              << ", " << Changes(d) << " from now\n";
         restored[i] = content;
       }
-      QJsonObject o{{QStringLiteral("list"), ListKey(side)},
-                    {QStringLiteral("file"), ListFile(side)},
-                    {QStringLiteral("action"), action},
-                    {QStringLiteral("absent"), content.absent},
-                    {QStringLiteral("added"), d.added},
-                    {QStringLiteral("removed"), d.removed}};
+      QJsonObject o{
+          {QStringLiteral("list"), ListKey(side)}, {QStringLiteral("file"), ListFile(side)},
+          {QStringLiteral("action"), action},      {QStringLiteral("absent"), content.absent},
+          {QStringLiteral("added"), d.added},      {QStringLiteral("removed"), d.removed}};
       if (!content.absent) o.insert(QStringLiteral("cars"), v->cars);
       lists.append(o);
     }
@@ -853,7 +855,8 @@ class CommandRun {
     result_.insert(QStringLiteral("lists"), lists);
 
     // What is put back is checked as velk-cli check checks the lists.
-    if (checked[0].isEmpty()) checked[0] = host::ResolvePath(game_.GameDir() + QStringLiteral("data\\opponent.txt"));
+    if (checked[0].isEmpty())
+      checked[0] = host::ResolvePath(game_.GameDir() + QStringLiteral("data\\opponent.txt"));
     CheckReport report = CheckListFiles(checked[0], checked[1]);
     for (Finding& finding : report.findings) {
       for (const Side side : {Side::Installed, Side::Available}) {
@@ -868,13 +871,15 @@ class CommandRun {
       return Fail(QStringLiteral("the lists of group %1 hold %2 (see above); with --strict "
                                  "nothing is restored")
                       .arg(group->id)
-                      .arg(report.errors() == 1 ? QStringLiteral("1 error")
-                                                : QStringLiteral("%1 errors").arg(report.errors())));
+                      .arg(report.errors() == 1
+                               ? QStringLiteral("1 error")
+                               : QStringLiteral("%1 errors").arg(report.errors())));
     }
 
     const ListSet which{restored[0].has_value(), restored[1].has_value()};
     if (!which.installed && !which.available) {
-      out_ << "the lists hold the versions of group " << group->id << " already: nothing to write\n";
+      out_ << "the lists hold the versions of group " << group->id
+           << " already: nothing to write\n";
       return Wrote(which, false);
     }
     return Write(which, restored);

@@ -104,12 +104,14 @@ void FitForReading(QFileDialog& dialog) {
   int sidebarWidth = 16 * em;
   if (sidebar) {
     sidebar->doItemsLayout();
-    sidebarWidth = std::max(sidebarWidth, sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 3 * em);
+    sidebarWidth =
+        std::max(sidebarWidth, sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 3 * em);
   }
   // The columns: a name of 40 characters, then size, type and date as Qt
   // writes them.
   const int sizeWidth = metrics.horizontalAdvance(QStringLiteral("1,023.9 KiB")) + 3 * em;
-  const int typeWidth = metrics.horizontalAdvance(QStringLiteral("DOS/Windows executable")) + 3 * em;
+  const int typeWidth =
+      metrics.horizontalAdvance(QStringLiteral("DOS/Windows executable")) + 3 * em;
   const int dateWidth = metrics.horizontalAdvance(QStringLiteral("31/12/2026 23:59")) +
                         metrics.horizontalAdvance(QStringLiteral("24 Dec 2026 ")) + 3 * em;
   const int nameWidth = 40 * em;

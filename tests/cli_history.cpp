@@ -51,10 +51,9 @@ void ExportFromTheWindow(const CliGame& game, const std::function<void(Game&)>& 
 Snapshot WithoutLists(Snapshot files) {
   for (auto it = files.begin(); it != files.end();) {
     const QString name = it->first.toLower();
-    const bool list = name == QLatin1String("data/opponent.txt") ||
-                      name == QLatin1String("data/available.txt") ||
-                      name == QLatin1String("data/opponent.old") ||
-                      name == QLatin1String("data/available.old");
+    const bool list =
+        name == QLatin1String("data/opponent.txt") || name == QLatin1String("data/available.txt") ||
+        name == QLatin1String("data/opponent.old") || name == QLatin1String("data/available.old");
     it = list ? files.erase(it) : std::next(it);
   }
   return files;
@@ -62,8 +61,8 @@ Snapshot WithoutLists(Snapshot files) {
 
 // A list file of the game by its name in any letter case.
 std::string ListFileOf(const CliGame& game, const char* name) {
-  return game.dir.read(host::ResolvePath(game.dir.path(QString::fromLatin1(name)))
-                           .mid(game.dir.root().size()));
+  return game.dir.read(
+      host::ResolvePath(game.dir.path(QString::fromLatin1(name))).mid(game.dir.root().size()));
 }
 
 TEST(CliRestore, TwoExportsAndAMoveLaterTheFirstListsComeBackByteForByte) {
@@ -136,8 +135,9 @@ TEST(CliRestore, AListThatHadNoFileThenIsDeletedAndOneThatHoldsItsVersionIsLeftA
   ASSERT_EQ(lists.size(), 2);
   EXPECT_EQ(lists.at(0).toObject().value(QStringLiteral("action")).toString(), "replace");
   EXPECT_EQ(lists.at(1).toObject().value(QStringLiteral("action")).toString(), "delete");
-  EXPECT_EQ(done.value(QStringLiteral("files")).toObject().value(QStringLiteral("deleted")).toArray(),
-            QJsonArray{QStringLiteral("data/available.txt")});
+  EXPECT_EQ(
+      done.value(QStringLiteral("files")).toObject().value(QStringLiteral("deleted")).toArray(),
+      QJsonArray{QStringLiteral("data/available.txt")});
 
   // Again: both lists hold the first versions already.
   const Snapshot before = game.dir.files();
@@ -225,7 +225,11 @@ TEST_P(EveryCommandInJson, PrintsOneDocumentOfItsShapeAndNothingElse) {
   game.dir.write(QStringLiteral("mods/Delta.C2C"), "// OPPONENT \r\n" + kFieldsD);
   game.dir.write(QStringLiteral("mods/opponent.txt"), GameStyleList({kFieldsA}));
   // A history to show and restore.
-  ASSERT_EQ(game.Run(Args({"move", "--to", "available", "beta \xC3\xA9" "clair"})).status, 0);
+  ASSERT_EQ(game.Run(Args({"move", "--to", "available",
+                           "beta \xC3\xA9"
+                           "clair"}))
+                .status,
+            0);
   QStringList arguments;
   for (QString a : c.arguments) arguments << a.replace(QLatin1Char('@'), game.dir.root());
   const CliRun run = game.Run(arguments);
@@ -271,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
                    const QJsonArray scanned =
                        doc.object().value(QStringLiteral("dataFiles")).toArray();
                    ASSERT_EQ(scanned.size(), 1);
-                   EXPECT_EQ(scanned.at(0).toObject().value(QStringLiteral("duplicates")).toInt(), 1);
+                   EXPECT_EQ(scanned.at(0).toObject().value(QStringLiteral("duplicates")).toInt(),
+                             1);
                    EXPECT_TRUE(Files(doc).value(QStringLiteral("written")).toArray().isEmpty());
                  }},
         JsonCase{"Move", Args({"move", "--json", "--to", "available", "alpha arrow"}), 0,
@@ -288,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"DeleteDryRun",
                  Args({"delete", "--json", "--dry-run", "--from", "available", "gamma grinder"}), 0,
                  [](const QJsonDocument& doc) {
-                   const QJsonArray deleted = doc.object().value(QStringLiteral("deleted")).toArray();
+                   const QJsonArray deleted =
+                       doc.object().value(QStringLiteral("deleted")).toArray();
                    ASSERT_EQ(deleted.size(), 1);
                    EXPECT_EQ(deleted.at(0).toObject().value(QStringLiteral("from")), "available");
                    EXPECT_EQ(doc.object().value(QStringLiteral("dryRun")), true);
@@ -299,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ASSERT_EQ(groups.size(), 1);
                    const QJsonObject g = groups.at(0).toObject();
                    EXPECT_EQ(g.value(QStringLiteral("id")).toInt(), 1);
-                   EXPECT_TRUE(g.value(QStringLiteral("program")).toString().startsWith("velk-cli "));
+                   EXPECT_TRUE(
+                       g.value(QStringLiteral("program")).toString().startsWith("velk-cli "));
                    const QJsonArray versions = g.value(QStringLiteral("versions")).toArray();
                    ASSERT_EQ(versions.size(), 2);
                    const QJsonObject installed = versions.at(0).toObject();
@@ -321,10 +328,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliList, MatchShowsTheCarsWhoseNameHoldsTheTextLetterCaseIgnored) {
   CliGame game(kFirstInstalled, &kFirstAvailable);
-  const CliRun run = game.Run(Args({"list", "--match", "\xC3\x89" "CLAIR"}));
+  const CliRun run = game.Run(Args({"list", "--match",
+                                    "\xC3\x89"
+                                    "CLAIR"}));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("\"Cars Installed\": 1 of 2 cars match"));
-  EXPECT_THAT(run.out, HasSubstr("1: Beta \xC3\xA9" "clair\n"));
+  EXPECT_THAT(run.out, HasSubstr("1: Beta \xC3\xA9"
+                                 "clair\n"));
   EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Alpha Arrow")));
   EXPECT_THAT(run.out, HasSubstr("\"Cars Available\": 0 of 1 car match"));
   const CliRun none = game.Run(Args({"list", "available", "--match", "zzz", "--json"}));

@@ -219,29 +219,31 @@ TEST_P(UnwritableHistory, IsToldAndTheWriteGoesOnAsWithoutIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     History, UnwritableHistory,
-    ::testing::Values(
-        UnwritableCase{"DataHomeIsAFile",
-                       [](const QString& home) {
-                         QDir(home).removeRecursively();
-                         QFile f(home);
-                         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                       }},
-        UnwritableCase{"ManifestCannotBeCreated",
-                       [](const QString&) {
-                         host::seam::InjectFault(host::seam::FileOp::Open,
-                                                 QStringLiteral("manifest.json"),
-                                                 QStringLiteral("Read-only file system"));
-                       }},
-        UnwritableCase{"DiskFullWritingAVersion",
-                       [](const QString&) {
-                         // The kept file is named by the hash of its bytes.
-                         const QString name = QString::fromLatin1(
-                             QCryptographicHash::hash(QByteArray::fromStdString(kOriginalInstalled),
-                                                      QCryptographicHash::Sha256)
-                                 .toHex());
-                         host::seam::InjectErrno(host::seam::FileOp::Write,
-                                                 name + QStringLiteral(".txt"), ENOSPC);
-                       }}),
+    ::testing::Values(UnwritableCase{"DataHomeIsAFile",
+                                     [](const QString& home) {
+                                       QDir(home).removeRecursively();
+                                       QFile f(home);
+                                       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                                     }},
+                      UnwritableCase{"ManifestCannotBeCreated",
+                                     [](const QString&) {
+                                       host::seam::InjectFault(
+                                           host::seam::FileOp::Open,
+                                           QStringLiteral("manifest.json"),
+                                           QStringLiteral("Read-only file system"));
+                                     }},
+                      UnwritableCase{"DiskFullWritingAVersion",
+                                     [](const QString&) {
+                                       // The kept file is named by the hash of its bytes.
+                                       const QString name = QString::fromLatin1(
+                                           QCryptographicHash::hash(
+                                               QByteArray::fromStdString(kOriginalInstalled),
+                                               QCryptographicHash::Sha256)
+                                               .toHex());
+                                       host::seam::InjectErrno(host::seam::FileOp::Write,
+                                                               name + QStringLiteral(".txt"),
+                                                               ENOSPC);
+                                     }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HistoryTest, AWriteThatStoppedHalfWayIsKeptOnceWhenTheNextStartFinishesIt) {
@@ -290,8 +292,8 @@ TEST_F(HistoryTest, ARestorePutsTheBytesBackThroughTheCommitAndIsKeptItself) {
   ASSERT_FALSE(game_->Export().failure);
   ASSERT_FALSE(dir_.exists(QStringLiteral("data/available.txt")));
 
-  const ExportReport report =
-      game_->RestoreLists(ListContent{false, kOriginalInstalled}, ListContent{false, kOriginalAvailable});
+  const ExportReport report = game_->RestoreLists(ListContent{false, kOriginalInstalled},
+                                                  ListContent{false, kOriginalAvailable});
   ASSERT_FALSE(report.failure);
   EXPECT_EQ(file("data/opponent.txt"), kOriginalInstalled);
   // A list that had no file is written under the name every write gives it.
@@ -315,7 +317,8 @@ TEST_F(HistoryTest, ARestoreNeverReplacesAListAnotherProgramChanged) {
   start(kOriginalInstalled, kOriginalAvailable);
   dir_.write(QStringLiteral("data/opponent.txt"), WrittenList({kFieldsD}));
   const auto before = dir_.files();
-  const ExportReport report = game_->RestoreLists(ListContent{false, WrittenList({kFieldsA})}, std::nullopt);
+  const ExportReport report =
+      game_->RestoreLists(ListContent{false, WrittenList({kFieldsA})}, std::nullopt);
   ASSERT_TRUE(report.failure);
   EXPECT_EQ(dir_.files(), before);
   EXPECT_TRUE(log().groups.empty());

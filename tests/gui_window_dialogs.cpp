@@ -208,8 +208,7 @@ TEST_F(RealFileDialog, OpensWideEnoughToReadThePlacesAndTheColumns) {
     const QFontMetrics metrics(sidebar->font());
     for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
       const QModelIndex place = sidebar->model()->index(row, 0);
-      EXPECT_LE(sidebar->visualRect(place).left() +
-                    sidebar->iconSize().width() +
+      EXPECT_LE(sidebar->visualRect(place).left() + sidebar->iconSize().width() +
                     metrics.horizontalAdvance(place.data().toString()),
                 sidebar->viewport()->width())
           << place.data().toString().toStdString();
@@ -217,10 +216,13 @@ TEST_F(RealFileDialog, OpensWideEnoughToReadThePlacesAndTheColumns) {
     // Size, type and date beside a name column that is not squeezed.
     const QFontMetrics columns(details->font());
     const QHeaderView* header = details->header();
-    EXPECT_GE(header->sectionSize(0), columns.horizontalAdvance(QStringLiteral("Carmageddon 2 Splat")));
+    EXPECT_GE(header->sectionSize(0),
+              columns.horizontalAdvance(QStringLiteral("Carmageddon 2 Splat")));
     EXPECT_GE(header->sectionSize(1), columns.horizontalAdvance(QStringLiteral("1,023.9 KiB")));
-    EXPECT_GE(header->sectionSize(2), columns.horizontalAdvance(QStringLiteral("DOS/Windows executable")));
-    EXPECT_GE(header->sectionSize(3), columns.horizontalAdvance(QStringLiteral("24 Dec 2026 19:52:46")));
+    EXPECT_GE(header->sectionSize(2),
+              columns.horizontalAdvance(QStringLiteral("DOS/Windows executable")));
+    EXPECT_GE(header->sectionSize(3),
+              columns.horizontalAdvance(QStringLiteral("24 Dec 2026 19:52:46")));
     static_cast<QDialog*>(dialog)->reject();
   });
   EXPECT_EQ(host::ShowOpenDialog(nullptr, wide), QString());
