@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 
 // The eleven field lines of a car of that name, CR LF after each.
 std::string Fields(const std::string& name) {
-  return "Driver\r\nDrv\r\n" + name + "\r\n1\r\n2\r\n3\r\nf.txt\r\n8\r\n9\r\n10\r\n11\r\n";
+  return "Driver\r\nDrv\r\n" + name + "\r\n1\r\n2\r\nall\r\nf.txt\r\n8\r\n9\r\n10\r\n11\r\n";
 }
 
 struct CheckCase {
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                             WrittenList({Fields("Ay")}) + "// OPPONENT  1\r\nDriver\r\nDrv\r\nBee\r\n");
                   },
                   1,
-                  {"@data/opponent.txt:16: error: the car that begins here is cut short: the file "
+                  {"@data/opponent.txt:17: error: the car that begins here is cut short: the file "
                    "ends after 3 of its 11 field lines"}},
         CheckCase{"TooManyRecords",
                   [](TempDir& d) {
