@@ -85,8 +85,11 @@ constexpr int kCarNameField = 2;
 constexpr int kAvailabilityField = 5;
 constexpr std::string_view kAvailabilityWords[] = {"never", "eagle", "hawk", "all"};
 
+// A text of the file in quotes, its first 40 bytes when it is longer.
 QString Quote(std::string_view bytes) {
-  return QLatin1Char('"') + host::FromGameText(bytes) + QLatin1Char('"');
+  constexpr size_t kShown = 40;
+  if (bytes.size() <= kShown) return QLatin1Char('"') + host::FromGameText(bytes) + QLatin1Char('"');
+  return QLatin1Char('"') + host::FromGameText(bytes.substr(0, kShown)) + QStringLiteral("...\"");
 }
 QString FieldName(int field) { return QLatin1String(kCarFieldNames[field]); }
 
@@ -615,7 +618,6 @@ GameFinding RaceFinding(GameFindingKind kind, const RacePlace& place, const QStr
 
 std::vector<GameFinding> RacePlaceChanges(const GameListReading& onDisk,
                                           const GameListReading& next,
-                                          const std::vector<std::string>& nextNames,
                                           const RacesReading& races) {
   std::vector<GameFinding> out;
   if (races.unreadable) return out;
@@ -648,7 +650,6 @@ std::vector<GameFinding> RacePlaceChanges(const GameListReading& onDisk,
             .arg(p < before ? Quote(onDisk.opponents[p].values.CarName)
                             : QStringLiteral("no car"),
                  Quote(next.opponents[p].values.CarName)));
-    if (p < nextNames.size()) f.car = nextNames[p];
     out.push_back(std::move(f));
   }
   return out;
@@ -697,11 +698,7 @@ std::vector<GameFinding> CheckListBeforeWrite(const QString& gameDir, const CarS
     const std::optional<host::FileText> onDisk = ReadWhole(listPath, problem);
     // A list that cannot be read has no places to keep.
     if (onDisk) {
-      std::vector<std::string> names;
-      names.reserve(size_t(count));
-      for (int i = 0; i < count; ++i) names.emplace_back(installed.slot(i).CarName);
-      std::vector<GameFinding> moved =
-          RacePlaceChanges(ReadListAsGame(*onDisk), next.game, names, races);
+      std::vector<GameFinding> moved = RacePlaceChanges(ReadListAsGame(*onDisk), next.game, races);
       for (GameFinding& f : moved) out.push_back(std::move(f));
     }
   }

@@ -129,7 +129,6 @@ RacesReading ReadRacesFile(const QString& gameDir);
 // the list on disk, or that lie past its end.
 std::vector<GameFinding> RacePlaceChanges(const GameListReading& onDisk,
                                           const GameListReading& next,
-                                          const std::vector<std::string>& nextNames,
                                           const RacesReading& races);
 // The places of races past the end of a list.
 std::vector<GameFinding> RacePlacesPastEnd(const GameListReading& list,

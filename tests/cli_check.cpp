@@ -82,14 +82,25 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   1,
                   {"@data/opponent.txt:18: error: the line is 32768 bytes long; the readers take at "
-                   "most 32767"}},
-        CheckCase{"LineAtTheCapIsFine",
+                   "most 32767",
+                   // The game takes the line's first 255 bytes, and the rest as its next lines.
+                   "@data/opponent.txt:18: error: car \"Bee\": the line is 32768 bytes long; the "
+                   "game reads 255 bytes of a line",
+                   "@data/opponent.txt:18: warning: car \"Bee\": ShortDriverName \"xxxx",
+                   "@data/opponent.txt:18: error: car \"Bee\": after the list's 2 opponents the "
+                   "game wants the line \"END\""}},
+        CheckCase{"LineAtTheCapIsFineForVelkNotForTheGame",
                   [](TempDir& d) {
                     d.write("data/opponent.txt",
                             WrittenList({Fields("Ay"), "Driver\r\n" + std::string(32767, 'x') +
                                                            "\r\nBee\r\n1\r\n2\r\n3\r\nf\r\n8\r\n9\r\n10\r\n11\r\n"}));
                   },
-                  0, {}},
+                  1,
+                  {"@data/opponent.txt:18: error: car \"Bee\": the line is 32767 bytes long; the "
+                   "game reads 255 bytes of a line",
+                   "@data/opponent.txt:18: warning: car \"Bee\": ShortDriverName \"xxxx",
+                   "@data/opponent.txt:18: error: car \"Bee\": after the list's 2 opponents the "
+                   "game wants the line \"END\""}},
         CheckCase{"CaseTwinLists",
                   [](TempDir& d) { d.write("data/OPPONENT.TXT", WrittenList({})); }, 1,
                   {"@data/opponent.txt: error: its name equals OPPONENT.TXT but for letter case"}},

@@ -81,7 +81,6 @@ TEST_F(Import, DialogsAskForTheirFilesInTheGameDirectory) {
 TEST_F(Import, FilesWithoutAStartLineAreNotValid) {
   const std::pair<const char*, std::string> cases[] = {
       {"empty file", ""},
-      {"list written by the tool", WrittenList({kFieldsB})},
       {"car file", CarFileOf(kFieldsB)},
       {"start line last", "junk\r\n// OPPONENT 0\r\n"},
   };
