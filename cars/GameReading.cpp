@@ -446,9 +446,21 @@ GameListCheck CheckListForGame(std::string_view bytes) {
     }
   }
   // Lines the game reads as a car's value that VELK takes no value from.
+  // The line "END" read as a value follows from a shift found already, and
+  // the game then stops for want of it.
+  std::vector<bool> isEnd(read.uses.size(), false);
+  {
+    host::TextLines lines(bytes);
+    while (!lines.AtEnd()) {
+      const std::string_view line = lines.Next();
+      if (lines.lineNumber() < isEnd.size()) {
+        isEnd[lines.lineNumber()] = DropLeadingBlanks(line.substr(0, kGameLineBytes)) == kListEnd;
+      }
+    }
+  }
   for (uint64_t line = 1; line < read.uses.size(); ++line) {
     const LineUse use = read.uses[line];
-    if (use.what != LineUse::Field || velkAt(line) >= 0) continue;
+    if (use.what != LineUse::Field || velkAt(line) >= 0 || isEnd[line]) continue;
     add(Make(GameFindingKind::LineReadAsField, line,
              QStringLiteral("VELK takes no car's value from this line, but the game reads it as "
                             "the %1 of opponent %2, so it reads the cars from here on from the "
