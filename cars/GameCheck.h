@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
 #include <vector>
 
 namespace velk {
@@ -37,15 +38,22 @@ struct CheckReport {
 // in a list, a list file longer than kMaxListFileBytes, a line longer than
 // host::kMaxLineBytes, a list or car file whose name
 // equals another's in the data directory but for letter case, a file that
-// cannot be read. Warnings: a car name that cannot be a file name
-// (CanBeCarFileName), a car twice in one list, a car in both lists.
+// cannot be read, and the game's list as the game reads it (GameReading:
+// what stops the game or makes it misread a car). Warnings: a car name that
+// cannot be a file name (CanBeCarFileName), a car twice in one list, a car
+// in both lists, and from the game's reading a text over the game's room,
+// an availability word the game does not know, a "data\RACES.TXT" VELK
+// cannot follow and a place its races name past the end of the list.
 // gameDir ends in a path separator.
 CheckReport CheckGame(const QString& gameDir);
 
 // The list part of CheckGame on two list files wherever they lie (the
-// versions of velk-cli restore): the game's list at installedPath and,
-// unless availablePath is empty, the Available list.
-CheckReport CheckListFiles(const QString& installedPath, const QString& availablePath);
+// versions of velk-cli restore): VELK's reading of the game's list at
+// installedPath and, unless availablePath is empty, of the Available list;
+// the game's reading of installedBytes, the bytes the game's list is to
+// hold, with the places the races of the game in gameDir name.
+CheckReport CheckListFiles(const QString& gameDir, const QString& installedPath,
+                           const QString& availablePath, std::string_view installedBytes);
 
 // The groups of names in the directory dir that are equal but for letter
 // case, among "opponent.txt", "available.txt" and the car files; each group

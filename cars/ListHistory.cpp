@@ -370,6 +370,26 @@ host::FileStatus KeepListsBeforeCommit(const QString& dataDir, const QStringList
   return history.Keep(installedPath, availablePath, replacing, rolledForward);
 }
 
+// ---- putting a version back ------------------------------------------------------
+
+std::string RestoredListBytes(std::string_view kept) {
+  std::string bytes(kept);
+  if (bytes.empty()) return bytes;
+  // The last line that holds anything, without its line end and the blanks
+  // the game drops before it.
+  size_t end = bytes.size();
+  while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n')) --end;
+  size_t start = end;
+  while (start > 0 && bytes[start - 1] != '\r' && bytes[start - 1] != '\n') --start;
+  std::string_view last(bytes.data() + start, end - start);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+  if (last == kListEnd) return bytes;
+  if (bytes.back() != '\n' && bytes.back() != '\r') bytes += "\r\n";
+  bytes += kListEnd;
+  bytes += "\r\n";
+  return bytes;
+}
+
 // ---- comparing versions ------------------------------------------------------------
 
 ListDifference CompareLists(const CarStore& from, const CarStore& to) {

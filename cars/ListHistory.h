@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace velk {
@@ -116,6 +118,11 @@ class ListHistory {
 [[nodiscard]] host::FileStatus KeepListsBeforeCommit(const QString& dataDir,
                                                      const QStringList& targets,
                                                      bool rolledForward);
+
+// The bytes a kept version of a list is put back with: as kept, followed by
+// the line that ends every list written (kListEnd) when its last line is not
+// that line already. An empty file stays empty.
+std::string RestoredListBytes(std::string_view kept);
 
 // What changed from one version of a list to another, car by car (all
 // eleven fields compared): the cars `to` holds that `from` lacks (added)

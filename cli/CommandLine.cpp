@@ -32,7 +32,8 @@ const CommandInfo kCommands[] = {
      "                FileName, Line8, Line9, Line10 and Line11; for both lists an object\n"
      "                {\"installed\": [...], \"available\": [...]}\n"},
     {"import", Command::Import,
-     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] [--json] FILE...\n"
+     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] [--strict] [--json]\n"
+     "       FILE...\n"
      "\n"
      "Brings cars into \"Cars Available\", each FILE in the order given. A car file\n"
      "(.C2C in any letter case) adds its one car. Any other file is scanned as a game\n"
@@ -43,10 +44,12 @@ const CommandInfo kCommands[] = {
      "  --allow-duplicates  also add a car file's car when a car of that name is in a\n"
      "                      list already or was imported earlier in this call\n"
      "  --dry-run           tell what would change and write nothing, no car files either\n"
+     "  --strict            accepted as for move and delete; an import writes only\n"
+     "                      data/available.txt, which the game does not read\n"
      "  --json              print what was done as JSON (see velk-cli(1))\n"},
     {"move", Command::Move,
-     "Usage: velk-cli [--game PATH] move --to installed|available [--all] [--dry-run] [--json]\n"
-     "       NAME...\n"
+     "Usage: velk-cli [--game PATH] move --to installed|available [--all] [--dry-run] [--strict]\n"
+     "       [--json] NAME...\n"
      "\n"
      "Moves the cars named to the end of the list given by --to, from the other list,\n"
      "in the order the names are given, and writes both list files once.\n"
@@ -57,11 +60,14 @@ const CommandInfo kCommands[] = {
      "  --to installed|available   the list the cars go to\n"
      "  --all                      move every car a NAME matches\n"
      "  --dry-run                  tell what would change and write nothing\n"
+     "  --strict                   write nothing (exit status 1) when the game would read\n"
+     "                             the new data/opponent.txt differently or its races would\n"
+     "                             meet other cars; without it that is only warned of\n"
      "  --json                     print what was done as JSON (see velk-cli(1))\n"},
     {"delete", Command::Delete,
      "Usage: velk-cli [--game PATH] delete --from installed|available [--all] [--dry-run] "
-     "[--json]\n"
-     "       NAME...\n"
+     "[--strict]\n"
+     "       [--json] NAME...\n"
      "\n"
      "Deletes the cars named from the list given by --from and writes that list's file\n"
      "once (an empty \"Cars Available\" deletes data/available.txt). Names match as for\n"
@@ -71,6 +77,7 @@ const CommandInfo kCommands[] = {
      "  --from installed|available the list the cars leave\n"
      "  --all                      delete every car a NAME matches\n"
      "  --dry-run                  tell what would change and write nothing\n"
+     "  --strict                   as for move\n"
      "  --json                     print what was done as JSON (see velk-cli(1))\n"},
     {"check", Command::Check,
      "Usage: velk-cli [--game PATH] check [--json]\n"
@@ -78,8 +85,14 @@ const CommandInfo kCommands[] = {
      "Reads both list files and the car files in data/ and reports each finding as\n"
      "FILE:LINE: error|warning: what. Errors (exit status 1): a car cut short by the end\n"
      "of its file, more than 4097 cars in a list, a line longer than 32767 bytes, file\n"
-     "names in data/ that are equal but for letter case. Warnings (exit status stays 0):\n"
-     "a car name that cannot be a file name, a car twice in one list or in both lists.\n"
+     "names in data/ that are equal but for letter case, and what stops the game at\n"
+     "start-up or makes it read a car of data/opponent.txt into the wrong fields (no\n"
+     "END after the last car, a count that does not match, a field line the game skips,\n"
+     "a line over 255 bytes, a number it cannot read). Warnings (exit status stays 0):\n"
+     "a car name that cannot be a file name, a car twice in one list or in both lists,\n"
+     "a text longer than the game has room for, an availability other than never,\n"
+     "eagle, hawk or all, a data/races.txt VELK cannot follow, a place a race names\n"
+     "past the end of the list.\n"
      "\n"
      "  --json   print the findings as JSON (see velk-cli(1))\n"},
     {"history", Command::History,
@@ -146,7 +159,10 @@ const char kProgramHelp[] =
     "  --allow-duplicates   import: also add a car whose name is in a list already\n"
     "  --match TEXT         list: only the cars whose name holds TEXT\n"
     "  --first              restore: the lists as first found\n"
-    "  --strict             restore: refuse when the check finds an error\n"
+    "  --strict             move, delete: write nothing when the game would read the\n"
+    "                       new data/opponent.txt differently or its races would meet\n"
+    "                       other cars (import takes it too); restore: refuse when the\n"
+    "                       check of what is put back finds an error\n"
     "\n"
     "Exit status: 0 done, 1 failed (the lists stay as they were), 2 usage error.\n";
 
@@ -268,23 +284,23 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption dryRun{QStringLiteral("dry-run")};
   const QCommandLineOption all{QStringLiteral("all")};
   const QCommandLineOption allowDuplicates{QStringLiteral("allow-duplicates")};
+  const QCommandLineOption strict{QStringLiteral("strict")};
   const QCommandLineOption to{QStringLiteral("to"), QString(), QStringLiteral("LIST")};
   const QCommandLineOption from{QStringLiteral("from"), QString(), QStringLiteral("LIST")};
   const QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
   const QCommandLineOption first{QStringLiteral("first")};
-  const QCommandLineOption strict{QStringLiteral("strict")};
   switch (info->command) {
     case Command::List:
       parser.addOption(match);
       break;
     case Command::Import:
-      parser.addOptions({dryRun, allowDuplicates});
+      parser.addOptions({dryRun, allowDuplicates, strict});
       break;
     case Command::Move:
-      parser.addOptions({to, all, dryRun});
+      parser.addOptions({to, all, dryRun, strict});
       break;
     case Command::Delete:
-      parser.addOptions({from, all, dryRun});
+      parser.addOptions({from, all, dryRun, strict});
       break;
     case Command::Check:
     case Command::History:

@@ -23,7 +23,7 @@ struct Request {
   bool dryRun = false;        // --dry-run
   bool all = false;           // --all
   bool allowDuplicates = false;
-  bool strict = false;        // restore --strict
+  bool strict = false;        // --strict: refuse to write a game's list the game would misread
   bool first = false;         // restore --first
   int restoreId = 0;          // restore ID
   QString match;              // list --match: a part of the car names shown

@@ -8,6 +8,7 @@
 #include "cars/CarQuery.h"
 #include "cars/Game.h"
 #include "cars/GameCheck.h"
+#include "cars/GameReading.h"
 #include "cars/GameTextEncoding.h"
 #include "cars/ListHistory.h"
 #include "host/Files.h"
@@ -619,6 +620,8 @@ class CommandRun {
   // would write.
   int Write(ListSet which, const std::optional<ListContent>* restored = nullptr) {
     const bool dry = request_.dryRun;
+    // A restore checks what it puts back itself (Restore).
+    if (which.installed && !restored && !GameReadsNewList()) return kFailed;
     bool availableDeleted =
         which.available && (restored ? restored[1]->absent : game_.Count(Side::Available) == 0);
     if (!dry) {
@@ -668,6 +671,32 @@ class CommandRun {
                                                        : QJsonValue(listener_.historyError()));
     json_ = QJsonDocument(result_);
     return kDone;
+  }
+
+  QString ResolvedRaces() const {
+    return host::ResolvePath(game_.GameDir() + QStringLiteral("data\\races.txt"));
+  }
+
+  // Before the game's list is written: what the game would make of it, on
+  // standard error; with --strict anything said stops the command. False
+  // when it stopped.
+  bool GameReadsNewList() {
+    const std::vector<GameFinding> findings = CheckListBeforeWrite(
+        game_.GameDir(), game_.Store(Side::Installed), game_.Count(Side::Installed));
+    if (findings.empty()) return true;
+    const QString list = host::ResolvePath(game_.GameDir() + QStringLiteral("data\\opponent.txt"));
+    Warn(QStringLiteral("the game would not read the new %1 as the list shows it, or its "
+                        "races would meet other cars (lines of the file as it would be written):")
+             .arg(list));
+    for (const GameFinding& f : findings) {
+      QString where = f.file == GameFindingFile::Races ? ResolvedRaces() : list;
+      if (f.line > 0) where += QLatin1Char(':') + QString::number(f.line);
+      Warn(where + QStringLiteral(": ") + f.describe());
+    }
+    if (!request_.strict) return true;
+    Fail(QStringLiteral("--strict: the game would not read the new data/opponent.txt as the "
+                        "list shows it, or its races would meet other cars; nothing written"));
+    return false;
   }
 
   // ---- check ----------------------------------------------------------------------
@@ -792,6 +821,7 @@ class CommandRun {
     // Each list's kept version, and whether the list holds it already.
     std::optional<ListContent> restored[2];
     QString checked[2];
+    std::string installedBytes;  // what the game's list is to hold
     QJsonArray lists;
     auto version = std::make_unique<CarStore>();
     for (const Side side : {Side::Installed, Side::Available}) {
@@ -811,7 +841,9 @@ class CommandRun {
                                      "changed")
                           .arg(ListFile(side), error->message()));
         }
-        content.bytes.assign(bytes.data(), bytes.size());
+        // A version kept before every list ended with END gets it now.
+        content.bytes = RestoredListBytes(std::string_view(bytes.data(), bytes.size()));
+        if (side == Side::Installed) installedBytes = content.bytes;
       }
       // What the list holds now.
       const QString now = host::ResolvePath(
@@ -857,7 +889,8 @@ class CommandRun {
     // What is put back is checked as velk-cli check checks the lists.
     if (checked[0].isEmpty())
       checked[0] = host::ResolvePath(game_.GameDir() + QStringLiteral("data\\opponent.txt"));
-    CheckReport report = CheckListFiles(checked[0], checked[1]);
+    CheckReport report =
+        CheckListFiles(game_.GameDir(), checked[0], checked[1], installedBytes);
     for (Finding& finding : report.findings) {
       for (const Side side : {Side::Installed, Side::Available}) {
         if (finding.file == checked[side == Side::Installed ? 0 : 1]) {

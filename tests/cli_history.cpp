@@ -20,7 +20,16 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const std::string kFirstInstalled = GameStyleList({kFieldsA, kFieldsB});
+// The game's list as an older VELK wrote it, without the line END the game
+// wants; the Available list in the game's own style, END included.
+std::string WithoutEnd(std::string list) {
+  const std::string end = "END\r\n";
+  if (list.size() >= end.size() && list.compare(list.size() - end.size(), end.size(), end) == 0) {
+    list.resize(list.size() - end.size());
+  }
+  return list;
+}
+const std::string kFirstInstalled = WithoutEnd(WrittenList({kFieldsA, kFieldsB}));
 const std::string kFirstAvailable = GameStyleList({kFieldsC});
 
 QStringList Args(std::initializer_list<const char*> list) {
@@ -87,7 +96,9 @@ TEST(CliRestore, TwoExportsAndAMoveLaterTheFirstListsComeBackByteForByte) {
   const CliRun restored = game.Run(Args({"restore", "--first"}));
   ASSERT_EQ(restored.status, 0) << restored.err;
   EXPECT_EQ(restored.err, "");
-  EXPECT_EQ(ListFileOf(game, "data/opponent.txt"), kFirstInstalled);
+  // As first found, byte for byte; the list that lacked END gets it, as
+  // every list written ends with it.
+  EXPECT_EQ(ListFileOf(game, "data/opponent.txt"), kFirstInstalled + "END\r\n");
   EXPECT_EQ(ListFileOf(game, "data/available.txt"), kFirstAvailable);
   // The backups hold what was replaced, and nothing else changed.
   EXPECT_EQ(ListFileOf(game, "data/opponent.old"), installedBefore);
@@ -129,7 +140,7 @@ TEST(CliRestore, AListThatHadNoFileThenIsDeletedAndOneThatHoldsItsVersionIsLeftA
   const CliRun first = game.Run(Args({"restore", "--first", "--json"}));
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_FALSE(game.dir.exists(QStringLiteral("data/AVAILABLE.TXT")));
-  EXPECT_EQ(game.file("data/opponent.txt"), kFirstInstalled);
+  EXPECT_EQ(game.file("data/opponent.txt"), kFirstInstalled + "END\r\n");
   const QJsonObject done = Parsed(first).object();
   const QJsonArray lists = done.value(QStringLiteral("lists")).toArray();
   ASSERT_EQ(lists.size(), 2);
@@ -164,7 +175,7 @@ TEST(CliRestore, TheCheckOfWhatIsPutBackIsToldAndStrictRefusesOnAnError) {
   const CliRun plain = game.Run(Args({"restore", "--first"}));
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_THAT(plain.err, HasSubstr("warning: data/opponent.txt of group 1:"));
-  EXPECT_EQ(game.file("data/opponent.txt"), cut);
+  EXPECT_EQ(game.file("data/opponent.txt"), cut + "END\r\n");
 }
 
 TEST(CliRestore, WithoutAHistoryOrWithAnUnknownIdNothingChanges) {

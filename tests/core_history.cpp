@@ -324,6 +324,23 @@ TEST_F(HistoryTest, ARestoreNeverReplacesAListAnotherProgramChanged) {
   EXPECT_TRUE(log().groups.empty());
 }
 
+TEST(RestoredListBytes, EndsWithTheLineEndOnceAndChangesNothingElse) {
+  const struct {
+    const char* kept;
+    const char* restored;
+  } cases[] = {
+      {"", ""},
+      {"0\r\nEND\r\n", "0\r\nEND\r\n"},
+      {"1\r\n// OPPONENT 0\r\nx\r\n", "1\r\n// OPPONENT 0\r\nx\r\nEND\r\n"},
+      {"1\r\nx", "1\r\nx\r\nEND\r\n"},
+      {"1\nx\n", "1\nx\nEND\r\n"},
+      {"x\r\n  END\r\n\r\n", "x\r\n  END\r\n\r\n"},
+      {"x\nEND", "x\nEND"},
+      {"x\r\nEND // the end\r\n", "x\r\nEND // the end\r\nEND\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RestoredListBytes(c.kept), c.restored) << c.kept;
+}
+
 TEST(CompareLists, CountsCarsByAllTheirFieldsAndEachCopyOnce) {
   TempDir dir;
   const auto store = [&](const std::vector<std::string>& cars) {
