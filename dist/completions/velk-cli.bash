@@ -58,9 +58,9 @@ _velk_cli() {
       return
       ;;
     list) options="--match"; words="installed available" ;;
-    import) options="--allow-duplicates --dry-run" ;;
-    move) options="--to --all --dry-run" ;;
-    delete) options="--from --all --dry-run" ;;
+    import) options="--allow-duplicates --dry-run --strict" ;;
+    move) options="--to --all --dry-run --strict" ;;
+    delete) options="--from --all --dry-run --strict" ;;
     check | history) ;;
     restore) options="--first --strict --dry-run" ;;
     help) words=$commands ;;

@@ -28,5 +28,6 @@ complete -c velk-cli -n "__fish_seen_subcommand_from move" -l to -x -a 'installe
 complete -c velk-cli -n "__fish_seen_subcommand_from delete" -l from -x -a 'installed available' -d 'The list the cars leave'
 complete -c velk-cli -n "__fish_seen_subcommand_from move delete" -l all -d 'Every car a name matches'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l first -d 'The lists as first found'
+complete -c velk-cli -n "__fish_seen_subcommand_from import move delete" -l strict -d 'Write nothing the game would misread'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l strict -d 'Refuse when the check finds an error'
 complete -c velk-cli -n "__fish_seen_subcommand_from help" -a "$commands"
