@@ -247,6 +247,8 @@ host::FileStatus ListHistory::Keep(const QString& installedPath, const QString& 
   // one at a time reads and rewrites the manifest.
   host::GameLock lock;
   if (auto error = lock.Acquire(folder_)) return error;
+  // What a killed run was writing here goes.
+  host::RemoveStaleTemporaries(folder_);
   HistoryLog log;
   if (auto error = Read(log)) return error;
 

@@ -178,8 +178,14 @@ TEST_F(HistoryTest, TheFirstVersionOfEachListIsKeptForGoodAndOfTheOthersTheNewes
   // The files of the groups dropped went with them: one a version left
   // (the empty Available list is one file for all), and the manifest.
   EXPECT_EQ(QDir(history.folder()).entryList(QDir::Files).size(), 1 + log.groups.size() + 1);
-  // Numbers are never given twice.
+  // Numbers are never given twice; what a killed run was writing goes.
+  const QString stale = history.folder() + QStringLiteral("/.velk-999999-1.tmp");
+  {
+    QFile f(stale);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
   ASSERT_FALSE(history.Keep(installed, available, HistoryLists{true, false}));
+  EXPECT_FALSE(QFile::exists(stale));
   ASSERT_FALSE(history.Read(log));
   EXPECT_EQ(log.groups.back().id, 71);
 }
