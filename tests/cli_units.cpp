@@ -70,7 +70,7 @@ TEST(GameLock, OneHolderAtATimeAndNoFileCreated) {
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->operation, "lock");
   EXPECT_EQ(busy->path, game.root());
-  EXPECT_TRUE(busy->reason.contains(QStringLiteral("another velk-cli")));
+  EXPECT_TRUE(busy->reason.contains(QStringLiteral("another program is changing")));
   EXPECT_FALSE(second.held());
 
   first.Release();
