@@ -241,6 +241,7 @@ ExportReport Game::Export() { return WriteLists(ListSet{}); }
 
 void Game::AcceptChanges(const std::vector<ChangedList>& changed) {
   for (const ChangedList& list : changed) Known(list.side).Add(list.seen);
+  if (commitPending_ && !changed.empty()) dropPending_ = true;
 }
 
 ExportReport Game::WriteLists(ListSet which) {
@@ -261,28 +262,23 @@ ExportReport Game::WriteLists(ListSet which) {
     }
   } unlocker{*this, lockedHere};
 
-  // A write of this run that stopped half way is finished first.
+  // A write of this run that stopped half way covers its lists too: each
+  // must still hold the session's bytes, old or new.
   if (commitPending_) {
-    const CommitReport finished = FinishInterruptedCommit(DataDir());
-    if (finished.error || !finished.setAside.isEmpty()) {
-      const host::FileError error =
-          finished.error ? *finished.error
-                         : host::FileError{QStringLiteral("follow"), finished.setAside,
-                                           finished.refusal};
-      report.failure = StepFailure{QStringLiteral("put the files of the last write in place"),
-                                   error, finished.replaced, finished.notReplaced};
-      return report;
-    }
-    commitPending_ = false;
+    which.installed = which.installed || (dropPending_ && pendingLists_.installed);
+    which.available = which.available || (dropPending_ && pendingLists_.available);
   }
-
   const QString opponent = OpponentPath();
   const QString available = AvailablePath();
   // Another program's change is never overwritten: each list must hold
   // bytes the session read or wrote.
   std::vector<std::pair<Side, QString>> checked;
-  if (which.installed) checked.emplace_back(Side::Installed, opponent);
-  if (which.available) checked.emplace_back(Side::Available, available);
+  if (which.installed || (commitPending_ && pendingLists_.installed)) {
+    checked.emplace_back(Side::Installed, opponent);
+  }
+  if (which.available || (commitPending_ && pendingLists_.available)) {
+    checked.emplace_back(Side::Available, available);
+  }
   for (const auto& [side, path] : checked) {
     bool ours = false;
     ListContent seen;
@@ -291,7 +287,11 @@ ExportReport Game::WriteLists(ListSet which) {
                               *error);
       return report;
     }
-    if (!ours) report.changedElsewhere.push_back(ChangedList{side, path, seen});
+    if (!ours) {
+      // A list deleted is named as it was read.
+      const bool gone = side == Side::Available && !seen.exists && !availablePath_.isEmpty();
+      report.changedElsewhere.push_back(ChangedList{side, gone ? availablePath_ : path, seen});
+    }
   }
   if (!report.changedElsewhere.empty()) {
     const ChangedList& first = report.changedElsewhere.front();
@@ -304,6 +304,25 @@ ExportReport Game::WriteLists(ListSet which) {
         {},
         {}};
     return report;
+  }
+
+  // Then the write that stopped half way is finished, unless the player
+  // chose to replace another program's list meanwhile: finishing it would
+  // put the files prepared before over that list and its backup.
+  if (commitPending_) {
+    const CommitReport finished = dropPending_ ? DropInterruptedCommit(DataDir())
+                                               : FinishInterruptedCommit(DataDir());
+    if (finished.error || !finished.setAside.isEmpty()) {
+      const host::FileError error =
+          finished.error ? *finished.error
+                         : host::FileError{QStringLiteral("follow"), finished.setAside,
+                                           finished.refusal};
+      report.failure = StepFailure{QStringLiteral("put the files of the last write in place"),
+                                   error, finished.replaced, finished.notReplaced};
+      return report;
+    }
+    commitPending_ = false;
+    dropPending_ = false;
   }
 
   // Everything that needs room on the disk is written first, each file in
@@ -382,6 +401,7 @@ ExportReport Game::WriteLists(ListSet which) {
   if (which.available) know(Side::Available, newAvailable);
   if (done.error) {
     commitPending_ = done.pending;
+    pendingLists_ = which;
     report.failure = StepFailure{QStringLiteral("put the new files in place"), *done.error,
                                  done.replaced, done.notReplaced};
     if (!done.pending) report.failure->notReplaced.clear();

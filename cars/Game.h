@@ -254,6 +254,12 @@ class Game {
   std::chrono::milliseconds lockWait_ = host::GameLock::kDefaultWait;
   // A write of this run stopped while its files were being put in place.
   bool commitPending_ = false;
+  // The lists that write covered.
+  ListSet pendingLists_{false, false};
+  // The player chose to replace another program's list while that write
+  // waited: it is dropped, not finished, and the next write writes every
+  // list it covered.
+  bool dropPending_ = false;
   GameListener* listener_ = nullptr;
   GameListener silent_;
 };

@@ -171,21 +171,22 @@ CommitReport ListCommit::Commit() {
   return report;
 }
 
-CommitReport FinishInterruptedCommit(const QString& dataDir) {
-  const QString dir = WithSlash(dataDir);
-  CommitReport report;
-  const QString markerPath = dir + kCommitMarkerName;
-  if (!IdentityOf(markerPath).exists) return report;
+namespace {
 
-  // Nothing is done unless every step is one of the commit that wrote the
-  // marker: its shape first, then each prepared file.
-  std::vector<MarkerStep> steps;
+// Reads the marker in dir and the state of each of its steps; false, with
+// the marker set aside and the report saying so, when it is not one a
+// commit of ours wrote, or (with checkFiles) not for the files that stand
+// there.
+bool TakeMarker(const QString& dir, std::vector<MarkerStep>& steps,
+                std::vector<StepState>& states, CommitReport& report, bool checkFiles) {
   std::string text;
   QString why;
-  bool ours = ReadMarkerText(markerPath, text, why) && ParseCommitMarker(text, steps, why);
-  std::vector<StepState> states;
+  bool ours = ReadMarkerText(dir + kCommitMarkerName, text, why) &&
+              ParseCommitMarker(text, steps, why);
   if (ours) {
     for (const MarkerStep& step : steps) states.push_back(StateOf(dir, step));
+  }
+  if (ours && checkFiles) {
     // The commit makes its steps in order: the done ones come first.
     bool seenToDo = false;
     for (StepState state : states) {
@@ -200,8 +201,39 @@ CommitReport FinishInterruptedCommit(const QString& dataDir) {
   if (!ours) {
     report.refusal = why;
     report.setAside = SetAside(dir, report);
-    return report;
   }
+  return ours;
+}
+
+}  // namespace
+
+CommitReport DropInterruptedCommit(const QString& dataDir) {
+  const QString dir = WithSlash(dataDir);
+  CommitReport report;
+  if (!IdentityOf(dir + kCommitMarkerName).exists) return report;
+  std::vector<MarkerStep> steps;
+  std::vector<StepState> states;
+  // Only the prepared files it names, as they were prepared, are removed.
+  if (!TakeMarker(dir, steps, states, report, /*checkFiles=*/false)) return report;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (states[i] == StepState::ToDo && !steps[i].temp.isEmpty()) {
+      host::Discard(host::PreparedFile{dir + steps[i].temp, dir + steps[i].target});
+    }
+  }
+  RemoveMarker(dir, report);
+  return report;
+}
+
+CommitReport FinishInterruptedCommit(const QString& dataDir) {
+  const QString dir = WithSlash(dataDir);
+  CommitReport report;
+  if (!IdentityOf(dir + kCommitMarkerName).exists) return report;
+
+  // Nothing is done unless every step is one of the commit that wrote the
+  // marker: its shape first, then each prepared file.
+  std::vector<MarkerStep> steps;
+  std::vector<StepState> states;
+  if (!TakeMarker(dir, steps, states, report, /*checkFiles=*/true)) return report;
 
   for (const MarkerStep& step : steps) report.notReplaced << dir + step.target;
   for (size_t i = 0; i < steps.size(); ++i) {

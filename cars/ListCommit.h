@@ -86,4 +86,10 @@ class ListCommit {
 // file is deleted or installed.
 CommitReport FinishInterruptedCommit(const QString& dataDir);
 
+// Drops that commit instead: the prepared files that still wait are
+// removed, and so is the marker; no list or backup is touched. For a run
+// that is about to write every list the commit covered anew. A marker that
+// is not one of ours is set aside as FinishInterruptedCommit sets it aside.
+CommitReport DropInterruptedCommit(const QString& dataDir);
+
 }  // namespace velk
