@@ -3,6 +3,13 @@
 #include "cars/CarFile.h"
 #include "cars/ListCommit.h"
 
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace velk {
 namespace {
 
@@ -17,6 +24,18 @@ const QString kAvailableBackup = QStringLiteral("data\\available.old");
 const QString kArchive = QStringLiteral("data.twt");
 const QString kArchiveBackup = QStringLiteral("data.old");
 const QString kDataDir = QStringLiteral("data");
+
+// True when opening the file fails because there is no such file (a look,
+// not a step of the command: no fault of the file services is spent on it).
+bool CannotBeFound(const QString& path) {
+  const int fd = ::open(QFile::encodeName(host::ResolvePath(path)).constData(),
+                        O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == ENOENT;
+}
 
 StepFailure Failed(const char* step, const host::FileError& error) {
   return StepFailure{QString::fromLatin1(step), error, {}, {}};
@@ -356,7 +375,9 @@ ExportReport Game::WriteLists(ListSet which) {
     Status(QStringLiteral("Backing up AVAILABLE.TXT"));
     // An Export or a deletion that emptied the list removed the file; then
     // there is nothing to back up and the earlier backup stays.
-    const bool exists = host::Exists(available);
+    // A name that a cache still shows after the file went (FUSE keeps
+    // names for a while) is no file either: it cannot be opened.
+    const bool exists = host::Exists(available) && !CannotBeFound(available);
     if (exists) {
       host::PreparedFile backup;
       if (auto error = host::PrepareCopy(

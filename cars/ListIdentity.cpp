@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace velk {
@@ -19,7 +20,12 @@ host::FileStatus ReadContent(const QString& path, ListContent& content) {
   content = ListContent{};
   if (!host::Exists(path)) return std::nullopt;
   host::InputFile file;
-  if (auto error = file.Open(path)) return error;
+  if (auto error = file.Open(path)) {
+    // A name a cache still showed after the file went (FUSE keeps names
+    // for a while) is no file.
+    if (error->reason == host::SystemReason(ENOENT)) return std::nullopt;
+    return error;
+  }
   QCryptographicHash hash(QCryptographicHash::Sha256);
   std::vector<char> buffer(size_t(1) << 16);
   // One byte past the limit tells a file too long for a list from one that
