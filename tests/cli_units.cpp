@@ -72,6 +72,7 @@ TEST(GameLock, OneHolderAtATimeAndNoFileCreated) {
   EXPECT_EQ(busy->path, game.root());
   EXPECT_TRUE(busy->reason.contains(QStringLiteral("another program is changing")));
   EXPECT_FALSE(second.held());
+  EXPECT_TRUE(second.busy());
 
   first.Release();
   EXPECT_FALSE(second.Acquire(game.root(), std::chrono::milliseconds(0)));
