@@ -202,6 +202,7 @@ bool MainView::Form_Load() {
   game_.Unlock();
   if (!ShowListLoad(installed)) return false;
   if (available && !ShowListLoad(*available)) return false;
+  ShowGameReadingAtStartup(installed.path);
   FillCarLists();
   return true;
 }
