@@ -43,6 +43,14 @@ struct StepFailure {
 };
 using CommandResult = std::optional<StepFailure>;  // empty: every step was done
 
+// The report of FinishInterruptedWrites that a marker not written by a
+// commit of ours (or not for the files there) was set aside unobeyed: no
+// file was changed, and the run goes on.
+inline bool MarkerSetAside(const StepFailure& failure) {
+  return failure.error.operation == QLatin1String("follow") && failure.replaced.isEmpty() &&
+         failure.notReplaced.isEmpty();
+}
+
 // One list file read at start-up.
 struct ListLoad {
   QString path;  // the file as found on disk

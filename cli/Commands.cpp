@@ -197,8 +197,12 @@ class CommandRun {
       // that a killed run left half done is finished before anything is
       // read, and the temporary files of runs no longer alive go.
       if (CommandResult failure = game_.FinishInterruptedWrites()) {
-        Fail(QStringLiteral("could not %1: %2").arg(failure->step, failure->error.message()));
-        return false;
+        if (MarkerSetAside(*failure)) {
+          Warn(failure->error.message());
+        } else {
+          Fail(QStringLiteral("could not %1: %2").arg(failure->step, failure->error.message()));
+          return false;
+        }
       }
       game_.RemoveStaleTemporaryFiles();
       if (game_.HasArchive()) {

@@ -142,5 +142,32 @@ TEST(TwoProgramsAtOnce, TheWindowAndTwentyVelkCliRunsLoseNoChange) {
   RecordProperty("window_refusals", refused);
 }
 
+// A marker planted in data/ (hidden in a car pack, say) deletes nothing:
+// velk-cli says once that it set it aside and does what it was asked.
+TEST(TwoProgramsAtOnce, APlantedMarkerIsSetAsideAndTheCommandGoesOn) {
+  const std::string available = GameStyleList({kFieldsC});
+  CliGame game(GameStyleList({kFieldsA, kFieldsB}), &available);
+  game.dir.write(QStringLiteral("data/.velk-commit"),
+                 "velk-commit 2\r\ninstall\t.velk-1-ab.tmp\tavailable.old\t1\t1\t1\r\n"
+                 "delete\tavailable.txt\r\n");
+  const CliRun run =
+      game.Run({QStringLiteral("move"), QStringLiteral("--to"), QStringLiteral("available"),
+                QStringLiteral("Alpha Arrow")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("velk-cli: warning: Could not follow " +
+                         game.dir.path(QStringLiteral("data/.velk-commit")).toStdString() +
+                         ": the files it names are not the ones it was written for; nothing "
+                         "was changed by it, and it was set aside as"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(game.file("data/available.old"), available);
+  EXPECT_TRUE(game.dir.exists(QStringLiteral("data/.velk-commit.refused")));
+  const CliRun again =
+      game.Run({QStringLiteral("move"), QStringLiteral("--to"), QStringLiteral("installed"),
+                QStringLiteral("Alpha Arrow")});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "") << "told once";
+}
+
 }  // namespace
 }  // namespace velk::tests
