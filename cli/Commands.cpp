@@ -361,7 +361,8 @@ class CommandRun {
       }
       if (report.outcome == ImportOutcome::NotValid) {
         return Fail(QStringLiteral("%1: not a valid file: no line begins with \"// OPPONENT "
-                                   "0\"; the lists were not changed")
+                                   "0\" (one blank or more before the 0); the lists were not "
+                                   "changed")
                         .arg(path));
       }
       if (report.error) {
