@@ -48,6 +48,11 @@ class GameListener : public ImportListener {
   virtual void ListAboutToBeReloaded(Side side) { (void)side; }
   virtual void ListReloaded(Side side) { (void)side; }
 
+  // Another program holds the game's lock: the session waits for it (a few
+  // seconds at most), and has stopped waiting, with or without it.
+  virtual void WaitingForLock() {}
+  virtual void LockWaitOver() {}
+
   // The lists could not be kept in the game's history before a write
   // replaced them (cars/ListHistory.h); the write went on all the same.
   virtual void HistoryNotKept(const host::FileError& error) { (void)error; }

@@ -13,7 +13,6 @@
 #include "cars/ListHistory.h"
 #include "host/Files.h"
 #include "host/GameDiscovery.h"
-#include "host/GameLock.h"
 #include "host/Text.h"
 
 #include <QDir>
@@ -274,16 +273,22 @@ class CommandRun {
       return false;
     }
     if (changes()) {
-      if (auto error = lock_.Acquire(GameFolder(), request_.lockWait)) {
+      // The lock the window takes too: the session holds it for the run.
+      game_.SetLockWait(request_.lockWait);
+      if (auto error = game_.Lock()) {
         Fail(error->message());
         return false;
       }
-      // Under the lock no other velk-cli is writing: a write of the lists
+      // Under the lock no other program of ours is writing: a write of the lists
       // that a killed run left half done is finished before anything is
       // read, and the temporary files of runs no longer alive go.
       if (CommandResult failure = game_.FinishInterruptedWrites()) {
-        Fail(QStringLiteral("could not %1: %2").arg(failure->step, failure->error.message()));
-        return false;
+        if (MarkerSetAside(*failure)) {
+          Warn(failure->error.message());
+        } else {
+          Fail(QStringLiteral("could not %1: %2").arg(failure->step, failure->error.message()));
+          return false;
+        }
       }
       game_.RemoveStaleTemporaryFiles();
       if (game_.HasArchive()) {
@@ -471,7 +476,8 @@ class CommandRun {
       }
       if (report.outcome == ImportOutcome::NotValid) {
         return Fail(QStringLiteral("%1: not a valid file: no line begins with \"// OPPONENT "
-                                   "0\"; the lists were not changed")
+                                   "0\" (one blank or more before the 0); the lists were not "
+                                   "changed")
                         .arg(path));
       }
       if (report.error) {
@@ -618,7 +624,7 @@ class CommandRun {
   // Writes the lists in `which` with one call of the session (the lists'
   // content given in `restored` for a restore); a dry run says what it
   // would write.
-  int Write(ListSet which, const std::optional<ListContent>* restored = nullptr) {
+  int Write(ListSet which, const std::optional<RestoredList>* restored = nullptr) {
     const bool dry = request_.dryRun;
     // A restore checks what it puts back itself (Restore).
     if (which.installed && !restored && !GameReadsNewList()) return kFailed;
@@ -819,7 +825,7 @@ class CommandRun {
     }
 
     // Each list's kept version, and whether the list holds it already.
-    std::optional<ListContent> restored[2];
+    std::optional<RestoredList> restored[2];
     QString checked[2];
     std::string installedBytes;  // what the game's list is to hold
     QJsonArray lists;
@@ -828,7 +834,7 @@ class CommandRun {
       const int i = side == Side::Installed ? 0 : 1;
       const HistoryVersion* v = group->Version(side);
       if (!v) continue;
-      ListContent content;
+      RestoredList content;
       content.absent = v->absent;
       if (!v->absent) {
         checked[i] = history.VersionPath(*v);
@@ -929,7 +935,6 @@ class CommandRun {
   std::optional<QJsonDocument> json_;
   QJsonObject result_;
   Game game_;
-  host::GameLock lock_;
   // Whether available.txt was there when the lists were read.
   bool hadAvailable_ = false;
 };

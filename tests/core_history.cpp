@@ -4,6 +4,7 @@
 // history; a history that cannot be written never stops a write; a write
 // finished by the next start is kept once; a restore goes through the same
 // commit and is kept itself.
+#include "cars/CommitMarker.h"
 #include "cars/Game.h"
 #include "cars/ListCommit.h"
 #include "cars/ListHistory.h"
@@ -275,13 +276,24 @@ TEST_F(HistoryTest, AWriteThatStoppedHalfWayIsKeptOnceWhenTheNextStartFinishesIt
 
 TEST_F(HistoryTest, AWriteKilledBeforeItKeptTheListsIsKeptWhenTheNextStartFinishesIt) {
   start(kOriginalInstalled, kOriginalAvailable);
-  // The state a run killed just after writing its marker leaves.
+  // The state a run killed just after writing its marker leaves: the
+  // backup and the new list prepared, the marker naming them.
   const std::string replacement = WrittenList({kFieldsB});
-  dir_.write(QStringLiteral("data/.velk-999999-1.tmp"), replacement);
-  dir_.write(QStringLiteral("data/.velk-commit"),
-             "velk-commit 1\r\ninstall\t.velk-999999-1.tmp\topponent.txt\r\n");
+  dir_.write(QStringLiteral("data/.velk-999999-1.tmp"), kOriginalInstalled);
+  dir_.write(QStringLiteral("data/.velk-999999-2.tmp"), replacement);
+  std::vector<MarkerStep> steps;
+  for (const auto& [temp, target] : {std::pair{"data/.velk-999999-1.tmp", "opponent.old"},
+                                     std::pair{"data/.velk-999999-2.tmp", "opponent.txt"}}) {
+    const FileIdentity prepared = IdentityOf(dir_.path(QString::fromLatin1(temp)));
+    steps.push_back(MarkerStep{QString::fromLatin1(temp).mid(5), QString::fromLatin1(target),
+                               prepared.device, prepared.inode, prepared.size});
+  }
+  std::string marker;
+  for (const std::string& line : FormatCommitMarker(steps)) marker += line + "\r\n";
+  dir_.write(QStringLiteral("data/.velk-commit"), marker);
   const CommitReport report = FinishInterruptedCommit(dir_.path(QStringLiteral("data")));
   ASSERT_FALSE(report.error);
+  ASSERT_TRUE(report.setAside.isEmpty()) << report.refusal.toStdString();
   EXPECT_FALSE(report.historyError);
   EXPECT_EQ(file("data/opponent.txt"), replacement);
   const HistoryLog history = log();
@@ -298,8 +310,8 @@ TEST_F(HistoryTest, ARestorePutsTheBytesBackThroughTheCommitAndIsKeptItself) {
   ASSERT_FALSE(game_->Export().failure);
   ASSERT_FALSE(dir_.exists(QStringLiteral("data/available.txt")));
 
-  const ExportReport report = game_->RestoreLists(ListContent{false, kOriginalInstalled},
-                                                  ListContent{false, kOriginalAvailable});
+  const ExportReport report = game_->RestoreLists(RestoredList{false, kOriginalInstalled},
+                                                  RestoredList{false, kOriginalAvailable});
   ASSERT_FALSE(report.failure);
   EXPECT_EQ(file("data/opponent.txt"), kOriginalInstalled);
   // A list that had no file is written under the name every write gives it.
@@ -311,11 +323,11 @@ TEST_F(HistoryTest, ARestorePutsTheBytesBackThroughTheCommitAndIsKeptItself) {
   EXPECT_EQ(kept(history.groups[1], Side::Available), "<absent>");
 
   // A list given as absent is deleted; one not given is left alone.
-  ASSERT_FALSE(game_->RestoreLists(std::nullopt, ListContent{true, {}}).failure);
+  ASSERT_FALSE(game_->RestoreLists(std::nullopt, RestoredList{true, {}}).failure);
   EXPECT_FALSE(dir_.exists(QStringLiteral("data/AVAILABLE.TXT")));
   EXPECT_EQ(file("data/opponent.txt"), kOriginalInstalled);
   // The game's list is never deleted.
-  EXPECT_TRUE(game_->RestoreLists(ListContent{true, {}}, std::nullopt).failure);
+  EXPECT_TRUE(game_->RestoreLists(RestoredList{true, {}}, std::nullopt).failure);
   EXPECT_EQ(file("data/opponent.txt"), kOriginalInstalled);
 }
 
@@ -324,7 +336,7 @@ TEST_F(HistoryTest, ARestoreNeverReplacesAListAnotherProgramChanged) {
   dir_.write(QStringLiteral("data/opponent.txt"), WrittenList({kFieldsD}));
   const auto before = dir_.files();
   const ExportReport report =
-      game_->RestoreLists(ListContent{false, WrittenList({kFieldsA})}, std::nullopt);
+      game_->RestoreLists(RestoredList{false, WrittenList({kFieldsA})}, std::nullopt);
   ASSERT_TRUE(report.failure);
   EXPECT_EQ(dir_.files(), before);
   EXPECT_TRUE(log().groups.empty());
