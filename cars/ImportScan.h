@@ -65,6 +65,9 @@ struct ImportReport {
   int carFilesFailed = 0;
   std::string firstFailedCar;
   host::FileStatus firstCarFileError;
+  // The car files were written, but the flush of the data directory that
+  // makes their names last failed.
+  host::FileStatus carFilesSyncError;
 };
 
 // How a new car joins the Available store: false when the store is full.

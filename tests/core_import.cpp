@@ -220,6 +220,80 @@ TEST(ImportScanTest, CarFileFailureIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(bench.game.list("data"), (QStringList{"B.C2C"}));
 }
 
+// Car files are written a batch at a time and take their names only once
+// the whole batch is on disk: while the scan is inside the first batch, the
+// data directory holds none of its names.
+class DirectoryWatcher : public tests::RecordingListener {
+ public:
+  explicit DirectoryWatcher(const tests::TempDir& game) : game_(game) {}
+  void CarAdded(const CarRecord& car) override {
+    RecordingListener::CarAdded(car);
+    int named = 0;
+    for (const QString& n : game_.list("data")) named += n.endsWith(".C2C");
+    namedAtEachCar.push_back(named);
+  }
+  std::vector<int> namedAtEachCar;
+
+ private:
+  const tests::TempDir& game_;
+};
+
+TEST(ImportScanTest, CarFilesTakeTheirNamesABatchAtATime) {
+  tests::ImportBench bench;
+  DirectoryWatcher watcher(bench.game);
+  std::string file = Block("Car 0");
+  const int cars = int(host::NewFileBatch::kMaxOpen) + 44;
+  for (int i = 1; i < cars; ++i) file += Block("Car " + std::to_string(i), "// OP");
+  bench.game.write("DATA.TWT", file);
+  const ImportReport r = ImportFromDataFile(bench.game.path("DATA.TWT"), bench.game.root(),
+                                            ImportStores{bench.installed, bench.available,
+                                                         bench.record},
+                                            watcher);
+  EXPECT_EQ(r.added, cars);
+  EXPECT_FALSE(r.carFilesSyncError);
+  ASSERT_EQ(watcher.namedAtEachCar.size(), size_t(cars));
+  const size_t batch = host::NewFileBatch::kMaxOpen;
+  for (size_t k = 0; k < size_t(cars); ++k) {
+    EXPECT_EQ(watcher.namedAtEachCar[k], k < batch ? 0 : int(batch)) << "car " << k;
+  }
+  const QStringList names = bench.game.list("data");
+  EXPECT_EQ(names.size(), cars);  // every car file, and no temporary file
+  for (const QString& n : names) EXPECT_TRUE(n.endsWith(".C2C")) << n.toStdString();
+  EXPECT_EQ(bench.game.read("data/Car 7.C2C"),
+            CarFileText(bench.available.slot(7)));
+}
+
+// A car file whose flush fails is reported and left out; so is a failed
+// flush of the data directory after the car files.
+TEST(ImportScanTest, FailedFlushesAreReported) {
+  {
+    ImportBench bench;
+    host::seam::InjectFault(host::seam::FileOp::Sync, "data/B.C2C", "Flush refused");
+    const ImportReport r = bench.Run(Block("A") + Block("B", "// OP") + Block("C", "// OP"));
+    host::seam::ClearFaults();
+    EXPECT_EQ(r.added, 3);
+    EXPECT_EQ(r.carFilesFailed, 1);
+    EXPECT_EQ(r.firstFailedCar, "B");
+    ASSERT_TRUE(r.firstCarFileError);
+    EXPECT_EQ(r.firstCarFileError->message(),
+              "Could not write " + bench.game.path("data/B.C2C") + ": Flush refused");
+    EXPECT_EQ(bench.game.list("data"), (QStringList{"A.C2C", "C.C2C"}));
+    EXPECT_FALSE(r.carFilesSyncError);
+  }
+  {
+    ImportBench bench;
+    host::seam::InjectFault(host::seam::FileOp::Sync, "data/", "Directory flush refused");
+    const ImportReport r = bench.Run(Block("A") + Block("B", "// OP"));
+    const int left = host::seam::PendingFaults();
+    host::seam::ClearFaults();
+    EXPECT_EQ(left, 0);
+    ASSERT_TRUE(r.carFilesSyncError);
+    EXPECT_EQ(r.carFilesSyncError->message(),
+              "Could not write " + bench.game.path("data/") + ": Directory flush refused");
+    EXPECT_EQ(bench.game.list("data"), (QStringList{"A.C2C", "B.C2C"}));
+  }
+}
+
 TEST(ImportScanTest, FullAvailableListTakesWhatFits) {
   ImportBench bench;
   for (int i = 0; bench.available.count() < CarStore::kCapacity - 2; ++i) {
