@@ -46,6 +46,9 @@ CarFileRead ReadCarFile(const QString& path) {
     result.error = error;
     return result;
   }
+  // No line of a car file is longer than a field can be: a longer one is
+  // refused at once, however long the file.
+  reader.StopAtLongLine();
   std::string header;
   bool complete = !reader.AtEnd();
   bool whole = complete && reader.ReadLine(header);

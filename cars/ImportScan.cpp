@@ -126,6 +126,15 @@ class Scan {
   std::vector<CarRecord> waiting_;
 };
 
+// What was read is not one state of the file when another program wrote it
+// meanwhile: the scan tells so.
+void TellIfChanged(const host::LineReader& reader, const QString& path, ImportReport& report) {
+  if (!reader.changedWhileRead()) return;
+  report.changedWhileRead = true;
+  report.error = host::FileError{QStringLiteral("read"), host::ResolvePath(path),
+                                 QStringLiteral("the file changed while it was read")};
+}
+
 }  // namespace
 
 ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
@@ -142,6 +151,7 @@ ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
   // The start line must have a line after it, or there is nothing to scan.
   if (!reader.SkipToLineStartingWith(kStartLine) || reader.AtEnd()) {
     report.error = reader.error();
+    if (!report.error) TellIfChanged(reader, path, report);
     report.outcome = report.error ? ImportOutcome::Failed : ImportOutcome::NotValid;
     return report;
   }
@@ -167,6 +177,7 @@ ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
   scan.Finish();
 
   report.error = reader.error();
+  if (!report.error) TellIfChanged(reader, path, report);
   return report;
 }
 

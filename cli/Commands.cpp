@@ -385,6 +385,12 @@ class CommandRun {
         Warn(QStringLiteral("%1: the file ends within a car's lines: that car was left out")
                  .arg(path));
       }
+      if (report.carFilesSyncError) {
+        Warn(QStringLiteral("%1: the new car files were written, but the data directory could "
+                            "not be flushed to disk (%2): if the computer stops before the "
+                            "system writes it, they may be lost")
+                 .arg(path, report.carFilesSyncError->message()));
+      }
     }
     if (available.count() == startCount) {
       out_ << "no car added: nothing to write\n";

@@ -555,7 +555,7 @@ FileStatus InputFile::Open(const QString& path) {
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return MakeError(QStringLiteral("open"), path_,
-                     S_ISDIR(st.st_mode) ? SystemReason(EISDIR)
+                     S_ISDIR(st.st_mode) ? QStringLiteral("not a regular file (a directory)")
                                          : QStringLiteral("not a regular file"));
   }
   const int flags = ::fcntl(fd, F_GETFL);
@@ -569,7 +569,18 @@ FileStatus InputFile::Open(const QString& path) {
 #endif
   fd_ = fd;
   size_ = int64_t(st.st_size);
+  read_ = 0;
+  mtimeSec_ = int64_t(st.st_mtim.tv_sec);
+  mtimeNsec_ = int64_t(st.st_mtim.tv_nsec);
   return std::nullopt;
+}
+
+bool InputFile::ChangedSinceOpen() const {
+  if (fd_ < 0) return false;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return false;
+  return int64_t(st.st_size) != size_ || int64_t(st.st_mtim.tv_sec) != mtimeSec_ ||
+         int64_t(st.st_mtim.tv_nsec) != mtimeNsec_ || read_ != size_;
 }
 
 FileStatus InputFile::Read(char* buffer, size_t size, size_t& got) {
@@ -584,6 +595,7 @@ FileStatus InputFile::Read(char* buffer, size_t size, size_t& got) {
   } while (n < 0 && errno == EINTR);
   if (n < 0) return MakeError(QStringLiteral("read"), path_, SystemReason(errno));
   got = size_t(n);
+  read_ += int64_t(n);
   return std::nullopt;
 }
 

@@ -284,7 +284,7 @@ class InputFile {
 
   // Opens a regular file for reading. The open never blocks: a FIFO, a
   // device, a socket or a directory is refused at once ("not a regular
-  // file"; a directory with the system's "Is a directory").
+  // file", a directory "not a regular file (a directory)").
   [[nodiscard]] FileStatus Open(const QString& path);
   // Reads up to size bytes; sets got to the number read, 0 at the end.
   [[nodiscard]] FileStatus Read(char* buffer, size_t size, size_t& got);
@@ -296,10 +296,17 @@ class InputFile {
   const QString& path() const { return path_; }
   // The file's length when it was opened.
   int64_t size() const { return size_; }
+  // Whether the open file's length or modification time is no longer what
+  // it was at the open, or the reads gave another number of bytes than it
+  // held then: another program changed it while it was read.
+  bool ChangedSinceOpen() const;
 
  private:
   int fd_ = -1;
   int64_t size_ = 0;
+  int64_t read_ = 0;
+  int64_t mtimeSec_ = 0;
+  int64_t mtimeNsec_ = 0;
   QString path_;
 };
 

@@ -673,7 +673,7 @@ TEST_F(SafeWriteTest, OnlyRegularFilesAreOpenedAndAFifoNeverBlocks) {
   host::InputFile in;
   const auto directory = in.Open(dir.root() + "data");
   ASSERT_TRUE(directory);
-  EXPECT_EQ(directory->reason, "Is a directory");
+  EXPECT_EQ(directory->reason, "not a regular file (a directory)");
   const auto device = in.Open("/dev/null");
   ASSERT_TRUE(device);
   EXPECT_EQ(device->reason, "not a regular file");
