@@ -106,7 +106,7 @@ class Scan {
   const ImportStores& stores_;
   ImportListener& listener_;
   ImportReport& report_;
-  CarKeyIndex known_;
+
   void PlaceBatch() {
     batch_->Place();
     waiting_.clear();
@@ -120,6 +120,7 @@ class Scan {
     listener_.CarFileFailed(car, error);
   }
 
+  CarKeyIndex known_;
   std::optional<host::DirectoryListing> listing_;
   std::optional<host::NewFileBatch> batch_;
   // The cars whose files wait in the batch, by their tag.

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace velk {
@@ -292,6 +294,47 @@ TEST(ImportScanTest, FailedFlushesAreReported) {
               "Could not write " + bench.game.path("data/") + ": Directory flush refused");
     EXPECT_EQ(bench.game.list("data"), (QStringList{"A.C2C", "B.C2C"}));
   }
+}
+
+// Another program cuts the file short while the scan reads it: the cars
+// taken before stay, and the report says the file changed.
+class Truncator : public tests::RecordingListener {
+ public:
+  Truncator(QString path, off_t to) : path_(std::move(path)), to_(to) {}
+  void CarAdded(const CarRecord& car) override {
+    RecordingListener::CarAdded(car);
+    if (events.size() == 2) ::truncate(QFile::encodeName(path_).constData(), to_);
+  }
+
+ private:
+  QString path_;
+  off_t to_;
+};
+
+TEST(ImportScanTest, AFileChangedWhileItIsReadIsReported) {
+  tests::ImportBench bench;
+  std::string file = Block("A");
+  const off_t cut = off_t(file.size() + 40);
+  for (int i = 0; i < 50; ++i) file += Block("Car " + std::to_string(i), "// OP");
+  bench.game.write("DATA.TWT", file);
+  Truncator truncator(bench.game.path("DATA.TWT"), cut);
+  const ImportReport r = ImportFromDataFile(bench.game.path("DATA.TWT"), bench.game.root(),
+                                            ImportStores{bench.installed, bench.available,
+                                                         bench.record},
+                                            truncator, 64);
+  EXPECT_TRUE(r.changedWhileRead);
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->message(),
+            "Could not read " + bench.game.path("DATA.TWT") + ": the file changed while it was read");
+  EXPECT_EQ(Names(bench.available), "A");
+  EXPECT_EQ(bench.game.list("data"), QStringList{"A.C2C"});
+
+  // The same file left alone reads as it is.
+  tests::ImportBench calm;
+  const ImportReport whole = calm.Run(file, 64);
+  EXPECT_FALSE(whole.changedWhileRead);
+  EXPECT_FALSE(whole.error);
+  EXPECT_EQ(whole.added, 51);
 }
 
 TEST(ImportScanTest, FullAvailableListTakesWhatFits) {
