@@ -580,7 +580,9 @@ class CommandRun {
   int Check() {
     if (!Open()) return kFailed;
     const CheckReport report = CheckGame(game_.GameDir());
-    for (const Finding& finding : report.findings) out_ << finding.text() << '\n';
+    for (const Finding& finding : report.findings) {
+      out_ << host::EscapeControlsInMessage(finding.text()) << '\n';
+    }
     const int errors = report.errors();
     const int warnings = report.warnings();
     out_ << errors << (errors == 1 ? " error, " : " errors, ") << warnings
