@@ -38,8 +38,8 @@ bool MainView::ConfirmGameReading() {
   if (findings.empty()) return true;
   const host::Answer answer = host::AskYesNoWarningDefaultNo(
       this,
-      QStringLiteral("The game would not read the new list as \"Cars Installed\" shows it, or "
-                     "its races would meet other cars:\n\n%1\n\nExport anyway?")
+      QStringLiteral("The new list may not work in the game as \"Cars Installed\" shows "
+                     "it:\n\n%1\n\nExport anyway?")
           .arg(FindingLines(findings)),
       QStringLiteral("Export current car list to Carmageddon 2"));
   return answer == host::Answer::Yes;

@@ -4,6 +4,7 @@
 
 #include "cars/CarName.h"
 #include "cars/CarStore.h"
+#include "cars/GameReading.h"
 #include "cars/OpponentListFile.h"
 
 #include <QDir>
@@ -42,6 +43,40 @@ void BM_ReadOpponentList(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * CarStore::kCapacity);
 }
 BENCHMARK(BM_ReadOpponentList)->Unit(benchmark::kMillisecond);
+
+// The game's reading of the full list beside VELK's, as start-up checks the
+// list on disk: both readings over the file's bytes and their comparison.
+void BM_CheckListForGame(benchmark::State& state) {
+  const CarStore& store = FullList();
+  if (store.count() != CarStore::kCapacity) {
+    state.SkipWithError("the full list did not read as 4097 cars");
+    return;
+  }
+  const std::string_view bytes = store.text();
+  for (auto _ : state) {
+    const GameListCheck check = CheckListForGame(bytes);
+    if (!check.game.starts) {
+      state.SkipWithError("the game does not start on the full list");
+      break;
+    }
+    benchmark::DoNotOptimize(check.findings.data());
+  }
+  state.SetItemsProcessed(state.iterations() * CarStore::kCapacity);
+}
+BENCHMARK(BM_CheckListForGame)->Unit(benchmark::kMillisecond);
+
+// What Export checks before it writes: the new list's bytes made in memory
+// and read as the game reads them (no race list).
+void BM_CheckListBeforeWrite(benchmark::State& state) {
+  const CarStore& store = FullList();
+  QTemporaryDir dir;
+  const QString gameDir = dir.path() + QLatin1Char('/');
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CheckListBeforeWrite(gameDir, store, store.count()).data());
+  }
+  state.SetItemsProcessed(state.iterations() * CarStore::kCapacity);
+}
+BENCHMARK(BM_CheckListBeforeWrite)->Unit(benchmark::kMillisecond);
 
 void BM_WriteOpponentList(benchmark::State& state) {
   const CarStore& store = FullList();

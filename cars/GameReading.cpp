@@ -372,8 +372,11 @@ GameFindingLevel LevelOf(GameFindingKind kind) {
 }
 
 QString GameFinding::describe() const {
-  if (car.empty()) return what;
-  return QStringLiteral("car %1: %2").arg(Quote(car), what);
+  if (!car.empty()) return QStringLiteral("car %1: %2").arg(Quote(car), what);
+  if (carNumber > 0) {
+    return QStringLiteral("car %1 of the list, whose name is empty: %2").arg(carNumber).arg(what);
+  }
+  return what;
 }
 
 QString GameFinding::text() const {
@@ -407,6 +410,7 @@ GameListCheck CheckListForGame(std::string_view bytes) {
   std::vector<GameFinding>& out = check.findings;
   const auto add = [&](GameFinding f, int64_t record) {
     f.car = nameOf(record);
+    if (record >= 0 && size_t(record) < velk.size()) f.carNumber = int(record) + 1;
     out.push_back(std::move(f));
   };
   const auto useOf = [&](uint64_t line) {
@@ -720,7 +724,7 @@ std::vector<GameFinding> CheckListBeforeWrite(const QString& gameDir, const CarS
 QString FindingLines(const std::vector<GameFinding>& findings, int most) {
   QStringList lines;
   const int shown = std::min(int(findings.size()), most);
-  for (int i = 0; i < shown; ++i) lines << findings[size_t(i)].text();
+  for (int i = 0; i < shown; ++i) lines << QStringLiteral("\u2022 ") + findings[size_t(i)].text();
   if (int(findings.size()) > shown) {
     lines << QStringLiteral("and %1 more").arg(int(findings.size()) - shown);
   }

@@ -57,11 +57,13 @@ struct GameFinding {
   uint64_t line = 0;  // 1-based line of `file`; 0: none
   GameFindingFile file = GameFindingFile::List;
   std::string car;    // the car's name as VELK shows it (the file's bytes); may be empty
+  int carNumber = 0;  // the car's place in VELK's list, counted from 1; 0: none
   QString what;       // in a player's words, without the line and the car
 
   GameFindingLevel level() const { return LevelOf(kind); }
   bool isError() const { return level() == GameFindingLevel::Error; }
-  // "car "Ironclad": what" (or what alone, without a car).
+  // "car "Ironclad": what" ("car 3 of the list, whose name is empty: what"
+  // when VELK shows it without a name; what alone without a car).
   QString describe() const;
   // "Line 17, car "Ironclad": what", "RACES.TXT line 40, what" (parts left
   // out when unknown).
@@ -156,7 +158,8 @@ StartupGameReport CheckGameListAtStartup(const QString& gameDir, std::string_vie
 std::vector<GameFinding> CheckListBeforeWrite(const QString& gameDir, const CarStore& installed,
                                               int count);
 
-// The box's list of findings: at most `most` lines, then "and N more".
+// The box's list of findings, one "• " line each: at most `most` lines,
+// then "and N more".
 QString FindingLines(const std::vector<GameFinding>& findings, int most = 20);
 
 }  // namespace velk

@@ -246,6 +246,14 @@ TEST(GameReadingTest, FindingsNameTheCarAsVelkShowsIt) {
   EXPECT_TRUE(check.findings[0].text().startsWith(QStringLiteral("Line 25, car \" Bee\t\": ")))
       << check.findings[0].text().toStdString();
   EXPECT_TRUE(check.findings[0].text().contains(QStringLiteral("Line9")));
+
+  // A blank line where the name should be: VELK shows the car without one.
+  const GameListCheck unnamed =
+      CheckListForGame("1\r\n// OPPONENT 0\r\n" + SplitA(2, "") + "END\r\n");
+  ASSERT_FALSE(unnamed.findings.empty());
+  EXPECT_TRUE(unnamed.findings[0].text().startsWith(
+      QStringLiteral("Line 5, car 1 of the list, whose name is empty: ")))
+      << unnamed.findings[0].text().toStdString();
 }
 
 TEST(GameReadingTest, ErrorsAreWhatStopsOrMisreadsAndTheRestWarnings) {
@@ -266,6 +274,7 @@ TEST(GameReadingTest, TheBoxListsTwentyThenSaysHowManyMore) {
   ASSERT_EQ(check.findings.size(), 25u);
   const QStringList lines = FindingLines(check.findings).split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 21);
+  EXPECT_TRUE(lines[19].startsWith(QStringLiteral("\u2022 Line ")));
   EXPECT_TRUE(lines[19].contains(QStringLiteral("C19")));
   EXPECT_EQ(lines[20], QStringLiteral("and 5 more"));
   EXPECT_EQ(FindingLines({check.findings.begin(), check.findings.begin() + 20}).count('\n'), 19);

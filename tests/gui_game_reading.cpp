@@ -122,6 +122,20 @@ TEST_F(GameReading, ExportWarnsOfACarTheGameWouldMisreadAndNoChangesNothing) {
   ExpectSameWindow(Capture(*view_), before);
 }
 
+TEST_F(GameReading, ExportWarnsOfAnEmptyFieldInAnInstalledCar) {
+  startShowing(WrittenList({FieldsAWith(9, ""), kFieldsC}), WrittenList({kFieldsB}));
+  host::seam::ClearMessages();
+  const auto files = game_.snapshot();
+  press("ExportButton");
+  ASSERT_EQ(messages().size(), 1u);
+  expectMessage(0, messages()[0].text, kExportTitle, 308);
+  EXPECT_TRUE(messages()[0].text.contains(QStringLiteral(
+      "\u2022 Line 12, car \"Alpha Arrow\": VELK takes this line as the car's Line10, but the "
+      "game skips it")))
+      << messages()[0].text.toStdString();
+  EXPECT_EQ(game_.snapshot(), files);
+}
+
 TEST_F(GameReading, ExportAnsweredYesGoesOnToItsQuestion) {
   startWith(WrittenList({kFieldsA}), WrittenList({kLongDriverB}));
   ClickEntry(list(Side::Available), 0);
