@@ -98,8 +98,13 @@ struct LineUse {
   enum What : uint8_t { Unseen, Skipped, Count, Field, End };
   What what = Unseen;
   int8_t field = -1;
-  int64_t opponent = -1;
+  int32_t opponent = -1;  // a list has far fewer lines than 2^31
 };
+
+// About the number of lines of bytes, for reserving room by line.
+size_t LinesIn(std::string_view bytes) {
+  return size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 2;
+}
 
 struct GamePiece {
   std::string_view text;  // without its leading blanks and TABs
@@ -150,6 +155,9 @@ struct Note {
 };
 
 struct GameRead {
+  // Notes of values that are legal but likely wrong, and the values held;
+  // without, only the errors are noted and no value is kept.
+  bool warnings = true;
   GameListReading reading;
   std::vector<Note> notes;
   std::vector<LineUse> uses;  // by line number
@@ -174,6 +182,7 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
   const auto note = [&](GameFindingKind kind, const QString& what) {
     read.notes.push_back(Note{Make(kind, piece.line, what), index, field});
   };
+  if (!read.warnings && kTakes[field] != Take::Number) return;  // errors alone: no texts kept
   switch (kTakes[field]) {
     case Take::Line:
       value.assign(piece.text);
@@ -184,7 +193,7 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
     case Take::Number: {
       const std::string_view token = FirstToken(piece.text);
       if (const std::optional<int64_t> number = GameNumber(token)) {
-        value = std::to_string(*number);
+        if (read.warnings) value = std::to_string(*number);
       } else {
         value.clear();
         note(GameFindingKind::NumberNotParsing,
@@ -195,6 +204,7 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
       return;
     }
   }
+  if (!read.warnings) return;
   if (field == kAvailabilityField &&
       std::find(std::begin(kAvailabilityWords), std::end(kAvailabilityWords), value) ==
           std::end(kAvailabilityWords)) {
@@ -213,8 +223,11 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
   }
 }
 
-GameRead ReadGame(std::string_view bytes, bool noteUses) {
+GameRead ReadGame(std::string_view bytes, bool noteUses, bool warnings = true) {
   GameRead read;
+  read.warnings = warnings;
+  const size_t lineCount = LinesIn(bytes);
+  if (noteUses) read.uses.reserve(lineCount);
   GameListReading& r = read.reading;
   GameLines lines(bytes, noteUses ? &read.uses : nullptr);
   const auto stop = [&](GameFindingKind kind, uint64_t line, const QString& what,
@@ -242,6 +255,7 @@ GameRead ReadGame(std::string_view bytes, bool noteUses) {
     return read;
   }
   r.count = *count;
+  r.opponents.reserve(size_t(std::min<int64_t>(*count, int64_t(lineCount / CarRecord::kFieldCount + 1))));
 
   for (int64_t i = 0; i < *count; ++i) {
     GameOpponent opponent;
@@ -267,7 +281,7 @@ GameRead ReadGame(std::string_view bytes, bool noteUses) {
         return read;
       }
       if (noteUses && read.uses[piece->line].what == LineUse::Unseen) {
-        read.uses[piece->line] = LineUse{LineUse::Field, int8_t(f), i};
+        read.uses[piece->line] = LineUse{LineUse::Field, int8_t(f), int32_t(i)};
       }
       opponent.lines[size_t(f)] = piece->line;
       TakeValue(read, opponent, i, f, *piece);
@@ -305,6 +319,9 @@ struct VelkRecord {
 
 std::vector<VelkRecord> ReadAsVelk(std::string_view bytes, std::vector<int64_t>& fieldAt) {
   std::vector<VelkRecord> records;
+  const size_t lineCount = LinesIn(bytes);
+  records.reserve(std::min(lineCount / (CarRecord::kFieldCount + 1) + 1, size_t(CarStore::kCapacity)));
+  fieldAt.reserve(lineCount);
   host::TextLines lines(bytes);
   const auto mark = [&](uint64_t line, int64_t value) {
     if (fieldAt.size() <= line) fieldAt.resize(line + 1, -1);
@@ -397,9 +414,9 @@ int GameListCheck::errors() const {
                            [](const GameFinding& f) { return f.isError(); }));
 }
 
-GameListCheck CheckListForGame(std::string_view bytes) {
+GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
   GameListCheck check;
-  GameRead read = ReadGame(bytes, true);
+  GameRead read = ReadGame(bytes, true, scope == GameCheckScope::All);
   std::vector<int64_t> fieldAt;  // by line: record * 11 + field of VELK's reading, -1 none
   const std::vector<VelkRecord> velk = ReadAsVelk(bytes, fieldAt);
   const auto velkAt = [&](uint64_t line) { return line < fieldAt.size() ? fieldAt[line] : -1; };
@@ -417,14 +434,20 @@ GameListCheck CheckListForGame(std::string_view bytes) {
     return line < read.uses.size() ? read.uses[line] : LineUse{};
   };
 
-  // Lines too long for the game.
+  // One pass over the lines: those too long for the game, and those that
+  // are "END" to it.
+  std::vector<bool> isEnd(read.uses.size(), false);
   {
     host::TextLines lines(bytes);
     while (!lines.AtEnd()) {
       const std::string_view line = lines.Next();
+      const uint64_t number = lines.lineNumber();
+      if (number < isEnd.size() && line.size() >= kListEnd.size()) {
+        isEnd[number] = DropLeadingBlanks(line.substr(0, kGameLineBytes)) == kListEnd;
+      }
       if (line.size() <= kGameLineBytes) continue;
-      const int64_t at = velkAt(lines.lineNumber());
-      add(Make(GameFindingKind::LongLine, lines.lineNumber(),
+      const int64_t at = velkAt(number);
+      add(Make(GameFindingKind::LongLine, number,
                QStringLiteral("the line is %1 bytes long; the game reads 255 bytes of a line and "
                               "takes the rest for the next line")
                    .arg(line.size())),
@@ -452,16 +475,6 @@ GameListCheck CheckListForGame(std::string_view bytes) {
   // Lines the game reads as a car's value that VELK takes no value from.
   // The line "END" read as a value follows from a shift found already, and
   // the game then stops for want of it.
-  std::vector<bool> isEnd(read.uses.size(), false);
-  {
-    host::TextLines lines(bytes);
-    while (!lines.AtEnd()) {
-      const std::string_view line = lines.Next();
-      if (lines.lineNumber() < isEnd.size()) {
-        isEnd[lines.lineNumber()] = DropLeadingBlanks(line.substr(0, kGameLineBytes)) == kListEnd;
-      }
-    }
-  }
   for (uint64_t line = 1; line < read.uses.size(); ++line) {
     const LineUse use = read.uses[line];
     if (use.what != LineUse::Field || velkAt(line) >= 0 || isEnd[line]) continue;
@@ -694,8 +707,10 @@ StartupGameReport CheckGameListAtStartup(const QString& gameDir, std::string_vie
                                          const QString& listPath) {
   StartupGameReport report;
   report.listPath = listPath;
-  GameListCheck check = CheckListForGame(listBytes);
-  if (check.errors() > 0) report.listFindings = std::move(check.findings);
+  // Only a list with an error is told of; then with its warnings too.
+  if (CheckListForGame(listBytes, GameCheckScope::Errors).errors() > 0) {
+    report.listFindings = CheckListForGame(listBytes).findings;
+  }
   RacesReading races = ReadRacesFile(gameDir);
   report.racesPath = races.path;
   report.racesUnreadable = races.unreadable;

@@ -102,7 +102,11 @@ struct GameListCheck {
   std::vector<GameFinding> findings;
   int errors() const;
 };
-GameListCheck CheckListForGame(std::string_view bytes);
+// Errors alone leaves out the warnings of values (room, availability),
+// which cost time to tell on a long list, and keeps no value of the
+// opponents (their lines only).
+enum class GameCheckScope { All, Errors };
+GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope = GameCheckScope::All);
 
 // ---- the places races name ------------------------------------------------------
 

@@ -215,6 +215,15 @@ TEST_P(BothReaders, DifferWhereTheFindingsSay) {
     EXPECT_FALSE(f.what.isEmpty());
   }
   EXPECT_EQ(found, c.findings);
+  // The errors alone, as start-up looks first, are the same errors.
+  std::vector<std::pair<K, uint64_t>> errors, errorsAlone;
+  for (const GameFinding& f : check.findings) {
+    if (f.isError()) errors.emplace_back(f.kind, f.line);
+  }
+  for (const GameFinding& f : CheckListForGame(c.bytes, GameCheckScope::Errors).findings) {
+    errorsAlone.emplace_back(f.kind, f.line);
+  }
+  EXPECT_EQ(errorsAlone, errors);
   // Every difference is an error; no error, no difference (a number the
   // game cannot read is an error on a line both readers take alike).
   if (!asVelk) {
