@@ -97,6 +97,20 @@ void BM_CheckListForGameClean(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckListForGameClean)->Unit(benchmark::kMillisecond);
 
+// Start-up's one-pass look at the full list: both readers side by side.
+void BM_GameReadsAsVelk(benchmark::State& state) {
+  const CarStore& store = FullList();
+  const std::string_view bytes = store.text();
+  for (auto _ : state) {
+    if (!GameReadsAsVelk(bytes)) {
+      state.SkipWithError("the game does not read the full list as VELK does");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * CarStore::kCapacity);
+}
+BENCHMARK(BM_GameReadsAsVelk)->Unit(benchmark::kMillisecond);
+
 // The start-up's first look, errors only, at the full list of the
 // benchmark data (whose long texts would be many warnings).
 void BM_CheckListForGameErrorsOnly(benchmark::State& state) {

@@ -155,6 +155,7 @@ struct Note {
 };
 
 struct GameRead {
+  uint64_t endLine = 0;  // the line "END" after the opponents, when the game found it
   // Notes of values that are legal but likely wrong, and the values held;
   // without, only the errors are noted and no value is kept.
   bool warnings = true;
@@ -304,6 +305,7 @@ GameRead ReadGame(std::string_view bytes, bool noteUses, bool warnings = true) {
          *count);
   } else {
     if (noteUses) read.uses[end->line].what = LineUse::End;
+    read.endLine = end->line;
     r.starts = true;
   }
   return read;
@@ -375,6 +377,7 @@ GameFindingLevel LevelOf(GameFindingKind kind) {
     case GameFindingKind::EndMissing:
     case GameFindingKind::SkippedFieldLine:
     case GameFindingKind::LineReadAsField:
+    case GameFindingKind::CarAfterEnd:
     case GameFindingKind::LongLine:
     case GameFindingKind::NumberNotParsing:
       return GameFindingLevel::Error;
@@ -412,6 +415,70 @@ GameListReading ReadListAsGame(std::string_view bytes) {
 int GameListCheck::errors() const {
   return int(std::count_if(findings.begin(), findings.end(),
                            [](const GameFinding& f) { return f.isError(); }));
+}
+
+bool GameReadsAsVelk(std::string_view bytes) {
+  // Both readers walk the lines side by side, each in its own state: VELK
+  // looks for a header and then takes eleven lines; the game takes its
+  // count, the opponents' lines and "END", passing over the lines it skips.
+  // The first line they take differently ends the walk.
+  host::TextLines lines(bytes);
+  int velkField = -1;  // the field VELK takes the next line as; -1: looking for a header
+  int64_t velkRecord = 0;
+  enum class State { Count, Opponent, End, Done } state = State::Count;
+  int64_t count = 0, opponent = 0;
+  int gameField = 0;
+  while (!lines.AtEnd()) {
+    const std::string_view line = lines.Next();
+    if (line.size() > kGameLineBytes) return false;
+    // What VELK makes of the line.
+    int field = -1;
+    int64_t record = -1;
+    if (velkField >= 0) {
+      field = velkField;
+      record = velkRecord;
+      if (++velkField == CarRecord::kFieldCount) {
+        velkField = -1;
+        ++velkRecord;
+      }
+    } else if (IsRecordHeader(line)) {
+      if (velkRecord >= CarStore::kCapacity) return false;
+      velkField = 0;
+    }
+    // What the game makes of it.
+    const std::string_view text = DropLeadingBlanks(line);
+    if (text.empty() || !IsGameLineStart(static_cast<unsigned char>(text[0]))) {
+      if (field >= 0) return false;  // a field the game skips
+      continue;
+    }
+    switch (state) {
+      case State::Count: {
+        const std::optional<int64_t> n = GameNumber(FirstToken(text));
+        if (field >= 0 || !n || *n < 0) return false;
+        count = *n;
+        state = count == 0 ? State::End : State::Opponent;
+        continue;
+      }
+      case State::Opponent:
+        if (field != gameField || record != opponent) return false;
+        if (gameField == kDriverNameField && text == kListEnd) return false;
+        if (kTakes[gameField] == Take::Number && !GameNumber(FirstToken(text))) return false;
+        if (++gameField == CarRecord::kFieldCount) {
+          gameField = 0;
+          if (++opponent == count) state = State::End;
+        }
+        continue;
+      case State::End:
+        if (field >= 0 || text != kListEnd) return false;
+        state = State::Done;
+        continue;
+      case State::Done:
+        // The game reads nothing after "END"; VELK must take nothing more.
+        if (field >= 0) return false;
+        continue;
+    }
+  }
+  return state == State::Done && velkField < 0;
 }
 
 GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
@@ -485,6 +552,18 @@ GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
                  .arg(FieldName(use.field))
                  .arg(use.opponent + 1)),
         use.opponent);
+  }
+  // Cars VELK finds after the game's "END", which the game never reads.
+  if (read.endLine > 0) {
+    for (size_t i = 0; i < velk.size(); ++i) {
+      const uint64_t line = velk[i].lines[0];
+      if (line <= read.endLine) continue;
+      add(Make(GameFindingKind::CarAfterEnd, line,
+               QStringLiteral("VELK takes a car from here, but the game stops reading at the "
+                              "line \"END\" (line %1) and never sees it")
+                   .arg(read.endLine)),
+          int64_t(i));
+    }
   }
   // The stops, and the values the game cannot use where it reads the same
   // line as VELK for the same car.
@@ -707,8 +786,10 @@ StartupGameReport CheckGameListAtStartup(const QString& gameDir, std::string_vie
                                          const QString& listPath) {
   StartupGameReport report;
   report.listPath = listPath;
-  // Only a list with an error is told of; then with its warnings too.
-  if (CheckListForGame(listBytes, GameCheckScope::Errors).errors() > 0) {
+  // Only a list with an error is told of; then with its warnings too. A
+  // list both read alike has none, and is seen to be so in one pass.
+  if (!GameReadsAsVelk(listBytes) &&
+      CheckListForGame(listBytes, GameCheckScope::Errors).errors() > 0) {
     report.listFindings = CheckListForGame(listBytes).findings;
   }
   RacesReading races = ReadRacesFile(gameDir);
