@@ -76,6 +76,9 @@ class MainView::Listener : public GameListener {
     box.changing = false;
   }
 
+  void WaitingForLock() override { view_.WaitingForLock(); }
+  void LockWaitOver() override { view_.LockWaitOver(); }
+
   void CarAdded(const CarRecord&) override { view_.RefreshCounts(); }
   void CarFileExists(const CarRecord&, const QString&) override { view_.ShowCarFileExists(); }
   void CarFileNameRefused(const CarRecord& car) override { view_.ShowCarFileNameRefused(car); }
@@ -176,22 +179,37 @@ bool MainView::Form_Load() {
     return false;
   }
 
-  // A write that a killed run left half done is finished before anything
-  // is read, and the temporary files of runs no longer alive go.
-  if (CommandResult failure = game_.FinishInterruptedWrites()) {
-    host::MessageOk(this, QStringLiteral("VELK could not %1.\n\n%2")
-                              .arg(failure->step, failure->error.message()));
-  }
+  // Under the game's lock, a write that a killed run left half done is
+  // finished before anything is read, and the temporary files of runs no
+  // longer alive go. No box is shown while the lock is held.
+  if (!LockForStartUp()) return false;
+  const CommandResult finished = game_.FinishInterruptedWrites();
   game_.RemoveStaleTemporaryFiles();
+  game_.Unlock();
+  if (finished) {
+    host::MessageOk(this, QStringLiteral("VELK could not %1.\n\n%2")
+                              .arg(finished->step, finished->error.message()));
+  }
   ShowCaseTwins();
 
   if (!CheckDataSetup()) return false;
+  // Both lists are read under one hold of the lock, so that no car is read
+  // in both or in neither while another program moves it.
+  if (!LockForStartUp()) return false;
   const ListLoad installed = game_.LoadInstalled();
+  std::optional<ListLoad> available;
+  if (!IsRefused(installed)) available = game_.LoadAvailable();
+  game_.Unlock();
   if (!ShowListLoad(installed)) return false;
-  if (!ShowListLoad(game_.LoadAvailable())) return false;
+  if (available && !ShowListLoad(*available)) return false;
   ShowGameReadingAtStartup(installed.path);
   FillCarLists();
   return true;
+}
+
+bool MainView::IsRefused(const ListLoad& load) {
+  const ListReadReport& report = load.report;
+  return report.error || report.tooLarge || report.longLine > 0 || report.tooMany;
 }
 
 bool MainView::CheckDataSetup() {

@@ -118,6 +118,8 @@ class MainView : public QWidget {
   // Shows what reading one list file at start-up gave; false when it ended
   // the program.
   bool ShowListLoad(const ListLoad& load);
+  // The file was refused: ShowListLoad ends the program for it.
+  static bool IsRefused(const ListLoad& load);
   // What the game makes of its list on disk and of the race list, when it
   // stops on it or reads it differently: one box (MainViewGameReading.cpp).
   void ShowGameReadingAtStartup(const QString& listPath);
@@ -140,6 +142,20 @@ class MainView : public QWidget {
   void MoveSelectedCar(Side from);
   // A file step of a command failed: says which, on which file and why.
   void ReportStepFailure(const QString& command, const StepFailure& failure);
+
+  // The game's lock and other programs (MainViewWrite.cpp). Start-up takes
+  // the lock, asking whether to wait again while another program holds it;
+  // false when it ended the program.
+  bool LockForStartUp();
+  // Writes the lists in `which`. While another program holds the lock, or
+  // when the player answers No to replacing a list another program changed,
+  // the player is told (or asked) here and nothing is written: empty. Else
+  // the write's report for the command to show.
+  std::optional<ExportReport> WriteListsAsked(ListSet which);
+  QString LockBusyText() const;
+  // The busy cursor while the session waits for the lock.
+  void WaitingForLock();
+  void LockWaitOver();
 
   // The selected entry, -1 when none is; its text, empty when none is.
   int SelectedIndex(Side side) const;

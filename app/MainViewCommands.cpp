@@ -89,9 +89,9 @@ void MainView::AvailDelBut_Click() {
 
   // The store has changed already: its count is shown even when the file
   // update stops half-way.
-  const CommandResult failure = game_.UpdateAvailableFile();
+  const std::optional<ExportReport> report = WriteListsAsked(ListSet{false, true});
   RefreshCounts();
-  if (failure) ReportStepFailure(kAvailableUpdate, *failure);
+  if (report && report->failure) ReportStepFailure(kAvailableUpdate, *report->failure);
 }
 
 void MainView::InstDelBut_Click() {
@@ -120,12 +120,14 @@ void MainView::ExportButton_Click() {
       QStringLiteral("Export current car list to Carmageddon 2"));
   if (answer != host::Answer::Yes) return;
 
-  const ExportReport report = game_.Export();
-  if (report.failure) {
-    ReportStepFailure(kExportCommand, *report.failure);
+  // Another program's lock or change is told (or asked about) there.
+  const std::optional<ExportReport> report = WriteListsAsked(ListSet{});
+  if (!report) return;
+  if (report->failure) {
+    ReportStepFailure(kExportCommand, *report->failure);
     return;
   }
-  if (report.availableDeleted) return;
+  if (report->availableDeleted) return;
   host::MessageOk(this, QStringLiteral("Cars output successfully! Well, hopefully...."));
 }
 

@@ -3,6 +3,13 @@
 #include "cars/CarFile.h"
 #include "cars/ListCommit.h"
 
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace velk {
 namespace {
 
@@ -17,6 +24,18 @@ const QString kAvailableBackup = QStringLiteral("data\\available.old");
 const QString kArchive = QStringLiteral("data.twt");
 const QString kArchiveBackup = QStringLiteral("data.old");
 const QString kDataDir = QStringLiteral("data");
+
+// True when opening the file fails because there is no such file (a look,
+// not a step of the command: no fault of the file services is spent on it).
+bool CannotBeFound(const QString& path) {
+  const int fd = ::open(QFile::encodeName(host::ResolvePath(path)).constData(),
+                        O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == ENOENT;
+}
 
 StepFailure Failed(const char* step, const host::FileError& error) {
   return StepFailure{QString::fromLatin1(step), error, {}, {}};
@@ -57,6 +76,21 @@ void Game::SetListener(GameListener* listener) { listener_ = listener ? listener
 
 void Game::Status(const QString& text) { listener_->StatusChanged(text); }
 
+// ---- the game's lock ---------------------------------------------------------------
+
+host::FileStatus Game::Lock() {
+  if (lock_.held()) return std::nullopt;
+  bool waited = false;
+  host::FileStatus error = lock_.Acquire(host::ResolvePath(gameDir_), lockWait_, [&] {
+    waited = true;
+    listener_->WaitingForLock();
+  });
+  if (waited) listener_->LockWaitOver();
+  return error;
+}
+
+void Game::Unlock() { lock_.Release(); }
+
 // ---- start-up ----------------------------------------------------------------
 
 bool Game::SetProgramFile(const QString& path) {
@@ -67,6 +101,17 @@ bool Game::SetProgramFile(const QString& path) {
 
 CommandResult Game::FinishInterruptedWrites() {
   const CommitReport finished = FinishInterruptedCommit(DataDir());
+  if (!finished.setAside.isEmpty()) {
+    return StepFailure{QStringLiteral("finish the write of the lists that an earlier run left "
+                                      "half done"),
+                       host::FileError{QStringLiteral("follow"),
+                                       DataDir() + QLatin1Char('/') + kCommitMarkerName,
+                                       QStringLiteral("%1; nothing was changed by it, and it "
+                                                      "was set aside as %2")
+                                           .arg(finished.refusal, finished.setAside)},
+                       {},
+                       {}};
+  }
   if (!finished.error) return std::nullopt;
   return StepFailure{QStringLiteral("finish the write of the lists that an earlier run left "
                                     "half done"),
@@ -127,9 +172,10 @@ ListLoad Game::Load(Side side, const QString& path, ListVariant variant) {
 
 ListLoad Game::LoadInstalled() {
   Status(QStringLiteral("Loading in default DATA.TWT"));
+  const host::FileStamp before = host::StampOf(gameDir_ + kOpponentFile);
   ListLoad load = Load(Side::Installed, gameDir_ + kOpponentFile, ListVariant::Installed);
   opponentPath_ = load.path;
-  opponentStamp_ = host::StampOf(opponentPath_);
+  KnowLoaded(Side::Installed, load, before);
   if (!load.report.error && !load.report.tooMany && !load.report.tooLarge &&
       load.report.longLine == 0) {
     Status(QStringLiteral("Cars loaded and parsed"));
@@ -147,10 +193,18 @@ ListLoad Game::LoadAvailable() {
       return load;
     }
   }
+  const host::FileStamp before = host::StampOf(file);
   ListLoad load = Load(Side::Available, file, ListVariant::Available);
   availablePath_ = load.path;
-  availableStamp_ = host::StampOf(availablePath_);
+  KnowLoaded(Side::Available, load, before);
   return load;
+}
+
+void Game::KnowLoaded(Side side, const ListLoad& load, const host::FileStamp& before) {
+  // The store keeps the file's bytes as they were read.
+  const host::FileStamp after = host::StampOf(load.path);
+  Known(side).Reset(ContentOf(Store(side).text()),
+                    before == after ? std::optional<host::FileStamp>(after) : std::nullopt);
 }
 
 // ---- changing the stores ----------------------------------------------------------
@@ -200,55 +254,101 @@ QString Game::AvailablePath() const {
 
 QString Game::DataDir() const { return host::ResolvePath(gameDir_ + kDataDir); }
 
-void Game::Restamp() {
-  opponentStamp_ = host::StampOf(OpponentPath());
-  availableStamp_ = host::StampOf(AvailablePath());
-}
-
 CommandResult Game::UpdateAvailableFile() { return WriteLists(ListSet{false, true}).failure; }
 
 ExportReport Game::Export() { return WriteLists(ListSet{}); }
 
+void Game::AcceptChanges(const std::vector<ChangedList>& changed) {
+  for (const ChangedList& list : changed) Known(list.side).Add(list.seen);
+  if (commitPending_ && !changed.empty()) dropPending_ = true;
+}
+
 ExportReport Game::WriteLists(ListSet which) {
   ExportReport report;
-  // A write of this run that stopped half way is finished first.
+  // The lock is held from the check of the lists until the new files are
+  // in place; a front end that holds it already keeps it.
+  const bool lockedHere = !Locked();
+  if (auto error = Lock()) {
+    report.lockBusy = LockBusy();
+    report.failure = Failed("lock the game's lists", *error);
+    return report;
+  }
+  struct Unlocker {
+    Game& game;
+    bool unlock;
+    ~Unlocker() {
+      if (unlock) game.Unlock();
+    }
+  } unlocker{*this, lockedHere};
+
+  // A write of this run that stopped half way covers its lists too: each
+  // must still hold the session's bytes, old or new.
   if (commitPending_) {
-    const CommitReport finished = FinishInterruptedCommit(DataDir());
-    Restamp();
-    if (finished.error) {
+    which.installed = which.installed || (dropPending_ && pendingLists_.installed);
+    which.available = which.available || (dropPending_ && pendingLists_.available);
+  }
+  const QString opponent = OpponentPath();
+  const QString available = AvailablePath();
+  // Another program's change is never overwritten: each list must hold
+  // bytes the session read or wrote.
+  std::vector<std::pair<Side, QString>> checked;
+  if (which.installed || (commitPending_ && pendingLists_.installed)) {
+    checked.emplace_back(Side::Installed, opponent);
+  }
+  if (which.available || (commitPending_ && pendingLists_.available)) {
+    checked.emplace_back(Side::Available, available);
+  }
+  for (const auto& [side, path] : checked) {
+    bool ours = false;
+    ListContent seen;
+    if (auto error = Known(side).Check(path, ours, seen)) {
+      report.failure = Failed(side == Side::Installed ? "read OPPONENT.TXT" : "read AVAILABLE.TXT",
+                              *error);
+      return report;
+    }
+    if (!ours) {
+      // A list deleted is named as it was read.
+      const bool gone = side == Side::Available && !seen.exists && !availablePath_.isEmpty();
+      report.changedElsewhere.push_back(ChangedList{side, gone ? availablePath_ : path, seen});
+    }
+  }
+  if (!report.changedElsewhere.empty()) {
+    const ChangedList& first = report.changedElsewhere.front();
+    report.failure = StepFailure{
+        first.side == Side::Installed ? QStringLiteral("replace OPPONENT.TXT")
+                                      : QStringLiteral("replace AVAILABLE.TXT"),
+        host::FileError{QStringLiteral("replace"), first.path,
+                        QStringLiteral("another program changed it since VELK read or wrote "
+                                       "it")},
+        {},
+        {}};
+    return report;
+  }
+
+  // Then the write that stopped half way is finished, unless the player
+  // chose to replace another program's list meanwhile: finishing it would
+  // put the files prepared before over that list and its backup.
+  if (commitPending_) {
+    const CommitReport finished = dropPending_ ? DropInterruptedCommit(DataDir())
+                                               : FinishInterruptedCommit(DataDir());
+    if (finished.error || !finished.setAside.isEmpty()) {
+      const host::FileError error =
+          finished.error ? *finished.error
+                         : host::FileError{QStringLiteral("follow"), finished.setAside,
+                                           finished.refusal};
       report.failure = StepFailure{QStringLiteral("put the files of the last write in place"),
-                                   *finished.error, finished.replaced, finished.notReplaced};
+                                   error, finished.replaced, finished.notReplaced};
       return report;
     }
     commitPending_ = false;
-  }
-
-  const QString opponent = OpponentPath();
-  const QString available = AvailablePath();
-  // Another program's change is never overwritten.
-  const auto changed = [](const QString& path, const host::FileStamp& stamp) {
-    return host::StampOf(path) != stamp;
-  };
-  const auto changedElsewhere = [](const char* step, const QString& path) {
-    return StepFailure{QString::fromLatin1(step),
-                       host::FileError{QStringLiteral("replace"), path,
-                                       QStringLiteral("another program changed it after VELK "
-                                                      "read it; restart VELK to load it")},
-                       {},
-                       {}};
-  };
-  if (which.installed && changed(opponent, opponentStamp_)) {
-    report.failure = changedElsewhere("replace OPPONENT.TXT", opponent);
-    return report;
-  }
-  if (which.available && changed(available, availableStamp_)) {
-    report.failure = changedElsewhere("replace AVAILABLE.TXT", available);
-    return report;
+    dropPending_ = false;
   }
 
   // Everything that needs room on the disk is written first, each file in
   // full beside its name; nothing is in place yet.
   ListCommit commit(DataDir());
+  ListContent newOpponent;
+  ListContent newAvailable;
   if (which.installed) {
     Status(QStringLiteral("Backing up OPPONENT.TXT"));
     host::PreparedFile backup;
@@ -260,18 +360,24 @@ ExportReport Game::WriteLists(ListSet which) {
     commit.AddReplacement(backup);
     Status(QStringLiteral("Backed up OPPONENT.TXT"));
     host::PreparedFile list;
-    if (auto error = PrepareOpponentList(installed_, installed_.count(), opponent, list)) {
+    host::FileStatus error = PrepareOpponentList(installed_, installed_.count(), opponent, list);
+    if (!error) {
+      commit.AddReplacement(list);
+      error = ReadContent(list.temp, newOpponent);
+    }
+    if (error) {
       report.failure = Failed("write OPPONENT.TXT", *error);
       return report;
     }
-    commit.AddReplacement(list);
     Status(QStringLiteral("File successfully written"));
   }
   if (which.available) {
     Status(QStringLiteral("Backing up AVAILABLE.TXT"));
     // An Export or a deletion that emptied the list removed the file; then
     // there is nothing to back up and the earlier backup stays.
-    const bool exists = host::Exists(available);
+    // A name that a cache still shows after the file went (FUSE keeps
+    // names for a while) is no file either: it cannot be opened.
+    const bool exists = host::Exists(available) && !CannotBeFound(available);
     if (exists) {
       host::PreparedFile backup;
       if (auto error = host::PrepareCopy(
@@ -288,19 +394,35 @@ ExportReport Game::WriteLists(ListSet which) {
       if (exists) commit.AddDeletion(available);
     } else {
       host::PreparedFile list;
-      if (auto error = PrepareOpponentList(available_, available_.count(), available, list)) {
+      host::FileStatus error =
+          PrepareOpponentList(available_, available_.count(), available, list);
+      if (!error) {
+        commit.AddReplacement(list);
+        error = ReadContent(list.temp, newAvailable);
+      }
+      if (error) {
         report.failure = Failed("write AVAILABLE.TXT", *error);
         return report;
       }
-      commit.AddReplacement(list);
     }
   }
 
   // Then all of them go in place as one step.
   const CommitReport done = commit.Commit();
-  Restamp();
+  // The files are read again at the next check: whatever stands there
+  // then counts only if it holds these bytes.
+  const auto know = [&](Side side, const ListContent& content) {
+    if (done.error) {
+      Known(side).Add(content);  // the old bytes, or the new ones
+    } else {
+      Known(side).Reset(content);
+    }
+  };
+  if (which.installed) know(Side::Installed, newOpponent);
+  if (which.available) know(Side::Available, newAvailable);
   if (done.error) {
     commitPending_ = done.pending;
+    pendingLists_ = which;
     report.failure = StepFailure{QStringLiteral("put the new files in place"), *done.error,
                                  done.replaced, done.notReplaced};
     if (!done.pending) report.failure->notReplaced.clear();

@@ -11,10 +11,14 @@
 #include "cars/CarStore.h"
 #include "cars/GameListener.h"
 #include "cars/ImportScan.h"
+#include "cars/ListIdentity.h"
 #include "cars/OpponentListFile.h"
 #include "host/Files.h"
+#include "host/GameLock.h"
 
 #include "host/FileStamp.h"
+
+#include <chrono>
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +42,14 @@ struct StepFailure {
   QStringList notReplaced;
 };
 using CommandResult = std::optional<StepFailure>;  // empty: every step was done
+
+// The report of FinishInterruptedWrites that a marker not written by a
+// commit of ours (or not for the files there) was set aside unobeyed: no
+// file was changed, and the run goes on.
+inline bool MarkerSetAside(const StepFailure& failure) {
+  return failure.error.operation == QLatin1String("follow") && failure.replaced.isEmpty() &&
+         failure.notReplaced.isEmpty();
+}
 
 // One list file read at start-up.
 struct ListLoad {
@@ -64,10 +76,24 @@ struct CaseTwinFinding {
   QString used;       // the one the program reads and writes (as Wine does)
 };
 
+// A list file another program changed since the session read it or last
+// wrote it.
+struct ChangedList {
+  Side side = Side::Installed;
+  QString path;
+  ListContent seen;  // what it holds now (nothing: the other program deleted it)
+};
+
 struct ExportReport {
   CommandResult failure;
   // The Available list was empty: its file was deleted, not written.
   bool availableDeleted = false;
+  // Another program held the game's lock for the whole wait; nothing was
+  // written (failure says so too).
+  bool lockBusy = false;
+  // The lists that another program changed; nothing was written (failure
+  // names the first). Game::AcceptChanges lets the next write replace them.
+  std::vector<ChangedList> changedElsewhere;
 };
 
 class Game {
@@ -83,6 +109,23 @@ class Game {
 
   // The listener told of every later step; null for none. Not owned.
   void SetListener(GameListener* listener);
+
+  // ---- the game's lock ------------------------------------------------------------
+
+  // The lock every VELK program takes on the game (host/GameLock.h) before
+  // it reads or changes the lists; the session is this process's one
+  // holder. Lock waits up to LockWait() while another program holds it (the
+  // listener is told while it waits) and fails after that, busy() then
+  // true. A session that holds it already is not locked again. A write
+  // takes the lock for itself when the session does not hold it, and gives
+  // it up when done; a front end that holds it (velk-cli, for its whole
+  // run; the window, for start-up's reading) keeps it for the write.
+  [[nodiscard]] host::FileStatus Lock();
+  void Unlock();
+  bool Locked() const { return lock_.held(); }
+  bool LockBusy() const { return lock_.busy(); }
+  void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+  std::chrono::milliseconds LockWait() const { return lockWait_; }
 
   // ---- start-up, in this order ----------------------------------------------
 
@@ -161,10 +204,19 @@ class Game {
   // file backed up, then replaced (an empty Available list's file deleted).
   // All or nothing: every backup and new list is written in full beside its
   // name first, and only then are they put in place (ListCommit), so the
-  // files on disk are the old set or the new set. A list file that another
-  // program changed since it was read or last written is not replaced, and
-  // nothing is. Export is WriteLists({true, true}).
+  // files on disk are the old set or the new set. A list file whose bytes
+  // another program changed since the session read it or last wrote it (a
+  // new stamp alone is no change) is not replaced, and nothing is; after a
+  // write that failed, the old and the new bytes both count as the
+  // session's. The write holds the game's lock from that check until the
+  // files are in place. Export is WriteLists({true, true}).
   ExportReport WriteLists(ListSet which);
+
+  // The player chose to replace what another program wrote: the lists as
+  // they were seen then count as the session's own, so the next write
+  // replaces them (and keeps them as the backups). A list changed once
+  // more since is still refused.
+  void AcceptChanges(const std::vector<ChangedList>& changed);
 
   // Scans a game data file for new cars (ImportFromDataFile): each joins
   // the Available list and, unless writeCarFiles is false, gets a car file
@@ -191,9 +243,11 @@ class Game {
   QString OpponentPath() const;
   QString AvailablePath() const;
   QString DataDir() const;
-  // What the two list files are on disk now, as the program last saw them.
-  void Restamp();
-
+  ListIdentity& Known(Side side) {
+    return side == Side::Installed ? opponentKnown_ : availableKnown_;
+  }
+  // After a list was read: its bytes are the session's own.
+  void KnowLoaded(Side side, const ListLoad& load, const host::FileStamp& before);
 
   QString gameDir_;
   CarStore installed_;
@@ -201,10 +255,19 @@ class Game {
   CarRecord importRecord_;
   QString opponentPath_;
   QString availablePath_;
-  host::FileStamp opponentStamp_;
-  host::FileStamp availableStamp_;
+  // What the session read from each list file or last wrote to it.
+  ListIdentity opponentKnown_;
+  ListIdentity availableKnown_;
+  host::GameLock lock_;
+  std::chrono::milliseconds lockWait_ = host::GameLock::kDefaultWait;
   // A write of this run stopped while its files were being put in place.
   bool commitPending_ = false;
+  // The lists that write covered.
+  ListSet pendingLists_{false, false};
+  // The player chose to replace another program's list while that write
+  // waited: it is dropped, not finished, and the next write writes every
+  // list it covered.
+  bool dropPending_ = false;
   GameListener* listener_ = nullptr;
   GameListener silent_;
 };

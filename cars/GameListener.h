@@ -47,6 +47,11 @@ class GameListener : public ImportListener {
   // The whole list is about to be read anew from its file, and has been.
   virtual void ListAboutToBeReloaded(Side side) { (void)side; }
   virtual void ListReloaded(Side side) { (void)side; }
+
+  // Another program holds the game's lock: the session waits for it (a few
+  // seconds at most), and has stopped waiting, with or without it.
+  virtual void WaitingForLock() {}
+  virtual void LockWaitOver() {}
 };
 
 }  // namespace velk

@@ -1,16 +1,14 @@
 #include "cars/ListCommit.h"
 
-#include "host/LineReader.h"
+#include "cars/CommitMarker.h"
 
 #include <QByteArray>
-#include <QUrl>
 
+#include <cerrno>
 #include <string>
 
 namespace velk {
 namespace {
-
-constexpr std::string_view kMarkerHead = "velk-commit 1";
 
 QString WithSlash(const QString& dir) {
   return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
@@ -18,53 +16,64 @@ QString WithSlash(const QString& dir) {
 
 QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
-std::string Encode(const QString& name) { return QUrl::toPercentEncoding(name).toStdString(); }
-
-QString Decode(std::string_view text) {
-  return QUrl::fromPercentEncoding(QByteArray(text.data(), qsizetype(text.size())));
-}
-
-bool IsPlainName(const QString& name) {
-  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QStringLiteral(".") &&
-         name != QStringLiteral("..");
-}
-
-// The marker's steps, or false when it is not a marker of ours naming only
-// files of ours.
-struct MarkerStep {
-  QString temp;  // a name in the data directory; empty for a deletion
-  QString target;
-};
-
-bool ReadMarker(const QString& path, std::vector<MarkerStep>& steps) {
-  host::LineReader reader(4096);
-  if (reader.Open(path)) return false;
-  std::string line;
-  reader.ReadLine(line);
-  if (line != kMarkerHead) return false;
-  while (!reader.AtEnd()) {
-    reader.ReadLine(line);
-    if (line.empty()) continue;
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) return false;
-    const std::string_view kind(line.data(), tab);
-    const std::string_view rest(line.data() + tab + 1, line.size() - tab - 1);
-    MarkerStep step;
-    if (kind == "install") {
-      const size_t second = rest.find('\t');
-      if (second == std::string::npos) return false;
-      step.temp = Decode(rest.substr(0, second));
-      step.target = Decode(rest.substr(second + 1));
-      if (!IsPlainName(step.temp) || !host::IsTemporaryName(step.temp)) return false;
-    } else if (kind == "delete") {
-      step.target = Decode(rest);
-    } else {
-      return false;
-    }
-    if (!IsPlainName(step.target) || !IsCommitTargetName(step.target)) return false;
-    steps.push_back(step);
+// Reads the marker at path, no more than a marker of ours can hold; false
+// with why when it is not a regular file or is longer.
+bool ReadMarkerText(const QString& path, std::string& text, QString& why) {
+  const FileIdentity identity = IdentityOf(path);
+  if (!identity.regular) {
+    why = QStringLiteral("it is not a file VELK writes");
+    return false;
   }
-  return !reader.error();
+  if (identity.size > kMaxCommitMarkerBytes) {
+    why = QStringLiteral("it is longer than a marker VELK writes");
+    return false;
+  }
+  host::InputFile file;
+  host::FileText read;
+  host::FileStatus error = file.Open(path);
+  if (!error) error = file.ReadAll(read, size_t(kMaxCommitMarkerBytes));
+  if (error) {
+    why = error->reason;
+    return false;
+  }
+  text.assign(read.data(), read.size());
+  return true;
+}
+
+// A step of the marker is done (its file is in place, or gone) or still to
+// do; any other state means it is not the commit that wrote the marker.
+enum class StepState { Done, ToDo, Foreign };
+
+StepState StateOf(const QString& dir, const MarkerStep& step) {
+  if (step.temp.isEmpty()) {
+    return IdentityOf(dir + step.target).exists ? StepState::ToDo : StepState::Done;
+  }
+  const FileIdentity prepared = IdentityOf(dir + step.temp);
+  if (prepared.exists) return IsPreparedFile(prepared, step) ? StepState::ToDo : StepState::Foreign;
+  // Put in place before the kill: the target is the prepared file itself.
+  return IsPreparedFile(IdentityOf(dir + step.target), step) ? StepState::Done
+                                                             : StepState::Foreign;
+}
+
+// Renames the marker to a free name beside it; the name, or empty with
+// error set.
+QString SetAside(const QString& dir, CommitReport& report) {
+  const QString marker = dir + kCommitMarkerName;
+  for (int n = 1; n <= 1000; ++n) {
+    const QString name = kCommitMarkerName + QStringLiteral(".refused") +
+                         (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+    const QString aside = dir + name;
+    // Not in any letter case: the rename must not replace anything.
+    if (host::ResolvePath(aside) != aside || IdentityOf(aside).exists) continue;
+    if (auto error = host::RenameFile(marker, aside)) {
+      report.error = error;
+      return QString();
+    }
+    return aside;
+  }
+  report.error = host::FileError{QStringLiteral("rename"), marker,
+                                 QStringLiteral("no free name to set it aside under")};
+  return QString();
 }
 
 // Removes the marker and flushes the directory; a failure is reported in
@@ -107,17 +116,29 @@ CommitReport ListCommit::Commit() {
   CommitReport report;
   for (const Step& step : steps_) report.notReplaced << step.target;
 
-  // The marker names every step before any of them is made.
-  host::TextWriter marker;
-  host::FileStatus error = marker.Open(dir_ + kCommitMarkerName);
-  if (!error) {
-    marker.WriteLine(kMarkerHead);
-    for (const Step& step : steps_) {
-      marker.WriteLine(step.temp.isEmpty()
-                           ? "delete\t" + Encode(NameOf(step.target))
-                           : "install\t" + Encode(NameOf(step.temp)) + "\t" +
-                                 Encode(NameOf(step.target)));
+  // The marker names every step before any of them is made, and each
+  // prepared file by its device, inode and size.
+  std::vector<MarkerStep> marked;
+  host::FileStatus error;
+  for (const Step& step : steps_) {
+    MarkerStep m{QString(), NameOf(step.target)};
+    if (!step.temp.isEmpty()) {
+      m.temp = NameOf(step.temp);
+      const FileIdentity prepared = IdentityOf(step.temp);
+      if (!prepared.regular && !error) {
+        error = host::FileError{QStringLiteral("open"), step.temp,
+                                host::SystemReason(ENOENT)};
+      }
+      m.device = prepared.device;
+      m.inode = prepared.inode;
+      m.size = prepared.size;
     }
+    marked.push_back(m);
+  }
+  host::TextWriter marker;
+  if (!error) error = marker.Open(dir_ + kCommitMarkerName);
+  if (!error) {
+    for (const std::string& line : FormatCommitMarker(marked)) marker.WriteLine(line);
     // Committing the marker flushes its directory too.
     error = marker.Commit();
   }
@@ -150,28 +171,78 @@ CommitReport ListCommit::Commit() {
   return report;
 }
 
+namespace {
+
+// Reads the marker in dir and the state of each of its steps; false, with
+// the marker set aside and the report saying so, when it is not one a
+// commit of ours wrote, or (with checkFiles) not for the files that stand
+// there.
+bool TakeMarker(const QString& dir, std::vector<MarkerStep>& steps,
+                std::vector<StepState>& states, CommitReport& report, bool checkFiles) {
+  std::string text;
+  QString why;
+  bool ours = ReadMarkerText(dir + kCommitMarkerName, text, why) &&
+              ParseCommitMarker(text, steps, why);
+  if (ours) {
+    for (const MarkerStep& step : steps) states.push_back(StateOf(dir, step));
+  }
+  if (ours && checkFiles) {
+    // The commit makes its steps in order: the done ones come first.
+    bool seenToDo = false;
+    for (StepState state : states) {
+      if (state == StepState::Foreign || (seenToDo && state == StepState::Done)) {
+        why = QStringLiteral("the files it names are not the ones it was written for");
+        ours = false;
+        break;
+      }
+      seenToDo = seenToDo || state == StepState::ToDo;
+    }
+  }
+  if (!ours) {
+    report.refusal = why;
+    report.setAside = SetAside(dir, report);
+  }
+  return ours;
+}
+
+}  // namespace
+
+CommitReport DropInterruptedCommit(const QString& dataDir) {
+  const QString dir = WithSlash(dataDir);
+  CommitReport report;
+  if (!IdentityOf(dir + kCommitMarkerName).exists) return report;
+  std::vector<MarkerStep> steps;
+  std::vector<StepState> states;
+  // Only the prepared files it names, as they were prepared, are removed.
+  if (!TakeMarker(dir, steps, states, report, /*checkFiles=*/false)) return report;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (states[i] == StepState::ToDo && !steps[i].temp.isEmpty()) {
+      host::Discard(host::PreparedFile{dir + steps[i].temp, dir + steps[i].target});
+    }
+  }
+  RemoveMarker(dir, report);
+  return report;
+}
+
 CommitReport FinishInterruptedCommit(const QString& dataDir) {
   const QString dir = WithSlash(dataDir);
   CommitReport report;
-  const QString markerPath = dir + kCommitMarkerName;
-  if (!host::ExistsAsSpelled(markerPath)) return report;
+  if (!IdentityOf(dir + kCommitMarkerName).exists) return report;
 
+  // Nothing is done unless every step is one of the commit that wrote the
+  // marker: its shape first, then each prepared file.
   std::vector<MarkerStep> steps;
-  if (!ReadMarker(markerPath, steps)) {
-    // Not a marker this program wrote: nothing of it is obeyed.
-    RemoveMarker(dir, report);
-    return report;
-  }
+  std::vector<StepState> states;
+  if (!TakeMarker(dir, steps, states, report, /*checkFiles=*/true)) return report;
+
   for (const MarkerStep& step : steps) report.notReplaced << dir + step.target;
-  for (const MarkerStep& step : steps) {
-    const QString target = dir + step.target;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const MarkerStep& step = steps[i];
     host::FileStatus error;
-    if (step.temp.isEmpty()) {
-      error = host::DeleteFile(target);
-    } else if (host::ExistsAsSpelled(dir + step.temp)) {
-      error = host::RenameFile(dir + step.temp, target);
+    if (states[i] == StepState::ToDo) {
+      error = step.temp.isEmpty() ? host::DeleteFile(dir + step.target)
+                                  : host::RenameFile(dir + step.temp, dir + step.target);
     }
-    // A prepared file that is gone was put in place before the kill.
     if (error) {
       report.error = error;
       report.pending = true;

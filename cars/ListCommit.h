@@ -33,6 +33,12 @@ struct CommitReport {
   // The failure came after the marker was written: the files not replaced
   // wait beside their names and the next start puts them in place.
   bool pending = false;
+  // A marker that was not obeyed (not one this program wrote, or its
+  // prepared files are not the ones it was written for): why, and the name
+  // it was set aside under, unread past that point. Nothing was deleted or
+  // installed by it.
+  QString refusal;
+  QString setAside;
 };
 
 class ListCommit {
@@ -74,8 +80,16 @@ class ListCommit {
 // Finishes a commit that a killed run left half done in dataDir: the files
 // its marker names that still wait beside their targets are put in place and
 // the deletions are made, then the marker is removed. No marker: nothing to
-// do. A marker that cannot be read or names files that are not ours is
-// removed without acting on it.
+// do. A marker this program could not have written, or one whose prepared
+// files are not the very files it names (cars/CommitMarker.h), is not
+// obeyed at all: it is renamed aside (refusal and setAside say so) and no
+// file is deleted or installed.
 CommitReport FinishInterruptedCommit(const QString& dataDir);
+
+// Drops that commit instead: the prepared files that still wait are
+// removed, and so is the marker; no list or backup is touched. For a run
+// that is about to write every list the commit covered anew. A marker that
+// is not one of ours is set aside as FinishInterruptedCommit sets it aside.
+CommitReport DropInterruptedCommit(const QString& dataDir);
 
 }  // namespace velk

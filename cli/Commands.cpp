@@ -12,7 +12,6 @@
 #include "cars/GameTextEncoding.h"
 #include "host/Files.h"
 #include "host/GameDiscovery.h"
-#include "host/GameLock.h"
 #include "host/Text.h"
 
 #include <QDir>
@@ -188,16 +187,22 @@ class CommandRun {
       return false;
     }
     if (changes()) {
-      if (auto error = lock_.Acquire(GameFolder(), request_.lockWait)) {
+      // The lock the window takes too: the session holds it for the run.
+      game_.SetLockWait(request_.lockWait);
+      if (auto error = game_.Lock()) {
         Fail(error->message());
         return false;
       }
-      // Under the lock no other velk-cli is writing: a write of the lists
+      // Under the lock no other program of ours is writing: a write of the lists
       // that a killed run left half done is finished before anything is
       // read, and the temporary files of runs no longer alive go.
       if (CommandResult failure = game_.FinishInterruptedWrites()) {
-        Fail(QStringLiteral("could not %1: %2").arg(failure->step, failure->error.message()));
-        return false;
+        if (MarkerSetAside(*failure)) {
+          Warn(failure->error.message());
+        } else {
+          Fail(QStringLiteral("could not %1: %2").arg(failure->step, failure->error.message()));
+          return false;
+        }
       }
       game_.RemoveStaleTemporaryFiles();
       if (game_.HasArchive()) {
@@ -552,7 +557,6 @@ class CommandRun {
   QTextStream& out_;
   QTextStream& err_;
   Game game_;
-  host::GameLock lock_;
   // Whether available.txt was there when the lists were read.
   bool hadAvailable_ = false;
 };

@@ -28,8 +28,10 @@ void GameLock::Release() {
   fd_ = -1;
 }
 
-FileStatus GameLock::Acquire(const QString& dir, std::chrono::milliseconds wait) {
+FileStatus GameLock::Acquire(const QString& dir, std::chrono::milliseconds wait,
+                             const std::function<void()>& onWait) {
   Release();
+  busy_ = false;
   const QByteArray native = QFile::encodeName(dir);
   int fd;
   do {
@@ -38,6 +40,7 @@ FileStatus GameLock::Acquire(const QString& dir, std::chrono::milliseconds wait)
   if (fd < 0) return LockError(dir, SystemReason(errno));
 
   const auto deadline = std::chrono::steady_clock::now() + wait;
+  bool told = false;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       fd_ = fd;
@@ -48,10 +51,13 @@ FileStatus GameLock::Acquire(const QString& dir, std::chrono::milliseconds wait)
     if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
       if (err != EWOULDBLOCK) return LockError(dir, SystemReason(err));
-      return LockError(dir, QStringLiteral("another velk-cli is changing this game "
+      busy_ = true;
+      return LockError(dir, QStringLiteral("another program is changing this game's lists "
                                            "(waited %1 s)")
                                 .arg(double(wait.count()) / 1000.0));
     }
+    if (onWait && !told) onWait();
+    told = true;
     std::this_thread::sleep_for(kRetryEvery);
   }
 }

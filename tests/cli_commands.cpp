@@ -496,7 +496,7 @@ TEST(CliLock, AnotherHolderMakesAChangingCommandFailAfterItsWait) {
   const CliRun blocked =
       game.Run(Args({"--lock-wait", "0.2", "move", "--to", "available", "Alpha Arrow"}));
   EXPECT_EQ(blocked.status, 1);
-  EXPECT_THAT(blocked.err, HasSubstr("another velk-cli is changing this game"));
+  EXPECT_THAT(blocked.err, HasSubstr("another program is changing this game's lists"));
   EXPECT_EQ(game.dir.files(), before);
 
   // Reading and dry runs do not wait for it.

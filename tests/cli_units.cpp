@@ -70,8 +70,9 @@ TEST(GameLock, OneHolderAtATimeAndNoFileCreated) {
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->operation, "lock");
   EXPECT_EQ(busy->path, game.root());
-  EXPECT_TRUE(busy->reason.contains(QStringLiteral("another velk-cli")));
+  EXPECT_TRUE(busy->reason.contains(QStringLiteral("another program is changing")));
   EXPECT_FALSE(second.held());
+  EXPECT_TRUE(second.busy());
 
   first.Release();
   EXPECT_FALSE(second.Acquire(game.root(), std::chrono::milliseconds(0)));

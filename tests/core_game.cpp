@@ -371,9 +371,11 @@ TEST(GameExport, AMarkerNamingOtherFilesIsIgnoredAndRemoved) {
             "velk-commit 1\r\ninstall\t.velk-1-ab.tmp\t..%2F..%2Fcarma2.exe\r\n");
   Game game;
   ASSERT_TRUE(game.SetProgramFile(dir.path(QStringLiteral("carma2.exe"))));
-  EXPECT_FALSE(game.FinishInterruptedWrites());
+  // Told once, and set aside unread past what was amiss.
+  EXPECT_TRUE(game.FinishInterruptedWrites());
   EXPECT_EQ(dir.read(QStringLiteral("carma2.exe")), "MZ");
   EXPECT_FALSE(dir.exists(QStringLiteral("data/.velk-commit")));
+  EXPECT_TRUE(dir.exists(QStringLiteral("data/.velk-commit.refused")));
 }
 
 // A list that another program changed after it was read is not replaced,

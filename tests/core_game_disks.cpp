@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -690,6 +692,55 @@ TEST(GameOnDisks, ExfatThroughExfatFuse) {
   TestMount disk(TestMount::Kind::Exfat, 8192);
   if (!disk.ok()) GTEST_SKIP() << "no exFAT: " << disk.why();
   CheckSession(disk.root(), /*links=*/false);
+}
+
+// Export after Export with "Cars Available" emptied: the first deletes
+// available.txt, the second finds nothing to back up or delete, and neither
+// it nor a later one takes the lists for another program's (a file system
+// that numbers or times its files anew is no other program). A later
+// session loads what the last one wrote.
+void CheckExportsAfterTheAvailableListWasDeleted(const QString& base) {
+  const QString root = base + "game/";
+  const Files game = SmallGame();
+  ASSERT_NO_FATAL_FAILURE(WriteFiles(root, game));
+  Game session;
+  ASSERT_NO_FATAL_FAILURE(StartUp(session, root));
+  Lists lists = kSmallLists;
+  while (!lists.available.empty()) {
+    ASSERT_NO_FATAL_FAILURE(Move(&session, lists, Side::Available, 0));
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const ExportReport exported = session.Export();
+    ASSERT_FALSE(exported.failure) << exported.failure->error.message().toStdString();
+    EXPECT_TRUE(exported.availableDeleted);
+    EXPECT_TRUE(exported.changedElsewhere.empty());
+  }
+  ASSERT_NO_FATAL_FAILURE(Move(&session, lists, Side::Installed, 0));
+  const ExportReport last = session.Export();
+  ASSERT_FALSE(last.failure) << last.failure->error.message().toStdString();
+  const Files now = Snapshot(root);
+  EXPECT_EQ(now.at("data/opponent.txt"), Written(lists.installed));
+  EXPECT_EQ(now.at("data/AVAILABLE.TXT"), Written(lists.available));
+  EXPECT_EQ(now.at("data/available.old"), game.at("data/available.txt"));
+
+  Game later;
+  ASSERT_NO_FATAL_FAILURE(StartUp(later, root));
+  EXPECT_EQ(StoreNames(later, Side::Installed), NamesOf(lists.installed));
+  EXPECT_EQ(StoreNames(later, Side::Available), NamesOf(lists.available));
+}
+
+TEST(GameOnDisks, ExportsAfterTheAvailableListWasDeletedOnExfatAndNtfs) {
+  for (TestMount::Kind kind : {TestMount::Kind::Exfat, TestMount::Kind::Ntfs}) {
+    const bool exfat = kind == TestMount::Kind::Exfat;
+    SCOPED_TRACE(exfat ? "exFAT" : "NTFS");
+    TestMount disk(kind, 8192);
+    if (!disk.ok()) {
+      std::cout << "skipped " << (exfat ? "exFAT" : "NTFS") << ": " << disk.why() << "\n";
+      continue;
+    }
+    CheckExportsAfterTheAvailableListWasDeleted(disk.root());
+  }
 }
 
 // ---- case twins ------------------------------------------------------------------------

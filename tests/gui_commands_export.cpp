@@ -34,7 +34,8 @@ TEST_F(Export, AnsweredNoTouchesNothing) {
 }
 
 // Another program (velk-cli, an editor) changed a list while the window was
-// open: Export says so and replaces nothing; the lists stay as shown.
+// open: Export asks whether to replace it; No replaces nothing and the lists
+// stay as shown (tests/gui_two_programs.cpp has the rest).
 TEST_F(Export, AListChangedByAnotherProgramIsNeverOverwritten) {
   startWith(GameStyleList({kFieldsA, kFieldsB}), GameStyleList({kFieldsC}));
   ClickEntry(list(Side::Installed), 0);
@@ -43,13 +44,15 @@ TEST_F(Export, AListChangedByAnotherProgramIsNeverOverwritten) {
   const auto files = game_.snapshot();
   const WindowState before = Capture(*view_);
 
-  exportYes();
+  ScriptAnswer(Answer::Yes);
+  ScriptAnswer(Answer::No);
+  press("ExportButton");
   ASSERT_EQ(messages().size(), 2u);
   const QString text = messages()[1].text;
-  EXPECT_TRUE(text.startsWith("Export stopped: could not replace OPPONENT.TXT.")) << text.toStdString();
-  EXPECT_TRUE(text.contains("another program changed it after VELK read it")) << text.toStdString();
+  EXPECT_TRUE(text.startsWith("Another program changed this list since VELK read or wrote it:"))
+      << text.toStdString();
   EXPECT_TRUE(text.contains(game_.dir().path(QStringLiteral("data/opponent.txt"))));
-  EXPECT_TRUE(text.contains("No file was changed")) << text.toStdString();
+  EXPECT_EQ(messages()[1].style, 276);
   EXPECT_EQ(game_.snapshot(), files) << "their list and every other file stay";
   ExpectSameWindow(Capture(*view_), before);
 }

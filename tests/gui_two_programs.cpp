@@ -1,0 +1,244 @@
+// The window beside another program on one game: the game's lock at
+// start-up and for each write, the question when another program changed a
+// list, and markers that are not the window's own.
+#include "tests/gui_commands_fixtures.h"
+
+#include "host/Dialogs.h"
+#include "host/GameLock.h"
+
+#include <QGuiApplication>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace velk::tests {
+namespace {
+
+using app::Side;
+using host::Answer;
+using host::seam::ScriptAnswer;
+
+const QString kChangedTitle = QStringLiteral("List changed by another program");
+
+QString ChangedQuestion(const QString& path, const char* backup) {
+  return QStringLiteral("Another program changed this list since VELK read or wrote it:\n\n%1\n\n"
+                        "Replace it with the list shown here? What the other program wrote is "
+                        "then kept as the backup %2.\n\nNo writes nothing and keeps the lists "
+                        "as shown.")
+      .arg(path, QString::fromLatin1(backup));
+}
+
+class TwoPrograms : public CommandTest {
+ protected:
+  void exportAnswering(std::initializer_list<Answer> answers) {
+    for (Answer a : answers) ScriptAnswer(a);
+    press("ExportButton");
+  }
+  // The window as the next start shows it.
+  std::pair<QStringList, QStringList> restart() {
+    view_.reset();
+    host::seam::ClearMessages();
+    view_ = start(game_.exe());
+    return {Entries(list(Side::Installed)), Entries(list(Side::Available))};
+  }
+  void touch(const char* relative) {
+    const struct timespec later[2] = {{time(nullptr) + 100, 0}, {time(nullptr) + 100, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(game_.dir().path(QString::fromLatin1(relative))).constData(),
+                          later, 0),
+              0);
+  }
+};
+
+// Yes replaces the other program's list with the one shown and keeps theirs
+// as the backup; the closing message follows as after any Export.
+TEST_F(TwoPrograms, ExportReplacesAnotherProgramsListByChoiceAndKeepsItAsTheBackup) {
+  startWith(GameStyleList({kFieldsA, kFieldsB}), GameStyleList({kFieldsC}));
+  ClickEntry(list(Side::Installed), 0);
+  press("RemoveCarButton");
+  const std::string theirs = WrittenList({kFieldsD});
+  game_.dir().write(QStringLiteral("data/opponent.txt"), theirs);
+
+  exportAnswering({Answer::Yes, Answer::Yes});
+  ASSERT_EQ(messages().size(), 3u);
+  expectMessage(1, ChangedQuestion(game_.dir().path(QStringLiteral("data/opponent.txt")),
+                                   "OPPONENT.OLD"),
+                kChangedTitle, 276);
+  expectMessage(2, kExportDone, kVelk, 0);
+  EXPECT_EQ(file("data/opponent.old"), theirs);
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
+  EXPECT_EQ(file("data/available.txt"), WrittenList({kFieldsC, kFieldsA}));
+  EXPECT_EQ(host::seam::UnansweredQuestions(), 0);
+}
+
+// Both lists changed: one question names both and both backups.
+TEST_F(TwoPrograms, OneQuestionNamesEveryChangedList) {
+  startWith(GameStyleList({kFieldsA}), GameStyleList({kFieldsC}));
+  game_.dir().write(QStringLiteral("data/opponent.txt"), WrittenList({kFieldsD}));
+  game_.dir().write(QStringLiteral("data/available.txt"), WrittenList({kFieldsB}));
+  const auto files = game_.snapshot();
+  exportAnswering({Answer::Yes, Answer::No});
+  ASSERT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages()[1].title, QStringLiteral("Lists changed by another program"));
+  EXPECT_EQ(messages()[1].text,
+            QStringLiteral("Another program changed these lists since VELK read or wrote them:\n\n"
+                           "%1\n%2\n\nReplace them with the lists shown here? What the other "
+                           "program wrote is then kept as the backups OPPONENT.OLD and "
+                           "AVAILABLE.OLD.\n\nNo writes nothing and keeps the lists as shown.")
+                .arg(game_.dir().path(QStringLiteral("data/opponent.txt")),
+                     game_.dir().path(QStringLiteral("data/available.txt"))));
+  EXPECT_EQ(game_.snapshot(), files);
+}
+
+// A touch or a chmod is no change: Export asks nothing more.
+TEST_F(TwoPrograms, ATouchOrAChmodIsNoChange) {
+  startWith(GameStyleList({kFieldsA, kFieldsB}), GameStyleList({kFieldsC}));
+  touch("data/opponent.txt");
+  const QString available = game_.dir().path(QStringLiteral("data/available.txt"));
+  ASSERT_EQ(::chmod(QFile::encodeName(available).constData(), 0600), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(available).constData(), 0644), 0);
+  exportAnswering({Answer::Yes});
+  ASSERT_EQ(messages().size(), 2u);
+  expectMessage(1, kExportDone, kVelk, 0);
+}
+
+// The loss the old refusal led to: Export refused, a deletion from "Cars
+// Available", a restart. With a touch there is no refusal; with a real
+// change the player replaces it by choice. No car is lost either way.
+class LossSequence : public TwoPrograms, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LossSequence, NoCarIsLostByAnExportADeletionAndARestart) {
+  const bool realChange = GetParam();
+  startWith(GameStyleList({kFieldsA}), GameStyleList({kFieldsB, kFieldsC}));
+  // B joins the game's line-up, in memory.
+  ClickEntry(list(Side::Available), 0);
+  press("AddCarButton");
+  const std::string theirs = WrittenList({kFieldsA, kFieldsD});
+  if (realChange) {
+    game_.dir().write(QStringLiteral("data/opponent.txt"), theirs);
+    exportAnswering({Answer::Yes, Answer::Yes});
+  } else {
+    touch("data/opponent.txt");
+    exportAnswering({Answer::Yes});
+  }
+  EXPECT_EQ(messages().back().text, kExportDone);
+  // C is deleted from "Cars Available" and the file updated.
+  ClickEntry(list(Side::Available), 0);
+  ScriptAnswer(Answer::Yes);
+  press("AvailDelBut");
+
+  const auto [installed, available] = restart();
+  EXPECT_EQ(installed, (QStringList{kNameA, kNameB}));
+  EXPECT_EQ(available, QStringList{});
+  if (realChange) {
+    EXPECT_EQ(file("data/opponent.old"), theirs);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TouchOrChange, LossSequence, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("AnotherProgramsChangeReplaced")
+                                             : std::string("ATouch");
+                         });
+
+// The update of AVAILABLE.TXT after a deletion asks the same question; Yes
+// keeps the other program's list as AVAILABLE.OLD.
+TEST_F(TwoPrograms, TheAvailableUpdateAsksTooAndKeepsTheirListAsTheBackup) {
+  startWith(GameStyleList({kFieldsA}), GameStyleList({kFieldsB, kFieldsC}));
+  const std::string theirs = WrittenList({kFieldsB, kFieldsC, kFieldsD});
+  game_.dir().write(QStringLiteral("data/available.txt"), theirs);
+  ClickEntry(list(Side::Available), 0);
+  ScriptAnswer(Answer::Yes);
+  ScriptAnswer(Answer::Yes);
+  press("AvailDelBut");
+  ASSERT_EQ(messages().size(), 2u);
+  expectMessage(1, ChangedQuestion(game_.dir().path(QStringLiteral("data/available.txt")),
+                                   "AVAILABLE.OLD"),
+                kChangedTitle, 276);
+  EXPECT_EQ(file("data/available.old"), theirs);
+  EXPECT_EQ(file("data/available.txt"), WrittenList({kFieldsC}));
+  EXPECT_EQ(label("CarsAvailNo"), "1");
+}
+
+// While another program holds the game's lock, Export waits, then says so
+// and writes nothing; the lists stay as shown, and the next Export, once the
+// lock is free, writes them.
+TEST_F(TwoPrograms, ExportWhileAnotherProgramHoldsTheLockWritesNothing) {
+  startWith(GameStyleList({kFieldsA, kFieldsB}), GameStyleList({kFieldsC}));
+  Probe(*view_).game().SetLockWait(std::chrono::milliseconds(100));
+  ClickEntry(list(Side::Installed), 0);
+  press("RemoveCarButton");
+  host::GameLock other;
+  ASSERT_FALSE(other.Acquire(game_.dir().root()));
+  const auto files = game_.snapshot();
+  const WindowState before = Capture(*view_);
+
+  exportAnswering({Answer::Yes});
+  ASSERT_EQ(messages().size(), 2u);
+  expectMessage(1,
+                QStringLiteral("Another program is changing the game's lists: VELK waited 0.1 "
+                               "seconds for it to finish.\n\nNothing was written; the lists are "
+                               "kept as shown. Try again when the other program is done."),
+                kVelk, 0);
+  EXPECT_EQ(game_.snapshot(), files);
+  ExpectSameWindow(Capture(*view_), before);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
+
+  other.Release();
+  host::seam::ClearMessages();
+  exportAnswering({Answer::Yes});
+  ASSERT_EQ(messages().size(), 2u);
+  expectMessage(1, kExportDone, kVelk, 0);
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
+  EXPECT_FALSE(other.Acquire(game_.dir().root(), std::chrono::milliseconds(0)))
+      << "the window gave the lock up after the write";
+}
+
+// At start-up the window waits for the lock too; No to waiting again ends
+// it before anything is read or written.
+TEST_F(TwoPrograms, StartUpWhileAnotherProgramHoldsTheLockAsksToWaitAgain) {
+  game_.dir().write(QStringLiteral("data/opponent.txt"), GameStyleList({kFieldsA}));
+  host::GameLock other;
+  ASSERT_FALSE(other.Acquire(game_.dir().root()));
+  const auto files = game_.snapshot();
+  app::MainView view;
+  Probe(view).game().SetLockWait(std::chrono::milliseconds(50));
+  view.PresetProgramFile(game_.exe());
+  ScriptAnswer(Answer::Yes);
+  ScriptAnswer(Answer::No);
+  EXPECT_FALSE(view.Form_Load());
+  ASSERT_EQ(messages().size(), 2u);
+  const QString question = QStringLiteral(
+      "Another program is changing the game's lists: VELK waited 0.05 seconds for it to "
+      "finish.\n\nWait for it again? No ends VELK; nothing has been read or written.");
+  expectMessage(0, question, kVelk, 276);
+  expectMessage(1, question, kVelk, 276);
+  EXPECT_EQ(host::seam::EndCount(), 1);
+  EXPECT_EQ(game_.snapshot(), files) << "no available.txt created";
+}
+
+// A marker planted in data/ is told once at start-up and changes nothing;
+// the lists load as they are.
+TEST_F(TwoPrograms, APlantedMarkerIsToldOnceAndChangesNothing) {
+  game_.dir().write(QStringLiteral("data/.velk-commit"),
+                    "velk-commit 2\r\ndelete\topponent.txt\r\n");
+  game_.dir().write(QStringLiteral("data/opponent.txt"), GameStyleList({kFieldsA}));
+  game_.dir().write(QStringLiteral("data/available.txt"), GameStyleList({kFieldsB}));
+  bool started = false;
+  view_ = start(game_.exe(), &started);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(messages().size(), 1u);
+  const QString marker = game_.dir().path(QStringLiteral("data/.velk-commit"));
+  EXPECT_EQ(messages()[0].text,
+            QStringLiteral("VELK could not finish the write of the lists that an earlier run "
+                           "left half done.\n\nCould not follow %1: it deletes a file that a "
+                           "write of the lists never deletes; nothing was changed by it, and "
+                           "it was set aside as %1.refused")
+                .arg(marker));
+  EXPECT_EQ(Entries(list(Side::Installed)), QStringList{kNameA});
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList{kNameB});
+  EXPECT_EQ(restart().first, QStringList{kNameA});
+  EXPECT_TRUE(messages().empty()) << "told once";
+}
+
+}  // namespace
+}  // namespace velk::tests
