@@ -3,7 +3,10 @@
 # meets it, on a system without Qt:
 #   1. the folder leaves glibc's and the driver's OpenGL, EGL and GLX
 #      libraries out, holds the Qt plugins, and every program, library and
-#      plugin has its run path to lib/;
+#      plugin has its run path to lib/; the launchers refuse a glibc older
+#      than the libraries need; install.sh and uninstall.sh in a temporary
+#      home: twice, a blank in the path, XDG_DATA_HOME, --prefix, another
+#      install's program in the way;
 #   2. a fresh Debian 12 root (debootstrap, minbase) gets only what the
 #      README asks of the system (libegl1, libglx0, libopengl0, fontconfig
 #      with fonts-dejavu-core, xkb-data) and a normal user, player;
@@ -91,6 +94,53 @@ while IFS= read -r f; do
   [ "$got" = "$want" ] || bad_paths+=" ${f#"$folder"/}($got)"
 done < <(find "$folder/libexec" "$folder/lib" "$folder/plugins" -type f ! -name qt.conf)
 check "every program, library and plugin runs from \$ORIGIN (${bad_paths:-all do})" test -z "$bad_paths"
+
+# The launcher's check of glibc, with getconf telling another version.
+mkdir -p "$work/fake-bin"
+for have in 2.31 2.35 2.36 2.41 3.0; do
+  printf '#!/bin/sh\necho "glibc %s"\n' "$have" >"$work/fake-bin/getconf"
+  chmod +x "$work/fake-bin/getconf"
+  got=$(PATH="$work/fake-bin:$PATH" "$folder/bin/velk-cli" --version 2>&1 || true)
+  case $have in
+    2.3[0-5]) want="velk-cli: this build needs glibc 2.36 or newer; this system has $have." ;;
+    *) want="velk-cli $version" ;;
+  esac
+  check "the launcher with glibc $have: $want" test "$got" = "$want"
+done
+
+# install.sh and uninstall.sh, each case in a home of its own.
+case_home() { rm -rf "$work/h"; mkdir -p "$work/h/$1"; echo "$work/h/$1"; }
+h=$(case_home plain)
+HOME=$h XDG_DATA_HOME= "$folder/install.sh" >/dev/null && HOME=$h XDG_DATA_HOME= "$folder/install.sh" >/dev/null
+check "installing twice leaves one install" \
+  bash -c '[ -x "$1/.local/bin/velk" ] && [ ! -e "$1/.local/lib/velk.new" ] && [ ! -e "$1/.local/lib/velk.old" ] &&
+           [ "$(sort "$1/.local/lib/velk/installed-files" | uniq -d)" = "" ]' _ "$h"
+HOME=$h "$h/.local/lib/velk/uninstall.sh" >/dev/null
+check "uninstall.sh from the installed folder removes all" test -z "$(find "$h" ! -type d)"
+h=$(case_home "with space")
+HOME=$h XDG_DATA_HOME= "$folder/install.sh" >/dev/null
+check "a home with a blank: the menu entry quotes the path" \
+  grep -qx "Exec=\"$h/.local/bin/velk\" %f" "$h/.local/share/applications/org.velk.velk.desktop"
+h=$(case_home xdg)
+HOME=$h XDG_DATA_HOME=$h/data "$folder/install.sh" >/dev/null
+check "XDG_DATA_HOME takes the menu entry and the icons" \
+  test -s "$h/data/applications/org.velk.velk.desktop" -a -s "$h/data/icons/hicolor/64x64/apps/org.velk.velk.png"
+HOME=$h "$folder/uninstall.sh" >/dev/null
+check "uninstall.sh from the unpacked folder removes all" test -z "$(find "$h" ! -type d)"
+h=$(case_home prefix)
+HOME=$h/home "$folder/install.sh" --prefix "$h/opt" >/dev/null
+check "--prefix puts everything under DIR" \
+  bash -c '[ -x "$1/opt/bin/velk-cli" ] && [ -s "$1/opt/share/man/man1/velk.1" ] && [ ! -e "$1/home" ]' _ "$h"
+HOME=$h/home "$folder/uninstall.sh" --prefix "$h/opt" >/dev/null
+check "uninstall.sh --prefix removes all" test -z "$(find "$h" ! -type d)"
+h=$(case_home other)
+mkdir -p "$h/.local/bin"
+echo "another install" >"$h/.local/bin/velk"
+status=0
+HOME=$h XDG_DATA_HOME= "$folder/install.sh" >/dev/null 2>&1 || status=$?
+check "a program of another install in the way: install.sh stops and changes nothing" \
+  bash -c '[ "$1" -ne 0 ] && [ "$(cat "$2/.local/bin/velk")" = "another install" ] &&
+           [ "$(find "$2" ! -type d | wc -l)" -eq 1 ]' _ "$status" "$h"
 
 # ---- 2. a Debian root without Qt ---------------------------------------------------
 start=$(date +%s)

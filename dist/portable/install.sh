@@ -94,10 +94,9 @@ echo "$share/applications/$desktop" >>"$manifest.new"
   while IFS= read -r f; do put "$app/share/$f" "$share/$f"; done
 mv "$manifest.new" "$manifest"
 
-# Menus and icon caches notice the new files.
-command -v update-desktop-database >/dev/null 2>&1 &&
-  update-desktop-database -q "$share/applications" 2>/dev/null || true
-touch "$share/icons/hicolor" 2>/dev/null || true
+# Icon caches notice the new icons. (The menu entry names no file types,
+# so there is no MIME cache to update.)
+[ -d "$share/icons/hicolor" ] && touch "$share/icons/hicolor" 2>/dev/null || true
 
 echo "VELK is installed: $bindir/velk (the menu entry VELK) and $bindir/velk-cli."
 echo "Remove it with: $app/uninstall.sh"

@@ -33,13 +33,8 @@ if [ ! -f "$app/installed-files" ]; then
   exit 1
 fi
 
-share=
 while IFS= read -r f; do
-  [ -n "$f" ] || continue
-  case $f in */applications/org.velk.velk.desktop) share=${f%/applications/*} ;; esac
-  rm -f "$f"
+  [ -n "$f" ] && rm -f "$f"
 done <"$app/installed-files"
 rm -rf "$app"
-[ -n "$share" ] && command -v update-desktop-database >/dev/null 2>&1 &&
-  update-desktop-database -q "$share/applications" 2>/dev/null || true
 echo "VELK is removed."
