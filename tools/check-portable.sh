@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2088  # "~" in the commands run as player: the shell in the root expands it
 # Checks the portable build (tools/portable.sh) as a player without root
 # meets it, on a system without Qt:
 #   1. the folder leaves glibc's and the driver's OpenGL, EGL and GLX
@@ -82,7 +83,9 @@ for f in README libexec/qt.conf lib/libQt6Widgets.so.6 lib/libQt6Core.so.6 lib/l
          share/man/man1/velk.1 share/man/man1/velk-cli.1 translations/qtbase_de.qm; do
   check "holds $f" test -s "$folder/$f"
 done
-left_in=$(cd "$folder/lib" && ls | grep -E '^(libc|libm|libdl|libpthread|librt|ld-linux.*|libEGL|libGLX|libOpenGL|libGLdispatch|libGL)\.so' || true)
+left_in=$(find "$folder/lib" -regextype egrep \
+  -regex '.*/(libc|libm|libdl|libpthread|librt|ld-linux.*|libEGL|libGLX|libOpenGL|libGLdispatch|libGL)\.so.*' \
+  -printf '%f ')
 check "leaves glibc's and the GL libraries to the system (${left_in:-none here})" test -z "$left_in"
 bad_paths=""
 while IFS= read -r f; do
@@ -111,14 +114,14 @@ done
 # install.sh and uninstall.sh, each case in a home of its own.
 case_home() { rm -rf "$work/h"; mkdir -p "$work/h/$1"; echo "$work/h/$1"; }
 h=$(case_home plain)
-HOME=$h XDG_DATA_HOME= "$folder/install.sh" >/dev/null && HOME=$h XDG_DATA_HOME= "$folder/install.sh" >/dev/null
+HOME=$h XDG_DATA_HOME='' "$folder/install.sh" >/dev/null && HOME=$h XDG_DATA_HOME='' "$folder/install.sh" >/dev/null
 check "installing twice leaves one install" \
   bash -c '[ -x "$1/.local/bin/velk" ] && [ ! -e "$1/.local/lib/velk.new" ] && [ ! -e "$1/.local/lib/velk.old" ] &&
            [ "$(sort "$1/.local/lib/velk/installed-files" | uniq -d)" = "" ]' _ "$h"
 HOME=$h "$h/.local/lib/velk/uninstall.sh" >/dev/null
 check "uninstall.sh from the installed folder removes all" test -z "$(find "$h" ! -type d)"
 h=$(case_home "with space")
-HOME=$h XDG_DATA_HOME= "$folder/install.sh" >/dev/null
+HOME=$h XDG_DATA_HOME='' "$folder/install.sh" >/dev/null
 check "a home with a blank: the menu entry quotes the path" \
   grep -qx "Exec=\"$h/.local/bin/velk\" %f" "$h/.local/share/applications/org.velk.velk.desktop"
 h=$(case_home xdg)
@@ -137,7 +140,7 @@ h=$(case_home other)
 mkdir -p "$h/.local/bin"
 echo "another install" >"$h/.local/bin/velk"
 status=0
-HOME=$h XDG_DATA_HOME= "$folder/install.sh" >/dev/null 2>&1 || status=$?
+HOME=$h XDG_DATA_HOME='' "$folder/install.sh" >/dev/null 2>&1 || status=$?
 check "a program of another install in the way: install.sh stops and changes nothing" \
   bash -c '[ "$1" -ne 0 ] && [ "$(cat "$2/.local/bin/velk")" = "another install" ] &&
            [ "$(find "$2" ! -type d | wc -l)" -eq 1 ]' _ "$status" "$h"
