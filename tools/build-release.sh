@@ -22,4 +22,4 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_CXX_FLAGS="$cxxflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target velk velk-cli velk-demo
+cmake --build "$build_dir" -j"$(nproc)" --target velk velk-cli

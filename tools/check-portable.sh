@@ -28,8 +28,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "check-portable: needs root to prepare the test's Debian root" >&2
-  exit 1
+  # As the file-system tests do: said and skipped, except in CI.
+  echo "check-portable: needs root to prepare the test's Debian root (debootstrap, chroot, mount)" >&2
+  if [ "${CI:-}" = true ]; then exit 1; fi
+  echo "check-portable: skipped" >&2
+  exit 0
 fi
 bash tools/install-deps.sh test package
 
@@ -80,7 +83,10 @@ for f in README libexec/qt.conf lib/libQt6Widgets.so.6 lib/libQt6Core.so.6 lib/l
          plugins/platforminputcontexts/libcomposeplatforminputcontextplugin.so \
          plugins/xcbglintegrations/libqxcb-glx-integration.so \
          share/applications/org.velk.velk.desktop share/icons/hicolor/256x256/apps/org.velk.velk.png \
-         share/man/man1/velk.1 share/man/man1/velk-cli.1 translations/qtbase_de.qm; do
+         share/man/man1/velk.1 share/man/man1/velk-cli.1 translations/qtbase_de.qm \
+         share/doc/velk/LICENSE share/doc/velk/third-party/PACKAGES \
+         share/doc/velk/third-party/libqt6core6/copyright \
+         share/doc/velk/third-party/libxcb1/copyright; do
   check "holds $f" test -s "$folder/$f"
 done
 left_in=$(find "$folder/lib" -regextype egrep \
@@ -210,6 +216,7 @@ check "velk --version ($got)" test "$got" = "velk $version"
 got=$(as_player '~/.local/bin/velk-cli --version' 2>&1 || true)
 check "velk-cli --version ($got)" test "$got" = "velk-cli $version"
 
+cmake --build "$build_dir" --target velk-demo >/dev/null
 "$build_dir/tools/velk-demo" "$home/game" >/dev/null
 chown -R $uid:$uid "$home/game"
 want=$("$build_dir/cli/velk-cli" --game "$home/game" list 2>&1)

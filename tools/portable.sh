@@ -19,7 +19,10 @@
 #   translations/               Qt's own texts (the standard dialogs)
 #   share/                      what cmake --install lays out: the menu
 #                               entry, icons, AppStream file, man pages,
-#                               shell completions, licence
+#                               shell completions, licence; and in
+#                               share/doc/velk/third-party/ the copyright
+#                               files and versions of the Debian packages
+#                               the libraries and plugins come from
 #   install.sh, uninstall.sh, README (dist/portable/)
 # Every program, library and plugin gets a run path to lib/ ($ORIGIN/../lib;
 # $ORIGIN/../../lib from plugins/TYPE/), set with patchelf.
@@ -58,6 +61,7 @@ CONF
 # ---- Qt's plugins and translations -----------------------------------------
 qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
 qt_translations=$(qtpaths6 --query QT_INSTALL_TRANSLATIONS)
+plugin_sources=()
 plugins=(
   platforms/libqxcb.so platforms/libqwayland-generic.so platforms/libqwayland-egl.so
   platforms/libqoffscreen.so
@@ -72,6 +76,7 @@ for pattern in "${plugins[@]}"; do
     found=1
     mkdir -p "$stage/plugins/$(dirname "$pattern")"
     cp "$f" "$stage/plugins/$(dirname "$pattern")/"
+    plugin_sources+=("$f")
   done
   if [ $found -eq 0 ]; then
     echo "portable: no Qt plugin $qt_plugins/$pattern (bash tools/install-deps.sh package)" >&2
@@ -92,6 +97,7 @@ while IFS= read -r f; do
   case $f in *.so | *.so.*) system_lib[$(basename "$f")]=1 ;; esac
 done < <(dpkg -L libc6)
 
+sources=()
 mapfile -t elves < <(find "$stage/libexec" "$stage/plugins" -type f ! -name qt.conf)
 mkdir -p "$stage/lib"
 # ldd lists what each program and plugin loads, the libraries' own needs
@@ -104,9 +110,38 @@ for elf in "${elves[@]}"; do
       echo "portable: ${elf#"$stage"/} needs $soname, which is not installed" >&2
       exit 1
     fi
-    [ -e "$stage/lib/$soname" ] || cp -L "$path" "$stage/lib/$soname"
+    if [ ! -e "$stage/lib/$soname" ]; then
+      cp -L "$path" "$stage/lib/$soname"
+      sources+=("$path")
+    fi
   done < <(ldd "$elf")
 done
+
+# The licences of what the folder carries: the copyright file of each Debian
+# package a library or plugin came from, and the packages' versions (their
+# sources are Debian's).
+third=$stage/share/doc/velk/third-party
+mkdir -p "$third"
+candidates=()
+for path in "${sources[@]}" "${plugin_sources[@]}"; do
+  candidates+=("$path")
+  case $path in /usr/*) candidates+=("${path#/usr}") ;; *) candidates+=("/usr$path") ;; esac
+done
+owners=$(dpkg -S "${candidates[@]}" 2>/dev/null || true)
+owned=$(sed 's/^[^ ]*: //' <<<"$owners")
+for path in "${sources[@]}" "${plugin_sources[@]}"; do
+  if ! grep -qxF -e "${path#/usr}" -e "/usr${path#/usr}" <<<"$owned"; then
+    echo "portable: $path is of no Debian package; its licence is unknown" >&2
+    exit 1
+  fi
+done
+mapfile -t packages < <(sed 's/:.*//' <<<"$owners" | sort -u)
+for pkg in "${packages[@]}"; do
+  mkdir -p "$third/$pkg"
+  cp -L "/usr/share/doc/$pkg/copyright" "$third/$pkg/copyright"
+done
+dpkg-query -W -f='${binary:Package} ${Version} (source: ${source:Package} ${source:Version})\n' \
+  "${packages[@]}" | sed 's/:amd64 / /' >"$third/PACKAGES"
 
 # ---- run paths -----------------------------------------------------------------
 for f in "$stage"/libexec/velk "$stage"/libexec/velk-cli "$stage"/lib/*; do
