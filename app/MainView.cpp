@@ -186,8 +186,10 @@ bool MainView::Form_Load() {
   ShowCaseTwins();
 
   if (!CheckDataSetup()) return false;
-  if (!ShowListLoad(game_.LoadInstalled())) return false;
+  const ListLoad installed = game_.LoadInstalled();
+  if (!ShowListLoad(installed)) return false;
   if (!ShowListLoad(game_.LoadAvailable())) return false;
+  ShowGameReadingAtStartup(installed.path);
   FillCarLists();
   return true;
 }

@@ -118,6 +118,12 @@ class MainView : public QWidget {
   // Shows what reading one list file at start-up gave; false when it ended
   // the program.
   bool ShowListLoad(const ListLoad& load);
+  // What the game makes of its list on disk and of the race list, when it
+  // stops on it or reads it differently: one box (MainViewGameReading.cpp).
+  void ShowGameReadingAtStartup(const QString& listPath);
+  // Before Export: what the game would make of the new list; false when the
+  // player answered No to exporting anyway.
+  bool ConfirmGameReading();
   // Puts the counts of the loaded lists into the labels.
   void FillCarLists();
   // Shows an OK box with the text and ends the program.

@@ -114,6 +114,7 @@ void MainView::InstDelBut_Click() {
 }
 
 void MainView::ExportButton_Click() {
+  if (!ConfirmGameReading()) return;
   const host::Answer answer = host::AskYesNoDefaultNo(
       this, QStringLiteral("Are you sure you wish to overwrite the current car list ?"),
       QStringLiteral("Export current car list to Carmageddon 2"));

@@ -4,6 +4,7 @@
 #include "cars/CarName.h"
 #include "cars/CarRecord.h"
 #include "cars/CarStore.h"
+#include "cars/GameReading.h"
 #include "cars/OpponentListFile.h"
 #include "host/Files.h"
 #include "host/LineReader.h"
@@ -178,6 +179,28 @@ void CheckCarFile(const QString& path, std::vector<Finding>& out) {
   }
 }
 
+// The game's own reading of its list, and the places its races name.
+void CheckAsTheGameReads(const QString& gameDir, const QString& listPath,
+                         std::vector<Finding>& out) {
+  const auto add = [&](const GameFinding& f, const QString& file) {
+    const Finding::Level level =
+        f.isError() ? Finding::Level::Error : Finding::Level::Warning;
+    out.push_back(Finding{level, file, int(f.line), f.describe()});
+  };
+  host::InputFile file;
+  host::FileText bytes;
+  // A list that cannot be read is reported by VELK's own reading above.
+  if (file.Open(listPath) || file.size() > kMaxListFileBytes ||
+      file.ReadAll(bytes, size_t(kMaxListFileBytes))) {
+    return;
+  }
+  const GameListCheck list = CheckListForGame(bytes);
+  for (const GameFinding& f : list.findings) add(f, listPath);
+  const RacesReading races = ReadRacesFile(gameDir);
+  if (races.unreadable) add(*races.unreadable, races.path);
+  for (const GameFinding& f : RacePlacesPastEnd(list.game, races)) add(f, races.path);
+}
+
 }  // namespace
 
 QString Finding::text() const {
@@ -228,6 +251,7 @@ CheckReport CheckGame(const QString& gameDir) {
       host::ResolvePath(gameDir + QStringLiteral("data\\available.txt"));
   const std::vector<ListedCar> installed = CheckListFile(installedPath, false, out);
   ReportTwiceInOneList(installedPath, installed, out);
+  CheckAsTheGameReads(gameDir, installedPath, out);
   if (host::Exists(availablePath)) {
     const std::vector<ListedCar> available = CheckListFile(availablePath, true, out);
     ReportTwiceInOneList(availablePath, available, out);

@@ -37,8 +37,12 @@ struct CheckReport {
 // in a list, a list file longer than kMaxListFileBytes, a line longer than
 // host::kMaxLineBytes, a list or car file whose name
 // equals another's in the data directory but for letter case, a file that
-// cannot be read. Warnings: a car name that cannot be a file name
-// (CanBeCarFileName), a car twice in one list, a car in both lists.
+// cannot be read, and the game's list as the game reads it (GameReading:
+// what stops the game or makes it misread a car). Warnings: a car name that
+// cannot be a file name (CanBeCarFileName), a car twice in one list, a car
+// in both lists, and from the game's reading a text over the game's room,
+// an availability word the game does not know, a "data\RACES.TXT" VELK
+// cannot follow and a place its races name past the end of the list.
 // gameDir ends in a path separator.
 CheckReport CheckGame(const QString& gameDir);
 

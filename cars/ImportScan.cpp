@@ -17,8 +17,26 @@ namespace {
 // The letters of both texts are ASCII, and the only bytes whose game upper
 // case is an ASCII letter are that letter's two cases; so the reader's
 // ASCII-folded compare gives what upper-casing the line would.
-constexpr std::string_view kStartLine = "// OPPONENT 0";
+constexpr std::string_view kStartLine = "// OPPONENT ";
 constexpr std::string_view kBlockHeader = "// OP";
+
+// The start line: "// OPPONENT" in any letter case, one or more blanks, then
+// "0"; anything may follow. So both "// OPPONENT 0" (the game's own) and
+// "// OPPONENT  0" (what VELK writes) start an import.
+bool IsStartLine(std::string_view line) {
+  size_t i = kStartLine.size();
+  while (i < line.size() && line[i] == ' ') ++i;
+  return i < line.size() && line[i] == '0';
+}
+
+// Passes to the line after the start line; false when there is none.
+bool SkipToStartLine(host::LineReader& reader) {
+  std::string line;
+  while (reader.SkipToLineStartingWith(kStartLine, line, size_t(host::kMaxLineBytes))) {
+    if (IsStartLine(line)) return true;
+  }
+  return false;
+}
 
 enum class Block { Complete, TooLong, CutShort };
 
@@ -118,7 +136,7 @@ ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
   }
 
   // The start line must have a line after it, or there is nothing to scan.
-  if (!reader.SkipToLineStartingWith(kStartLine) || reader.AtEnd()) {
+  if (!SkipToStartLine(reader) || reader.AtEnd()) {
     report.error = reader.error();
     report.outcome = report.error ? ImportOutcome::Failed : ImportOutcome::NotValid;
     return report;

@@ -92,8 +92,10 @@ ListReadReport ReadOpponentList(const QString& path, CarStore& store,
 
 namespace {
 
-// The file's lines for the first count records, into an open writer.
-void WriteRecords(host::TextWriter& writer, const CarStore& store, int count) {
+// The file's lines for the first count records, into an open writer (a
+// file's, or one that collects the bytes).
+template <class Writer>
+void WriteRecords(Writer& writer, const CarStore& store, int count) {
   writer.WriteLine(std::to_string(count));
   std::string header;
   for (int k = 0; k < count; ++k) {
@@ -106,9 +108,27 @@ void WriteRecords(host::TextWriter& writer, const CarStore& store, int count) {
     writer.WriteLine(" ");
     writer.WriteLine(" ");
   }
+  // The game wants this line after its last opponent and stops at start-up
+  // without it; the readers here ignore it, as every line not in a record.
+  writer.WriteLine(kListEnd);
 }
 
+struct TextCollector {
+  std::string& bytes;
+  void WriteLine(std::string_view text) {
+    bytes += text;
+    bytes += "\r\n";
+  }
+};
+
 }  // namespace
+
+std::string OpponentListText(const CarStore& store, int count) {
+  std::string bytes;
+  TextCollector collector{bytes};
+  WriteRecords(collector, store, count);
+  return bytes;
+}
 
 host::FileStatus WriteOpponentList(const CarStore& store, int count,
                                    const QString& path) {

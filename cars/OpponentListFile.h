@@ -1,7 +1,7 @@
 // Opponent list files: the game's "data\opponent.txt" and the tool's own
 // "data\available.txt". A count line, then per car a header
 // "// OPPONENT " + index with a sign blank, the eleven fields and two " "
-// separator lines; CR LF line ends.
+// separator lines; after the last car the line "END"; CR LF line ends.
 #pragma once
 
 #include "cars/CarStore.h"
@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 #include <cstdint>
@@ -41,6 +42,10 @@ struct ListReadReport {
   bool tooMany = false;
 };
 
+// The line that ends a list written here: the game reads its opponents up
+// to it. A list of no cars is the two lines "0" and "END".
+inline constexpr std::string_view kListEnd = "END";
+
 // True for a line that starts a record: its first five characters,
 // upper-cased, are "// OP".
 bool IsRecordHeader(std::string_view line);
@@ -57,6 +62,9 @@ ListReadReport ReadOpponentList(const QString& path, CarStore& store,
 // atomically: it holds its old or its new content in full at every moment.
 [[nodiscard]] host::FileStatus WriteOpponentList(const CarStore& store, int count,
                                    const QString& path);
+
+// The bytes WriteOpponentList writes for the first count records of store.
+std::string OpponentListText(const CarStore& store, int count);
 
 // The same file written in full and flushed beside path, not yet in place
 // (host::PreparedFile): the caller installs it, with others, as one step.

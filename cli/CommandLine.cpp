@@ -31,7 +31,7 @@ const CommandInfo kCommands[] = {
      "           FileName, Line8, Line9, Line10 and Line11; for both lists an object\n"
      "           {\"installed\": [...], \"available\": [...]}\n"},
     {"import", Command::Import,
-     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] FILE...\n"
+     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] [--strict] FILE...\n"
      "\n"
      "Brings cars into \"Cars Available\", each FILE in the order given. A car file\n"
      "(.C2C in any letter case) adds its one car. Any other file is scanned as a game\n"
@@ -41,9 +41,12 @@ const CommandInfo kCommands[] = {
      "\n"
      "  --allow-duplicates  also add a car file's car when a car of that name is in a\n"
      "                      list already or was imported earlier in this call\n"
-     "  --dry-run           tell what would change and write nothing, no car files either\n"},
+     "  --dry-run           tell what would change and write nothing, no car files either\n"
+     "  --strict            accepted as for move and delete; an import writes only\n"
+     "                      data/available.txt, which the game does not read\n"},
     {"move", Command::Move,
-     "Usage: velk-cli [--game PATH] move --to installed|available [--all] [--dry-run] NAME...\n"
+     "Usage: velk-cli [--game PATH] move --to installed|available [--all] [--dry-run] [--strict]\n"
+     "       NAME...\n"
      "\n"
      "Moves the cars named to the end of the list given by --to, from the other list,\n"
      "in the order the names are given, and writes both list files once.\n"
@@ -53,10 +56,13 @@ const CommandInfo kCommands[] = {
      "\n"
      "  --to installed|available   the list the cars go to\n"
      "  --all                      move every car a NAME matches\n"
-     "  --dry-run                  tell what would change and write nothing\n"},
+     "  --dry-run                  tell what would change and write nothing\n"
+     "  --strict                   write nothing (exit status 1) when the game would read\n"
+     "                             the new data/opponent.txt differently or its races would\n"
+     "                             meet other cars; without it that is only warned of\n"},
     {"delete", Command::Delete,
      "Usage: velk-cli [--game PATH] delete --from installed|available [--all] [--dry-run] "
-     "NAME...\n"
+     "[--strict] NAME...\n"
      "\n"
      "Deletes the cars named from the list given by --from and writes that list's file\n"
      "once (an empty \"Cars Available\" deletes data/available.txt). Names match as for\n"
@@ -65,15 +71,22 @@ const CommandInfo kCommands[] = {
      "\n"
      "  --from installed|available the list the cars leave\n"
      "  --all                      delete every car a NAME matches\n"
-     "  --dry-run                  tell what would change and write nothing\n"},
+     "  --dry-run                  tell what would change and write nothing\n"
+     "  --strict                   as for move\n"},
     {"check", Command::Check,
      "Usage: velk-cli [--game PATH] check\n"
      "\n"
      "Reads both list files and the car files in data/ and reports each finding as\n"
      "FILE:LINE: error|warning: what. Errors (exit status 1): a car cut short by the end\n"
      "of its file, more than 4097 cars in a list, a line longer than 32767 bytes, file\n"
-     "names in data/ that are equal but for letter case. Warnings (exit status stays 0):\n"
-     "a car name that cannot be a file name, a car twice in one list or in both lists.\n"},
+     "names in data/ that are equal but for letter case, and what stops the game at\n"
+     "start-up or makes it read a car of data/opponent.txt into the wrong fields (no\n"
+     "END after the last car, a count that does not match, a field line the game skips,\n"
+     "a line over 255 bytes, a number it cannot read). Warnings (exit status stays 0):\n"
+     "a car name that cannot be a file name, a car twice in one list or in both lists,\n"
+     "a text longer than the game has room for, an availability other than never,\n"
+     "eagle, hawk or all, a data/races.txt VELK cannot follow, a place a race names\n"
+     "past the end of the list.\n"},
 };
 
 const char kProgramHelp[] =
@@ -217,6 +230,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption dryRun{QStringLiteral("dry-run")};
   const QCommandLineOption all{QStringLiteral("all")};
   const QCommandLineOption allowDuplicates{QStringLiteral("allow-duplicates")};
+  const QCommandLineOption strict{QStringLiteral("strict")};
   const QCommandLineOption to{QStringLiteral("to"), QString(), QStringLiteral("LIST")};
   const QCommandLineOption from{QStringLiteral("from"), QString(), QStringLiteral("LIST")};
   switch (info->command) {
@@ -224,13 +238,13 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
       parser.addOption(json);
       break;
     case Command::Import:
-      parser.addOptions({dryRun, allowDuplicates});
+      parser.addOptions({dryRun, allowDuplicates, strict});
       break;
     case Command::Move:
-      parser.addOptions({to, all, dryRun});
+      parser.addOptions({to, all, dryRun, strict});
       break;
     case Command::Delete:
-      parser.addOptions({from, all, dryRun});
+      parser.addOptions({from, all, dryRun, strict});
       break;
     case Command::Check:
       break;
@@ -247,6 +261,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   request.dryRun = parser.optionNames().contains(dryRun.names().first());
   request.all = parser.optionNames().contains(all.names().first());
   request.allowDuplicates = parser.optionNames().contains(allowDuplicates.names().first());
+  request.strict = parser.optionNames().contains(strict.names().first());
 
   switch (info->command) {
     case Command::List:

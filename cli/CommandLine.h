@@ -23,6 +23,7 @@ struct Request {
   bool dryRun = false;        // --dry-run
   bool all = false;           // --all
   bool allowDuplicates = false;
+  bool strict = false;        // --strict: refuse to write a game's list the game would misread
   QStringList arguments;      // import: the files; move, delete: the names
   std::chrono::milliseconds lockWait{host::GameLock::kDefaultWait};
 };

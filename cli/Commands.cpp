@@ -8,6 +8,7 @@
 #include "cars/CarQuery.h"
 #include "cars/Game.h"
 #include "cars/GameCheck.h"
+#include "cars/GameReading.h"
 #include "cars/GameTextEncoding.h"
 #include "host/Files.h"
 #include "host/GameDiscovery.h"
@@ -486,6 +487,7 @@ class CommandRun {
   // says what it would write.
   int Write(ListSet which) {
     const bool dry = request_.dryRun;
+    if (which.installed && !GameReadsNewList()) return kFailed;
     bool availableDeleted = which.available && game_.Count(Side::Available) == 0;
     if (!dry) {
       const ExportReport report = game_.WriteLists(which);
@@ -504,6 +506,32 @@ class CommandRun {
     }
     if (dry) out_ << "dry run: nothing written\n";
     return kDone;
+  }
+
+  QString ResolvedRaces() const {
+    return host::ResolvePath(game_.GameDir() + QStringLiteral("data\\races.txt"));
+  }
+
+  // Before the game's list is written: what the game would make of it, on
+  // standard error; with --strict anything said stops the command. False
+  // when it stopped.
+  bool GameReadsNewList() {
+    const std::vector<GameFinding> findings = CheckListBeforeWrite(
+        game_.GameDir(), game_.Store(Side::Installed), game_.Count(Side::Installed));
+    if (findings.empty()) return true;
+    const QString list = host::ResolvePath(game_.GameDir() + QStringLiteral("data\\opponent.txt"));
+    Warn(QStringLiteral("the game would not read the new %1 as the list shows it, or its "
+                        "races would meet other cars (lines of the file as it would be written):")
+             .arg(list));
+    for (const GameFinding& f : findings) {
+      QString where = f.file == GameFindingFile::Races ? ResolvedRaces() : list;
+      if (f.line > 0) where += QLatin1Char(':') + QString::number(f.line);
+      Warn(where + QStringLiteral(": ") + f.describe());
+    }
+    if (!request_.strict) return true;
+    Fail(QStringLiteral("--strict: the game would not read the new data/opponent.txt as the "
+                        "list shows it, or its races would meet other cars; nothing written"));
+    return false;
   }
 
   // ---- check ----------------------------------------------------------------------

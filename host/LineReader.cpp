@@ -232,6 +232,15 @@ size_t LineReader::ReadLinePrefix(std::string& out, size_t limit) {
 void LineReader::SkipLine() { TakeLine(nullptr, 0); }
 
 bool LineReader::SkipToLineStartingWith(std::string_view prefix) {
+  return SkipTo(prefix, nullptr, 0);
+}
+
+bool LineReader::SkipToLineStartingWith(std::string_view prefix, std::string& line,
+                                        size_t limit) {
+  return SkipTo(prefix, &line, limit);
+}
+
+bool LineReader::SkipTo(std::string_view prefix, std::string* line, size_t limit) {
   assert(!prefix.empty() && prefix.size() <= kMaxPrefix);
   counting_ = false;
   const char first = prefix[0];
@@ -257,7 +266,11 @@ bool LineReader::SkipToLineStartingWith(std::string_view prefix) {
     }
     pos_ = hit;
     if (Ensure(prefix.size()) && StartsWithFolded(base_ + pos_, prefix)) {
-      SkipLine();
+      if (line) {
+        ReadLinePrefix(*line, limit);
+      } else {
+        SkipLine();
+      }
       return true;
     }
     // Not the line sought: go on behind its first byte, which is no line end.

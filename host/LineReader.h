@@ -62,6 +62,9 @@ class LineReader {
   // prefix: ASCII, 1 to kMaxPrefix bytes, letters in upper case, no CR or
   // LF, its first byte not a letter.
   bool SkipToLineStartingWith(std::string_view prefix);
+  // The same, but the line found is read into line (at most limit bytes of
+  // it, as ReadLinePrefix keeps them) instead of being passed over.
+  bool SkipToLineStartingWith(std::string_view prefix, std::string& line, size_t limit);
 
   // The 1-based number of the line last read or passed over with ReadLine,
   // ReadLinePrefix or SkipLine; 0 before the first line, and after
@@ -77,6 +80,7 @@ class LineReader {
   const FileStatus& error() const { return error_; }
 
  private:
+  bool SkipTo(std::string_view prefix, std::string* line, size_t limit);
   // Room before the read area for the unread end of the previous block.
   static constexpr size_t kHeadroom = 64;
   static constexpr size_t kAlign = 64;

@@ -59,6 +59,12 @@ Answer ShowMessage(QWidget* parent, const QString& text, MessageStyle style,
                                                             : QMessageBox::No);
       box.setEscapeButton(QMessageBox::No);
       break;
+    case MessageStyle::YesNoWarningDefaultNo:
+      box.setIcon(QMessageBox::Warning);
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::No);
+      box.setEscapeButton(QMessageBox::No);
+      break;
   }
   const int pressed = box.exec();
   if (style == MessageStyle::Ok) return Answer::Ok;
@@ -75,6 +81,10 @@ Answer AskYesNo(QWidget* parent, const QString& text, const QString& title) {
 
 Answer AskYesNoDefaultNo(QWidget* parent, const QString& text, const QString& title) {
   return ShowMessage(parent, text, MessageStyle::YesNoStopDefaultNo, title);
+}
+
+Answer AskYesNoWarningDefaultNo(QWidget* parent, const QString& text, const QString& title) {
+  return ShowMessage(parent, text, MessageStyle::YesNoWarningDefaultNo, title);
 }
 
 namespace seam {

@@ -1,4 +1,4 @@
-// Modal message boxes in the three forms the program uses. A box is titled
+// Modal message boxes in the four forms the program uses. A box is titled
 // "VELK" unless the caller names a title.
 #pragma once
 
@@ -10,11 +10,12 @@ class QWidget;
 
 namespace velk::host {
 
-// The style values of the three forms.
+// The style values of the four forms.
 enum class MessageStyle : int {
   Ok = 0,                 // OK, no icon
   YesNoStop = 20,         // Yes, No; stop icon; Yes is the default
   YesNoStopDefaultNo = 276,  // Yes, No; stop icon; No is the default
+  YesNoWarningDefaultNo = 308,  // Yes, No; exclamation icon; No is the default
 };
 
 enum class Answer : int { Ok = 1, Yes = 6, No = 7 };
@@ -26,11 +27,13 @@ inline const QString kProgramTitle = QStringLiteral("VELK");
 Answer ShowMessage(QWidget* parent, const QString& text, MessageStyle style,
                    const QString& title = kProgramTitle);
 
-// The three forms by name.
+// The forms by name.
 void MessageOk(QWidget* parent, const QString& text, const QString& title = kProgramTitle);
 Answer AskYesNo(QWidget* parent, const QString& text, const QString& title = kProgramTitle);
 Answer AskYesNoDefaultNo(QWidget* parent, const QString& text,
                          const QString& title = kProgramTitle);
+Answer AskYesNoWarningDefaultNo(QWidget* parent, const QString& text,
+                                const QString& title = kProgramTitle);
 
 namespace seam {
 

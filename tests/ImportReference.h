@@ -71,7 +71,12 @@ inline ExpectedScan ReferenceScan(std::string_view bytes, const std::vector<CarR
   std::string current;
   while (!atEnd()) {
     current = lines[next++];
-    if (UpperGame(current).substr(0, 13) == "// OPPONENT 0") break;
+    // "// OPPONENT", one or more blanks, "0".
+    const std::string upper = UpperGame(current);
+    const size_t digit = upper.find_first_not_of(' ', 11);
+    if (upper.substr(0, 12) == "// OPPONENT " && digit != std::string::npos && upper[digit] == '0') {
+      break;
+    }
   }
   if (atEnd()) {
     e.outcome = ImportOutcome::NotValid;

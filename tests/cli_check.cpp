@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 
 // The eleven field lines of a car of that name, CR LF after each.
 std::string Fields(const std::string& name) {
-  return "Driver\r\nDrv\r\n" + name + "\r\n1\r\n2\r\n3\r\nf.txt\r\n8\r\n9\r\n10\r\n11\r\n";
+  return "Driver\r\nDrv\r\n" + name + "\r\n1\r\n2\r\nall\r\nf.txt\r\n8\r\n9\r\n10\r\n11\r\n";
 }
 
 struct CheckCase {
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                             WrittenList({Fields("Ay")}) + "// OPPONENT  1\r\nDriver\r\nDrv\r\nBee\r\n");
                   },
                   1,
-                  {"@data/opponent.txt:16: error: the car that begins here is cut short: the file "
+                  {"@data/opponent.txt:17: error: the car that begins here is cut short: the file "
                    "ends after 3 of its 11 field lines"}},
         CheckCase{"TooManyRecords",
                   [](TempDir& d) {
@@ -82,14 +82,25 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   1,
                   {"@data/opponent.txt:18: error: the line is 32768 bytes long; the readers take at "
-                   "most 32767"}},
-        CheckCase{"LineAtTheCapIsFine",
+                   "most 32767",
+                   // The game takes the line's first 255 bytes, and the rest as its next lines.
+                   "@data/opponent.txt:18: error: car \"Bee\": the line is 32768 bytes long; the "
+                   "game reads 255 bytes of a line",
+                   "@data/opponent.txt:18: warning: car \"Bee\": ShortDriverName \"xxxx",
+                   "@data/opponent.txt:18: error: car \"Bee\": after the list's 2 opponents the "
+                   "game wants the line \"END\""}},
+        CheckCase{"LineAtTheCapIsFineForVelkNotForTheGame",
                   [](TempDir& d) {
                     d.write("data/opponent.txt",
                             WrittenList({Fields("Ay"), "Driver\r\n" + std::string(32767, 'x') +
                                                            "\r\nBee\r\n1\r\n2\r\n3\r\nf\r\n8\r\n9\r\n10\r\n11\r\n"}));
                   },
-                  0, {}},
+                  1,
+                  {"@data/opponent.txt:18: error: car \"Bee\": the line is 32767 bytes long; the "
+                   "game reads 255 bytes of a line",
+                   "@data/opponent.txt:18: warning: car \"Bee\": ShortDriverName \"xxxx",
+                   "@data/opponent.txt:18: error: car \"Bee\": after the list's 2 opponents the "
+                   "game wants the line \"END\""}},
         CheckCase{"CaseTwinLists",
                   [](TempDir& d) { d.write("data/OPPONENT.TXT", WrittenList({})); }, 1,
                   {"@data/opponent.txt: error: its name equals OPPONENT.TXT but for letter case"}},

@@ -151,9 +151,9 @@ TEST(CliList, JsonHoldsTheElevenFieldsDecodedInListOrder) {
   const std::pair<const char*, QString> fieldsA[] = {
       {"DriverName", QStringLiteral("Anna Axe")}, {"ShortDriverName", QStringLiteral("Axe")},
       {"CarName", kNameA},                        {"Strength", QStringLiteral("3")},
-      {"CostToBuy", QStringLiteral("12000")},     {"NetAvailability", QStringLiteral("1")},
+      {"CostToBuy", QStringLiteral("12000")},     {"NetAvailability", QStringLiteral("all")},
       {"FileName", QStringLiteral("alpha.txt")},  {"Line8", QStringLiteral("  l8 a")},
-      {"Line9", QStringLiteral("\tl9a")},         {"Line10", QString()},
+      {"Line9", QStringLiteral("\tl9a")},         {"Line10", QStringLiteral(" l10a")},
       {"Line11", QStringLiteral("l11a ")}};
   for (const auto& [field, value] : fieldsA) {
     EXPECT_EQ(a.value(QLatin1String(field)).toString(), value) << field;

@@ -93,7 +93,7 @@ TEST_F(DemoGameTest, ArchiveHoldsItsListAmongBinaryBytes) {
   const size_t list = bytes.find("// OPPONENT 0\r\n");
   ASSERT_NE(list, std::string::npos);
   EXPECT_GT(list, 1000u);
-  EXPECT_GT(bytes.size() - bytes.rfind("End of entry\r\n"), 1000u);
+  EXPECT_GT(bytes.size() - bytes.rfind("\r\nEND\r\n"), 1000u);
 
   // The import finds the list and brings in exactly the four new cars.
   CarStore installed, available;

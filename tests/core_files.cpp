@@ -363,7 +363,7 @@ TEST_F(SafeWriteTest, ALinkAtTheBackupsNameIsReplacedNotWrittenThrough) {
                       native("data/available.txt").constData()), 0);
   ASSERT_FALSE(WriteOpponentList(CarStore{}, 0, dir.root() + "data\\AVAILABLE.TXT"));
   EXPECT_EQ(outside.read("precious.txt"), "not the game's\r\n");
-  EXPECT_EQ(dir.read("data/available.txt"), "0\r\n");
+  EXPECT_EQ(dir.read("data/available.txt"), "0\r\nEND\r\n");
 }
 
 TEST_F(SafeWriteTest, ADanglingLinkAtANewFilesNameCountsAsAFile) {
@@ -420,7 +420,7 @@ TEST_F(SafeWriteTest, AFailedDirectoryFlushIsReportedWithTheNewFileInPlace) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->reason, "Input/output error");
   EXPECT_EQ(host::seam::PendingFaults(), 0);
-  EXPECT_EQ(dir.read("data/opponent.txt"), "0\r\n");
+  EXPECT_EQ(dir.read("data/opponent.txt"), "0\r\nEND\r\n");
   EXPECT_EQ(dir.list("data"), QStringList{"opponent.txt"});
 }
 

@@ -44,7 +44,7 @@ std::string List(const std::string& tag, int first, int count) {
   for (int k = 0; k < count; ++k) {
     out += "// OPPONENT  " + std::to_string(k) + "\r\n" + Fields(tag, first + k) + " \r\n \r\n";
   }
-  return out;
+  return out + "END\r\n";
 }
 
 // Runs the driver to its end; its exit code, -1 when it did not end well.

@@ -27,7 +27,7 @@ std::string Block(const std::string& header, const std::string& tag) {
   return out;
 }
 
-TEST(WriteOpponentListTest, TwoRecordsGiveTheTwentyNineLines) {
+TEST(WriteOpponentListTest, TwoRecordsGiveTheThirtyLines) {
   TempDir dir;
   CarStore store;
   AppendCar(store, Numbered("a"));
@@ -40,15 +40,16 @@ TEST(WriteOpponentListTest, TwoRecordsGiveTheTwentyNineLines) {
       " \r\n \r\n"
       "// OPPONENT  1\r\n"
       "b1\r\nb2\r\nb3\r\nb4\r\nb5\r\nb6\r\nb7\r\nb8\r\nb9\r\nb10\r\nb11\r\n"
-      " \r\n \r\n";
+      " \r\n \r\n"
+      "END\r\n";
   EXPECT_EQ(dir.read("list.txt"), expected);
 }
 
-TEST(WriteOpponentListTest, EmptyStoreWritesTheCountLineAlone) {
+TEST(WriteOpponentListTest, EmptyStoreWritesTheCountLineAndEnd) {
   TempDir dir;
   CarStore store;
   ASSERT_FALSE(WriteOpponentList(store, 0, dir.path("list.txt")));
-  EXPECT_EQ(dir.read("list.txt"), "0\r\n");
+  EXPECT_EQ(dir.read("list.txt"), "0\r\nEND\r\n");
 }
 
 TEST(WriteOpponentListTest, HeaderNumbersFollowStoreOrderWhateverWasRead) {

@@ -76,13 +76,14 @@ TEST_F(Export, BothListsAreBackedUpAndWrittenInListOrder) {
   EXPECT_EQ(file("data/available.txt"),
             "2\r\n"
             "// OPPONENT  0\r\n"
-            "Di Dent\r\nDent\r\nDelta Dozer\r\n4\r\n45000\r\n1\r\ndelta.txt\r\nl8d\r\nl9d\r\n"
+            "Di Dent\r\nDent\r\nDelta Dozer\r\n4\r\n45000\r\nnever\r\ndelta.txt\r\nl8d\r\nl9d\r\n"
             "l10d\r\nl11d\r\n"
             " \r\n \r\n"
             "// OPPONENT  1\r\n"
-            "Bo Bolt\r\nBolt\r\nBeta \xE9" "clair\r\n5\r\n30000\r\n0\r\nbeta.txt\r\nl8b\r\n"
+            "Bo Bolt\r\nBolt\r\nBeta \xE9" "clair\r\n5\r\n30000\r\neagle\r\nbeta.txt\r\nl8b\r\n"
             "l9b\r\nl10b\r\nl11b\r\n"
-            " \r\n \r\n");
+            " \r\n \r\n"
+            "END\r\n");
   EXPECT_EQ(dataFiles(),
             QStringList({"available.old", "available.txt", "opponent.old", "opponent.txt"}));
 
@@ -92,14 +93,14 @@ TEST_F(Export, BothListsAreBackedUpAndWrittenInListOrder) {
   ExpectSameWindow(Capture(*view_), want);
 }
 
-TEST_F(Export, EmptyInstalledListWritesTheCountLineAlone) {
+TEST_F(Export, EmptyInstalledListWritesTheCountLineAndEnd) {
   startWith(GameStyleList({kFieldsA}), GameStyleList({kFieldsB}));
   ClickEntry(list(Side::Installed), 0);
   press("RemoveCarButton");
 
   exportYes();
 
-  EXPECT_EQ(file("data/opponent.txt"), "0\r\n");
+  EXPECT_EQ(file("data/opponent.txt"), "0\r\nEND\r\n");
   EXPECT_EQ(file("data/available.txt"), WrittenList({kFieldsB, kFieldsA}));
   ASSERT_EQ(messages().size(), 2u);
   EXPECT_EQ(messages()[1].text, kExportDone);

@@ -81,7 +81,6 @@ TEST_F(Import, DialogsAskForTheirFilesInTheGameDirectory) {
 TEST_F(Import, FilesWithoutAStartLineAreNotValid) {
   const std::pair<const char*, std::string> cases[] = {
       {"empty file", ""},
-      {"list written by the tool", WrittenList({kFieldsB})},
       {"car file", CarFileOf(kFieldsB)},
       {"start line last", "junk\r\n// OPPONENT 0\r\n"},
   };
@@ -112,7 +111,7 @@ TEST_F(Import, NewCarsAreAddedWithCarFilesAndTheLastIsSelected) {
   EXPECT_EQ(Probe(*view_).SelectedAvailable(), 2);
   EXPECT_EQ(Probe(*view_).SelectedInstalled(), 0) << "the other list keeps its selection";
   EXPECT_EQ(DetailTexts(*view_),
-            QStringList({kNameD, "Di Dent", "Dent", "delta.txt", "4", "45000", "1"}));
+            QStringList({kNameD, "Di Dent", "Dent", "delta.txt", "4", "45000", "never"}));
   EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameD);
   EXPECT_EQ(game_.dir().read(QStringLiteral("data/Beta \u00E9clair.C2C")), CarFileOf(kFieldsB));
   EXPECT_EQ(file("data/Delta Dozer.C2C"), CarFileOf(kFieldsD));

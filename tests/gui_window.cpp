@@ -166,8 +166,8 @@ class LoadedWindow : public ScriptedTest {
   std::unique_ptr<app::MainView> view_;
 };
 
-const QStringList kInstalledCar1 = {"Café Racer", "José", "D1", "car1.txt", " 3 ", "2000", "net1"};
-const QStringList kSpare2 = {"Spare 2", "Driver Spare 2", "D2", "car2.txt", "3", "3000", "net2"};
+const QStringList kInstalledCar1 = {"Café Racer", "José", "D1", "car1.txt", " 3 ", "2000", "eagle"};
+const QStringList kSpare2 = {"Spare 2", "Driver Spare 2", "D2", "car2.txt", "3", "3000", "hawk"};
 
 TEST_F(LoadedWindow, ClickingACarFillsTheSevenBoxesAndTheOtherListReplacesThem) {
   ClickEntry(list(Side::Installed), 1);

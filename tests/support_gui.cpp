@@ -16,7 +16,9 @@ CarRecord MakeCar(const std::string& name, int n) {
   car.CarName = name;
   car.Strength = std::to_string(n % 5 + 1);
   car.CostToBuy = std::to_string(1000 * (n + 1));
-  car.NetAvailability = "net" + tag;
+  // The game's four availability words, in turn.
+  static const char* const kWords[] = {"never", "eagle", "hawk", "all"};
+  car.NetAvailability = kWords[n % 4];
   car.FileName = "car" + tag + ".txt";
   car.Line8 = "l8-" + tag;
   car.Line9 = "l9-" + tag;
@@ -38,7 +40,7 @@ std::string ListFileBytes(const std::vector<CarRecord>& cars) {
     for (int f = 0; f < CarRecord::kFieldCount; ++f) out += cars[k].field(f) + "\r\n";
     out += " \r\n \r\n";
   }
-  return out;
+  return out + "END\r\n";
 }
 
 GameFolder::GameFolder() { dir_.write(QStringLiteral("carma2.exe"), "MZ placeholder"); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace velk::demo {
 namespace {
@@ -34,30 +35,32 @@ struct Entry {
 const Entry kInstalled[] = {
     {"Dita Vortex", "Dita", "Ironclad", 4, 62000, "all", "IRONCLAD.TXT", 176, 2300, "Never brakes, never apologises."},
     {"Barnaby Crunch", "Barney", "Rust Bucket", 1, 8000, "all", "RUSTBUCK.TXT", 131, 1650, "Held together by paint."},
-    {"Mags O'Malley", "Mags", "Hot Tin", 2, 21000, "net", "HOTTIN.TXT", 158, 1200, "Loud, small and everywhere."},
+    {"Mags O'Malley", "Mags", "Hot Tin", 2, 21000, "eagle", "HOTTIN.TXT", 158, 1200, "Loud, small and everywhere."},
     {"Ren\xE9" "e S\xF8nderby", "Ren\xE9" "e", "Velvet Hammer", 5, 95000, "all", "VELVETHM.TXT", 212, 1900, "Smooth until the moment of impact."},
     {"Otto Klank", "Otto", "Tractor Beam", 3, 40000, "all", "TRACTORB.TXT", 120, 3900, "Ploughs straight through."},
-    {"Sal Vage", "Sal", "Junkyard Dog", 2, 18500, "single", "JUNKDOG.TXT", 149, 2100, "Built from the last three losers."},
-    {"Percy Plunge", "Percy", "Dunk Tank", 1, 9500, "all", "DUNKTANK.TXT", 118, 3100, "Floats, mostly."},
+    {"Sal Vage", "Sal", "Junkyard Dog", 2, 18500, "hawk", "JUNKDOG.TXT", 149, 2100, "Built from the last three losers."},
+    {"Percy Plunge", "Percy", "Dunk Tank", 1, 9500, "never", "DUNKTANK.TXT", 118, 3100, "Floats, mostly."},
     {"Ivy Thorne", "Ivy", "Bramble", 3, 37000, "all", "BRAMBLE.TXT", 171, 1500, "Covered in spikes and bad temper."},
-    {"Gus Bellows", "Gus", "Foghorn", 2, 24000, "net", "FOGHORN.TXT", 139, 2600, "You hear him long before you see him."},
+    {"Gus Bellows", "Gus", "Foghorn", 2, 24000, "eagle", "FOGHORN.TXT", 139, 2600, "You hear him long before you see him."},
     {"Trixie Lash", "Trix", "Whiplash", 4, 71000, "all", "WHIPLASH.TXT", 198, 1350, "Turns on a coin, and on you."},
-    {"Hank Ballast", "Hank", "Ballast Barge", 3, 33000, "single", "BALLASTB.TXT", 112, 4400, "Slow as a barge, heavy as two."},
+    {"Hank Ballast", "Hank", "Ballast Barge", 3, 33000, "hawk", "BALLASTB.TXT", 112, 4400, "Slow as a barge, heavy as two."},
     {"Zora Quill", "Zora", "Porcupine", 4, 58000, "all", "PORCUPIN.TXT", 167, 1750, "Do not hug."},
     {"Lev Torque", "Lev", "Torque Wrench", 3, 43000, "all", "TORQUEWR.TXT", 184, 1800, "Twists the road his way."},
-    {"Nell Brackish", "Nell", "Swamp Wagon", 2, 16000, "net", "SWAMPWAG.TXT", 127, 2500, "Smells like it sounds."},
+    {"Nell Brackish", "Nell", "Swamp Wagon", 2, 16000, "eagle", "SWAMPWAG.TXT", 127, 2500, "Smells like it sounds."},
     {"Moe Tumbler", "Moe", "Tumbleweed", 1, 6500, "all", "TUMBLEWD.TXT", 144, 900, "Goes where the wind goes."},
     {"Clara Voyant", "Clara", "Crystal Ball", 5, 88000, "all", "CRYSTALB.TXT", 205, 1600, "Saw you coming."},
-    {"Dusty Cinder", "Dusty", "Ashcan", 2, 19000, "single", "ASHCAN.TXT", 152, 1700, "Leaves a grey trail."},
+    {"Dusty Cinder", "Dusty", "Ashcan", 2, 19000, "hawk", "ASHCAN.TXT", 152, 1700, "Leaves a grey trail."},
     {"Fitz Gearly", "Fitz", "Clockwork", 3, 46000, "all", "CLOCKWRK.TXT", 163, 1450, "Wound up and let go."},
-    {"Wanda Skid", "Wanda", "Skidmark", 4, 66000, "net", "SKIDMARK.TXT", 191, 1300, "Leaves her signature on every bend."},
+    {"Wanda Skid", "Wanda", "Skidmark", 4, 66000, "eagle", "SKIDMARK.TXT", 191, 1300, "Leaves her signature on every bend."},
     {"Bertram Bolt", "Bert", "Lightning Rod", 5, 99000, "all", "LIGHTROD.TXT", 221, 1250, "Strikes twice, same place."},
 };
 
 const Entry kAvailable[] = {
     {"Pip Squeak", "Pip", "Go Kart", 1, 4000, "all", "GOKART.TXT", 102, 450, "Small enough to hide under you."},
     {"Olga Ironside", "Olga", "Battering Ram", 4, 74000, "all", "BATTRAM.TXT", 141, 4800, "Doors are optional."},
-    {"Rex Ruckus", "Rex", "Demolisher", 5, 91000, "single", "DEMOLISH.TXT", 188, 3600, "Came to wreck, stayed to wreck more."},
+    // The game has room for a driver's name of 23 bytes: this one is longer,
+    // so Export warns of it once the car is in "Cars Installed".
+    {"Rex Ruckus the Unstoppable", "Rex", "Demolisher", 5, 91000, "hawk", "DEMOLISH.TXT", 188, 3600, "Came to wreck, stayed to wreck more."},
 };
 
 // The list inside the archive. Four of its cars are already in a list, two
@@ -66,16 +69,16 @@ const Entry kArchive[] = {
     {"Dita Vortex", "Dita", "IRONCLAD", 4, 62000, "all", "IRONCLAD.TXT", 176, 2300, "Never brakes, never apologises."},
     {"Luna Crater", "Luna", "Moon Rover", 3, 52000, "all", "MOONROVR.TXT", 159, 1100, "Bounces over everything."},
     {"Ivy Thorne", "Ivy", "\tBramble ", 3, 37000, "all", "BRAMBLE.TXT", 171, 1500, "Covered in spikes and bad temper."},
-    {"Buzz Kerfin", "Buzz", "Sawtooth", 4, 69000, "net", "SAWTOOTH.TXT", 183, 1700, "Cuts corners, and cars."},
+    {"Buzz Kerfin", "Buzz", "Sawtooth", 4, 69000, "eagle", "SAWTOOTH.TXT", 183, 1700, "Cuts corners, and cars."},
     {"Pip Squeak", "Pip", "Go Kart", 1, 4000, "all", "GOKART.TXT", 102, 450, "Small enough to hide under you."},
     {"Dill Brine", "Dill", "Pickle Jar", 2, 14000, "all", "PICKLEJR.TXT", 133, 2000, "Green, sour and hard to open."},
-    {"Gus Bellows", "Gus", "Foghorn", 2, 24000, "net", "FOGHORN.TXT", 139, 2600, "You hear him long before you see him."},
-    {"Ozzie Hollow", "Ozzie", "Night Owl", 3, 47000, "single", "NIGHTOWL.TXT", 174, 1400, "Drives with the lights off."},
+    {"Gus Bellows", "Gus", "Foghorn", 2, 24000, "eagle", "FOGHORN.TXT", 139, 2600, "You hear him long before you see him."},
+    {"Ozzie Hollow", "Ozzie", "Night Owl", 3, 47000, "hawk", "NIGHTOWL.TXT", 174, 1400, "Drives with the lights off."},
 };
 
 const Entry kLoose[] = {
     {"Fen Reedley", "Fen", "Marsh Buggy", 2, 17500, "all", "MARSHBUG.TXT", 137, 1150, "Happiest up to the axles."},
-    {"Wick Tallow", "Wick", "Lamplighter", 3, 41000, "net", "LAMPLITE.TXT", 166, 1550, "Sets the night on fire."},
+    {"Wick Tallow", "Wick", "Lamplighter", 3, 41000, "eagle", "LAMPLITE.TXT", 166, 1550, "Sets the night on fire."},
 };
 
 CarRecord Make(const Entry& e) {
@@ -87,10 +90,13 @@ CarRecord Make(const Entry& e) {
   r.CostToBuy = std::to_string(e.cost);
   r.NetAvailability = e.net;
   r.FileName = e.file;
+  // Top speed, weight, acceleration and description, each within the
+  // game's room (31 bytes for the first three, 119 for the description).
   r.Line8 = "Top speed " + std::to_string(e.topSpeed) + " km/h";
   r.Line9 = "Weight " + std::to_string(e.weight) + " kg";
-  r.Line10 = e.motto;
-  r.Line11 = "End of entry";
+  const int tenths = 2400000 / (e.topSpeed * e.topSpeed);
+  r.Line10 = "0-100 km/h in " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+  r.Line11 = e.motto;
   return r;
 }
 
@@ -105,14 +111,15 @@ std::vector<CarRecord> MakeAll(const Entry (&entries)[N]) {
 
 // An opponent list as the game writes its own: comment lines, the count,
 // and per car a comment, a header with one blank before the number, the
-// eleven fields and a blank line. No comment may begin with "OP": a reader
-// takes every line that starts with "// OP" for a header.
+// eleven fields and a blank line; "END" after the last car. No comment may
+// begin with "OP": a reader takes every line that starts with "// OP" for a
+// header.
 std::string GameStyleList(const std::vector<CarRecord>& cars, const char* title) {
   std::string out;
   auto line = [&out](const std::string& text) { out += text + "\r\n"; };
   line(std::string("// ") + title);
   line("// Strength runs from 1 (easy meat) to 5 (run for it).");
-  line("// Net availability: all, net or single.");
+  line("// Net availability: never, eagle, hawk or all.");
   line("");
   line(std::to_string(cars.size()));
   line("");
@@ -122,6 +129,69 @@ std::string GameStyleList(const std::vector<CarRecord>& cars, const char* title)
     for (int f = 0; f < CarRecord::kFieldCount; ++f) line(cars[k].field(f));
     line("");
   }
+  line("END");
+  return out;
+}
+
+// The game's race list: the settings, then races, three of which name
+// opponents by their place in the opponent list (counted from 0), and
+// "END". Moving or deleting the car at such a place gives the race another.
+std::string RaceList() {
+  std::string out;
+  auto line = [&out](const std::string& text) { out += text + "\r\n"; };
+  line("// The demo game's races");
+  line("1\t\t\t// version");
+  line("5\t\t\t// opponents in the first race");
+  line("9\t\t\t// opponents in the last race");
+  line("1,2\t\t\t// first race");
+  line("4,5\t\t\t// last race");
+  line("2\t\t\t// first race");
+  line("3\t\t\t// last race");
+  struct Race {
+    const char* name;
+    const char* file;
+    std::vector<int> named;  // places; -1 lets the game pick
+    int type;
+  };
+  const Race races[] = {
+      {"Harbour Havoc", "HARBOUR.TXT", {}, 0},
+      {"Quarry Quarrel", "QUARRY.TXT", {3, -1}, 0},
+      {"Bramble Hill Climb", "BRAMBLE.TXT", {7}, 1},
+      {"Night of the Ram", "NIGHTRAM.TXT", {12, 3}, 4},
+  };
+  for (const Race& race : races) {
+    line("");
+    line(race.name);
+    line(race.file);
+    line("INTERFACE");
+    line("-1\t\t\t// opponents: the default");
+    line(std::to_string(race.named.size()) + "\t\t\t// named opponents");
+    for (int place : race.named) line(std::to_string(place));
+    line("2\t\t\t// nastiness");
+    line("0,0,0\t\t\t// power-up exclusions");
+    line("0\t\t\t// time awards off");
+    line("0\t\t\t// boundary race");
+    line(std::to_string(race.type) + "\t\t\t// race type");
+    line("120,90,60\t\t// timers");
+    switch (race.type) {
+      case 0: line("3\t\t\t// laps"); break;
+      case 1: line("-1\t\t\t// every opponent wasted"); break;
+      case 4:
+        line("50");
+        line("2");
+        break;
+      default: break;
+    }
+    line("1000,2000,3000\t\t// completion bonus");
+    if (race.type == 0) {
+      line("100,200,300");
+      line("10,20,30");
+    }
+    line("none");
+    line("0\t\t\t// expansion");
+  }
+  line("");
+  line("END");
   return out;
 }
 
@@ -235,6 +305,7 @@ host::FileStatus WriteDemoGame(const QString& dirPath) {
                           GameStyleList(InstalledCars(), "The demo game's line-up of computer-driven cars")))
     return e;
   if (auto e = WriteList(AvailableCars(), root + "data/available.txt")) return e;
+  if (auto e = WriteBytes(root + "data/races.txt", RaceList())) return e;
   if (auto e = WriteBytes(root + "data.twt", ArchiveBytes())) return e;
   for (const CarRecord& car : LooseCars())
     if (auto e = WriteCarFile(root + QString::fromLatin1(TidyName(car.CarName)) + ".C2C", car))

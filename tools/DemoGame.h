@@ -4,8 +4,12 @@
 //   DIR/carma2.exe           a placeholder for the game's program
 //   DIR/data/opponent.txt    20 cars, laid out as the game lays out its list
 //                            (comment lines, a count line, "// OPPONENT 0"
-//                            headers with one blank)
-//   DIR/data/available.txt   3 cars, as VELK itself writes the file
+//                            headers with one blank, "END")
+//   DIR/data/available.txt   3 cars, as VELK itself writes the file; the
+//                            last one's driver name is longer than the game
+//                            has room for, which Export warns of
+//   DIR/data/races.txt       the game's race list: races that name the
+//                            opponents at places 3, 7 and 12
 //   DIR/data.twt             a synthetic archive: binary bytes around an
 //                            opponent list of 8 cars, 4 of them already in
 //                            one of the two lists and 4 new

@@ -11,7 +11,8 @@
 # and answers Yes with the keyboard, then leaves with Exit. The game's four
 # list files must then hold exactly the expected bytes: the two lists as the
 # program's writer writes the demo's cars after the move, and the two
-# backups the demo's own files. Exits non-zero on any difference.
+# backups the demo's own files; the race list is never written. Exits
+# non-zero on any difference.
 #
 # The helpers come from VELK_E2E_DEMO and VELK_E2E_EXPECTED (velk-demo and
 # velk-e2e-expected), else from the build folder VELK_BUILD_DIR (build),
@@ -151,8 +152,9 @@ same "$game/data/available.txt" "$out/expected/available.txt"
 same "$game/data/opponent.old" "$out/pristine/data/opponent.txt"
 same "$game/data/available.old" "$out/pristine/data/available.txt"
 same "$game/data.twt" "$out/pristine/data.twt"
+same "$game/data/races.txt" "$out/pristine/data/races.txt"
 listing=$(cd "$game/data" && ls -A | tr '\n' ' ')
-if [ "$listing" != "available.old available.txt opponent.old opponent.txt " ]; then
+if [ "$listing" != "available.old available.txt opponent.old opponent.txt races.txt " ]; then
   echo "e2e: DIFFERS: data/ holds: $listing" >&2
   bad=1
 fi

@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 
 fuzz_seconds=${FUZZ_SECONDS:-60}
 build_dir=build-fuzz
-targets=(fuzz_list_installed fuzz_list_available fuzz_carfile fuzz_import fuzz_linereader)
+targets=(fuzz_list_installed fuzz_list_available fuzz_carfile fuzz_import fuzz_linereader
+  fuzz_gamereading)
 if [ $# -gt 0 ]; then targets=("$@"); fi
 
 # clang and its sanitizer and libFuzzer runtimes are in the test list.

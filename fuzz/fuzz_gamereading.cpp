@@ -1,0 +1,96 @@
+// The game's reading of a list (cars/GameReading) on any bytes: it agrees
+// with the reference reader written from the game's facts, its findings
+// are in line order and name real lines, and a list written from what
+// VELK reads is read by the game as VELK shows it exactly when the check of
+// that list finds no error but a number. The race list reader takes the
+// same bytes without harm.
+#include "FuzzSupport.h"
+#include "cars/CarStore.h"
+#include "cars/GameReading.h"
+#include "cars/OpponentListFile.h"
+#include "tests/GameReference.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace velk {
+namespace {
+
+bool SameOpponents(const GameListReading& model, const tests::ReferenceGameList& reference) {
+  if (model.starts != reference.starts) return false;
+  if (model.opponents.size() != reference.opponents.size()) return false;
+  for (size_t i = 0; i < model.opponents.size(); ++i) {
+    for (int f = 0; f < CarRecord::kFieldCount; ++f) {
+      if (model.opponents[i].values.field(f) != reference.opponents[i].values[size_t(f)]) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A car of VELK's as the game holds it when it reads the same lines.
+tests::ReferenceOpponent AsTheGameHolds(CarView car) {
+  tests::ReferenceOpponent held;
+  for (int f = 0; f < CarRecord::kFieldCount; ++f) {
+    std::string text(car.field(f));
+    const size_t lead = text.find_first_not_of(" \t");
+    text.erase(0, lead == std::string::npos ? text.size() : lead);
+    if (f == 1 || f == 5 || f == 6) text = tests::ReferenceToken(text);
+    if (f == 3 || f == 4) {
+      const auto number = tests::ReferenceNumber(tests::ReferenceToken(text));
+      text = number ? std::to_string(*number) : std::string();
+    }
+    held.values[size_t(f)] = text;
+  }
+  return held;
+}
+
+void CheckFindings(const GameListCheck& check, std::string_view bytes) {
+  const uint64_t lines = fuzz::SplitLines(bytes).size();
+  uint64_t last = 0;
+  for (const GameFinding& f : check.findings) {
+    VELK_FUZZ_CHECK(f.line >= last);
+    VELK_FUZZ_CHECK(f.line <= lines);
+    VELK_FUZZ_CHECK(!f.what.isEmpty());
+    last = f.line;
+  }
+}
+
+}  // namespace
+}  // namespace velk
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace velk;
+  static CarStore store;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  const GameListReading model = ReadListAsGame(bytes);
+  VELK_FUZZ_CHECK(SameOpponents(model, tests::ReferenceReadGameList(bytes)));
+  const GameListCheck check = CheckListForGame(bytes);
+  VELK_FUZZ_CHECK(SameOpponents(check.game, tests::ReferenceReadGameList(bytes)));
+  CheckFindings(check, bytes);
+  (void)ReadRaces(bytes);
+
+  // What VELK reads of the bytes, written again: the game reads it as VELK
+  // shows it unless the check of the written list finds an error.
+  const QString input = fuzz::ScratchRoot() + QStringLiteral("input.txt");
+  fuzz::WriteBytes(input, bytes);
+  const ListReadReport read = ReadOpponentList(input, store, ListVariant::Installed);
+  VELK_FUZZ_CHECK(!read.error);
+  const std::string written = OpponentListText(store, store.count());
+  const GameListCheck writtenCheck = CheckListForGame(written);
+  CheckFindings(writtenCheck, written);
+  const tests::ReferenceGameList game = tests::ReferenceReadGameList(written);
+  bool asShown = game.starts && game.opponents.size() == size_t(store.count());
+  for (int i = 0; asShown && i < store.count(); ++i) {
+    asShown = game.opponents[size_t(i)] == AsTheGameHolds(store.slot(i));
+  }
+  bool onlyNumbers = true;
+  for (const GameFinding& f : writtenCheck.findings) {
+    if (f.isError() && f.kind != GameFindingKind::NumberNotParsing) onlyNumbers = false;
+  }
+  VELK_FUZZ_CHECK(asShown == onlyNumbers);
+  return 0;
+}

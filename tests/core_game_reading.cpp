@@ -1,0 +1,456 @@
+// The game's reading of a list (cars/GameReading) against a reference
+// reader written from what is known of the game's loader, and against
+// VELK's own reader: where the two readers take a list differently, the
+// findings say so at the right line; lists VELK writes on every path load
+// in the game as VELK shows them; the places races name.
+#include "cars/Game.h"
+#include "cars/GameReading.h"
+#include "cars/OpponentListFile.h"
+#include "tests/GameReference.h"
+#include "tests/support_core.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velk {
+namespace {
+
+using tests::ReferenceGameList;
+using tests::ReferenceOpponent;
+using tests::TempDir;
+using K = GameFindingKind;
+
+CarRecord Car(const std::string& name) {
+  CarRecord car;
+  car.DriverName = "Driver " + name;
+  car.ShortDriverName = "D" + name;
+  car.CarName = name;
+  car.Strength = "3";
+  car.CostToBuy = "12000";
+  car.NetAvailability = "all";
+  car.FileName = name + ".txt";
+  car.Line8 = "l8";
+  car.Line9 = "l9";
+  car.Line10 = "l10";
+  car.Line11 = "l11";
+  return car;
+}
+
+// The eleven field lines of a car, CR LF after each.
+std::string Lines(const CarRecord& car) {
+  std::string out;
+  for (int f = 0; f < CarRecord::kFieldCount; ++f) out += car.field(f) + "\r\n";
+  return out;
+}
+
+// What VELK writes: count, then per car a two-blank header, the fields and
+// two " " lines; "END" at the end unless left out.
+std::string Written(const std::vector<CarRecord>& cars, bool end = true) {
+  std::string out = std::to_string(cars.size()) + "\r\n";
+  for (size_t k = 0; k < cars.size(); ++k) {
+    out += "// OPPONENT  " + std::to_string(k) + "\r\n" + Lines(cars[k]) + " \r\n \r\n";
+  }
+  return end ? out + "END\r\n" : out;
+}
+
+// VELK's reading of bytes.
+std::vector<CarRecord> VelkCars(const std::string& bytes) {
+  TempDir dir;
+  dir.write(QStringLiteral("list.txt"), bytes);
+  CarStore store;
+  EXPECT_FALSE(ReadOpponentList(dir.path(QStringLiteral("list.txt")), store,
+                                ListVariant::Installed)
+                   .error);
+  std::vector<CarRecord> cars;
+  for (int i = 0; i < store.count(); ++i) cars.push_back(store.slot(i).ToRecord());
+  return cars;
+}
+
+// A car of VELK's as the game would hold it were it to read the same
+// lines: each text without its leading blanks and TABs, the token fields
+// their first token, the numbers read as numbers.
+ReferenceOpponent AsTheGameHolds(const CarRecord& car) {
+  ReferenceOpponent held;
+  for (int f = 0; f < CarRecord::kFieldCount; ++f) {
+    std::string text = car.field(f);
+    text.erase(0, text.find_first_not_of(" \t") == std::string::npos ? text.size()
+                                                                       : text.find_first_not_of(" \t"));
+    if (f == 1 || f == 5 || f == 6) text = tests::ReferenceToken(text);
+    if (f == 3 || f == 4) {
+      const auto number = tests::ReferenceNumber(tests::ReferenceToken(text));
+      text = number ? std::to_string(*number) : std::string();
+    }
+    held.values[size_t(f)] = text;
+  }
+  return held;
+}
+
+// The game starts on the list and holds VELK's cars in VELK's order.
+bool GameReadsAsVelk(const ReferenceGameList& game, const std::vector<CarRecord>& velk) {
+  if (!game.starts || game.opponents.size() != velk.size()) return false;
+  for (size_t i = 0; i < velk.size(); ++i) {
+    if (!(game.opponents[i] == AsTheGameHolds(velk[i]))) return false;
+  }
+  return true;
+}
+
+std::vector<ReferenceOpponent> ModelOpponents(const GameListReading& reading) {
+  std::vector<ReferenceOpponent> out;
+  for (const GameOpponent& o : reading.opponents) {
+    ReferenceOpponent r;
+    for (int f = 0; f < CarRecord::kFieldCount; ++f) r.values[size_t(f)] = o.values.field(f);
+    out.push_back(r);
+  }
+  return out;
+}
+
+// ---- a table of list files through both readers -------------------------------
+
+struct ReadingCase {
+  const char* label;
+  std::string bytes;
+  bool starts;      // the game gets past its list
+  bool asVelk;      // ... and holds VELK's cars in VELK's order
+  std::vector<std::pair<K, uint64_t>> findings;  // kind and line, in line order
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.label; }
+
+CarRecord With(CarRecord car, int field, const std::string& value) {
+  car.field(field) = value;
+  return car;
+}
+
+// Car A's first `before` field lines, then `extra`, then the rest.
+std::string SplitA(int before, const std::string& extra) {
+  const CarRecord a = Car("A");
+  std::string out;
+  for (int f = 0; f < CarRecord::kFieldCount; ++f) {
+    if (f == before) out += extra + "\r\n";
+    out += a.field(f) + "\r\n";
+  }
+  return out;
+}
+
+// Line numbers in Written({A, B}): 1 the count, 2 A's header, 3 to 13 its
+// fields (DriverName 3, CarName 5, Strength 6, NetAvailability 8, FileName
+// 9, Line9 11, Line11 13), 14 and 15 separators, 16 B's header, 17 to 27
+// its fields, 28 and 29 separators, 30 "END".
+const ReadingCase kCases[] = {
+    {"VELK's own layout", Written({Car("A"), Car("B")}), true, true, {}},
+    {"an empty list", "0\r\nEND\r\n", true, true, {}},
+    {"no END, as VELK wrote before", Written({Car("A"), Car("B")}, false), false, false,
+     {{K::EndMissing, 29}}},
+    {"the game's own style: comments, blank lines, one-blank headers",
+     "// the league\r\n\r\n2 // opponents\r\n\r\n// first\r\n// OPPONENT 0\r\n" + Lines(Car("A")) +
+         "\r\n// OPPONENT 1\r\n" + Lines(Car("B")) + "\r\nEND\r\n",
+     true, true, {}},
+    {"a blank line inside a block",
+     "2\r\n// OPPONENT 0\r\n" + SplitA(2, "") + "// OPPONENT 1\r\n" + Lines(Car("B")) + "END\r\n",
+     true, false, {{K::SkippedFieldLine, 5}, {K::LineReadAsField, 14}}},
+    {"a comment line inside a block",
+     "2\r\n// OPPONENT 0\r\n" + SplitA(7, "// the numbers") + "// OPPONENT 1\r\n" +
+         Lines(Car("B")) + "END\r\n",
+     true, false, {{K::SkippedFieldLine, 10}, {K::LineReadAsField, 14}}},
+    {"an empty field in a car", Written({With(Car("A"), 8, ""), Car("B")}), false, false,
+     {{K::SkippedFieldLine, 11}, {K::EndMissing, 30}}},
+    {"a field that begins with #", Written({With(Car("A"), 6, "#A.txt"), Car("B")}), false, false,
+     {{K::SkippedFieldLine, 9}, {K::EndMissing, 30}}},
+    {"a count too large", "3" + Written({Car("A"), Car("B")}).substr(1), false, false,
+     {{K::TooFewOpponents, 30}}},
+    {"a count too small", "1" + Written({Car("A"), Car("B")}).substr(1), false, false,
+     {{K::EndMissing, 17}}},
+    {"a driver named END", Written({With(Car("A"), 0, "END"), Car("B")}), false, false,
+     {{K::TooFewOpponents, 3}}},
+    {"a line between the blocks",
+     "2\r\n// OPPONENT 0\r\n" + Lines(Car("A")) + "junk\r\n// OPPONENT 1\r\n" + Lines(Car("B")) +
+         "END\r\n",
+     false, false, {{K::LineReadAsField, 14}, {K::EndMissing, 26}}},
+    {"no count line", Written({Car("A")}).substr(3), false, false, {{K::BadCount, 2}}},
+    {"nothing at all", "", false, false, {{K::BadCount, 0}}},
+    {"a line over 255 bytes", Written({With(Car("A"), 10, std::string(300, 'x')), Car("B")}), false,
+     false, {{K::LongLine, 13}, {K::TextOverRoom, 13}, {K::EndMissing, 27}}},
+    {"a strength that is no number", Written({With(Car("A"), 3, "strong"), Car("B")}), true, true,
+     {{K::NumberNotParsing, 6}}},
+    {"an availability the game does not know", Written({With(Car("A"), 5, "net"), Car("B")}), true,
+     true, {{K::UnknownAvailability, 8}}},
+    {"a driver name over the game's room", Written({With(Car("A"), 0, std::string(24, 'd'))}),
+     true, true, {{K::TextOverRoom, 3}}},
+    {"a driver name that fills the room", Written({With(Car("A"), 0, std::string(23, 'd'))}), true,
+     true, {}},
+    {"a car name over the room", Written({With(Car("A"), 2, std::string(32, 'c'))}), true, true,
+     {{K::TextOverRoom, 5}}},
+    {"leading blanks and more words are no difference",
+     Written({With(With(Car("A"), 0, "\t Anna"), 1, "  Axe extra words"), Car("B")}), true, true,
+     {}},
+    {"the number's first token counts", Written({With(Car("A"), 4, " 800 credits")}), true, true,
+     {}},
+    {"LF line ends", "1\n// OPPONENT  0\n" + Car("A").DriverName + "\nDA\nA\n3\n1\nall\nA.txt\n8\n9\n10\n11\nEND\n",
+     true, true, {}},
+};
+
+class BothReaders : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(BothReaders, DifferWhereTheFindingsSay) {
+  const ReadingCase& c = GetParam();
+  const ReferenceGameList reference = tests::ReferenceReadGameList(c.bytes);
+  const GameListCheck check = CheckListForGame(c.bytes);
+  const GameListReading model = ReadListAsGame(c.bytes);
+
+  // The program's model of the game agrees with the reference.
+  EXPECT_EQ(reference.starts, c.starts);
+  EXPECT_EQ(model.starts, reference.starts);
+  EXPECT_EQ(check.game.starts, reference.starts);
+  EXPECT_TRUE(ModelOpponents(model) == reference.opponents);
+
+  // Where the game and VELK differ.
+  const bool asVelk = GameReadsAsVelk(reference, VelkCars(c.bytes));
+  EXPECT_EQ(asVelk, c.asVelk);
+  std::vector<std::pair<K, uint64_t>> found;
+  for (const GameFinding& f : check.findings) {
+    found.emplace_back(f.kind, f.line);
+    EXPECT_FALSE(f.what.isEmpty());
+  }
+  EXPECT_EQ(found, c.findings);
+  // Every difference is an error; no error, no difference (a number the
+  // game cannot read is an error on a line both readers take alike).
+  if (!asVelk) {
+    EXPECT_GT(check.errors(), 0);
+  }
+  bool numberError = false;
+  for (const auto& [kind, line] : found) numberError |= kind == K::NumberNotParsing;
+  if (check.errors() > 0 && !numberError) {
+    EXPECT_FALSE(asVelk);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, BothReaders, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char ch : std::string(info.param.label)) {
+                             if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                           }
+                           return name;
+                         });
+
+TEST(GameReadingTest, FindingsNameTheCarAsVelkShowsIt) {
+  const GameListCheck check =
+      CheckListForGame(Written({Car("A"), With(Car(" Bee\t"), 8, ""), Car("C")}));
+  ASSERT_FALSE(check.findings.empty());
+  EXPECT_EQ(check.findings[0].kind, K::SkippedFieldLine);
+  EXPECT_EQ(check.findings[0].car, " Bee\t");
+  EXPECT_EQ(check.findings[0].line, 25u);
+  EXPECT_TRUE(check.findings[0].text().startsWith(QStringLiteral("Line 25, car \" Bee\t\": ")))
+      << check.findings[0].text().toStdString();
+  EXPECT_TRUE(check.findings[0].text().contains(QStringLiteral("Line9")));
+}
+
+TEST(GameReadingTest, ErrorsAreWhatStopsOrMisreadsAndTheRestWarnings) {
+  for (const K kind : {K::BadCount, K::TooFewOpponents, K::FileEndsEarly, K::EndMissing,
+                       K::SkippedFieldLine, K::LineReadAsField, K::LongLine, K::NumberNotParsing}) {
+    EXPECT_EQ(LevelOf(kind), GameFindingLevel::Error) << int(kind);
+  }
+  for (const K kind : {K::TextOverRoom, K::UnknownAvailability, K::RacePlaceChanged,
+                       K::RacePlacePastEnd, K::RacesUnreadable}) {
+    EXPECT_EQ(LevelOf(kind), GameFindingLevel::Warning) << int(kind);
+  }
+}
+
+TEST(GameReadingTest, TheBoxListsTwentyThenSaysHowManyMore) {
+  std::vector<CarRecord> cars;
+  for (int i = 0; i < 25; ++i) cars.push_back(With(Car("C" + std::to_string(i)), 5, "net"));
+  const GameListCheck check = CheckListForGame(Written(cars));
+  ASSERT_EQ(check.findings.size(), 25u);
+  const QStringList lines = FindingLines(check.findings).split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 21);
+  EXPECT_TRUE(lines[19].contains(QStringLiteral("C19")));
+  EXPECT_EQ(lines[20], QStringLiteral("and 5 more"));
+  EXPECT_EQ(FindingLines({check.findings.begin(), check.findings.begin() + 20}).count('\n'), 19);
+}
+
+// ---- lists written by every path load in the game ---------------------------------
+
+void ExpectGameReadsStore(const std::string& bytes, const CarStore& store, const char* what) {
+  SCOPED_TRACE(what);
+  const ReferenceGameList game = tests::ReferenceReadGameList(bytes);
+  ASSERT_TRUE(game.starts);
+  ASSERT_EQ(game.opponents.size(), size_t(store.count()));
+  for (int i = 0; i < store.count(); ++i) {
+    EXPECT_TRUE(game.opponents[size_t(i)] == AsTheGameHolds(store.slot(i).ToRecord()))
+        << "car " << i;
+  }
+  EXPECT_TRUE(CheckListForGame(bytes).findings.empty());
+}
+
+class WrittenLists : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write(QStringLiteral("carma2.exe"), "MZ");
+    std::vector<CarRecord> installed, available;
+    for (int i = 0; i < 6; ++i) installed.push_back(Car("In" + std::to_string(i)));
+    for (int i = 0; i < 3; ++i) available.push_back(Car("Av" + std::to_string(i)));
+    // The game's own loose style on disk.
+    dir_.write(QStringLiteral("data/opponent.txt"),
+               "6\r\n\r\n// OPPONENT 0\r\n" + Lines(installed[0]) + "// OPPONENT 1\r\n" +
+                   Lines(installed[1]) + "\r\n// OPPONENT 2\r\n" + Lines(installed[2]) +
+                   "// OPPONENT 3\r\n" + Lines(installed[3]) + "// OPPONENT 4\r\n" +
+                   Lines(installed[4]) + "// OPPONENT 5\r\n" + Lines(installed[5]) + "END\r\n");
+    dir_.write(QStringLiteral("data/available.txt"), Written(available));
+    ASSERT_TRUE(game_.SetProgramFile(dir_.path(QStringLiteral("carma2.exe"))));
+    ASSERT_FALSE(game_.LoadInstalled().report.error);
+    ASSERT_FALSE(game_.LoadAvailable().report.error);
+  }
+  std::string File(const char* name) const { return dir_.read(QString::fromLatin1(name)); }
+
+  TempDir dir_;
+  Game game_;
+};
+
+TEST_F(WrittenLists, ExportAfterMovesAndDeletesLoadsInTheGame) {
+  ASSERT_EQ(game_.MoveCar(Side::Installed, 2), MoveOutcome::Moved);
+  ASSERT_EQ(game_.MoveCar(Side::Available, 0), MoveOutcome::Moved);
+  ASSERT_TRUE(game_.RemoveCar(Side::Installed, 0));
+  ASSERT_FALSE(game_.Export().failure);
+  ExpectGameReadsStore(File("data/opponent.txt"), game_.Store(Side::Installed), "opponent.txt");
+  ExpectGameReadsStore(File("data/available.txt"), game_.Store(Side::Available), "available.txt");
+}
+
+TEST_F(WrittenLists, TheAvailableUpdateLoadsInTheGame) {
+  ASSERT_TRUE(game_.RemoveCar(Side::Available, 1));
+  ASSERT_FALSE(game_.UpdateAvailableFile());
+  ExpectGameReadsStore(File("data/available.txt"), game_.Store(Side::Available), "available.txt");
+}
+
+TEST_F(WrittenLists, AnEmptyListLoadsInTheGame) {
+  while (game_.Count(Side::Installed) > 0) ASSERT_TRUE(game_.RemoveCar(Side::Installed, 0));
+  ASSERT_FALSE(game_.Export().failure);
+  EXPECT_EQ(File("data/opponent.txt"), "0\r\nEND\r\n");
+  ExpectGameReadsStore(File("data/opponent.txt"), game_.Store(Side::Installed), "empty");
+}
+
+TEST(GameReadingTest, AFullListOf4097CarsLoadsInTheGame) {
+  CarStore store;
+  for (int i = 0; i < CarStore::kCapacity; ++i) {
+    ASSERT_TRUE(AppendCar(store, Car("Car" + std::to_string(i))));
+  }
+  TempDir dir;
+  ASSERT_FALSE(WriteOpponentList(store, store.count(), dir.path(QStringLiteral("list.txt"))));
+  ExpectGameReadsStore(dir.read(QStringLiteral("list.txt")), store, "4097 cars");
+}
+
+// ---- races --------------------------------------------------------------------------
+
+// A race list: seven settings lines, then races (name, the places it names,
+// its type), then "END".
+std::string Races(const std::vector<std::pair<std::string, std::vector<int>>>& races,
+                  int type = 0) {
+  std::string out = "// races\r\n1\r\n5\r\n9\r\n1,2\r\n4,5\r\n2\r\n3\r\n";
+  for (const auto& [name, places] : races) {
+    out += name + "\r\nRACE.TXT\r\nINTERFACE\r\n-1\r\n" + std::to_string(places.size()) + "\r\n";
+    for (int p : places) out += std::to_string(p) + " // named\r\n";
+    out += "2\r\n0,0\r\n0\r\n0\r\n" + std::to_string(type) + "\r\n10,20,30\r\n";
+    if (type == 0) out += "3\r\n";
+    if (type == 1) out += "2\r\n0\r\n1\r\n";
+    out += "1,2,3\r\n";
+    if (type == 0) out += "4,5,6\r\n7,8,9\r\n";
+    out += "none\r\n0\r\n";
+  }
+  return out + "END\r\n";
+}
+
+TEST(RacesTest, NamedPlacesAreReadWithTheirRaceAndLine) {
+  const RacesReading races = ReadRaces(Races({{"First", {3, -1}}, {"Second", {}}, {"Third", {0}}}));
+  ASSERT_FALSE(races.unreadable) << races.unreadable->text().toStdString();
+  ASSERT_EQ(races.places.size(), 2u);
+  EXPECT_EQ(races.places[0].race, "First");
+  EXPECT_EQ(races.places[0].place, 3);
+  EXPECT_EQ(races.places[0].line, 14u);
+  EXPECT_EQ(races.places[1].race, "Third");
+  EXPECT_EQ(races.places[1].place, 0);
+  // The pedestrian-free type 1 with its own count of lines is followed too.
+  const RacesReading typeOne = ReadRaces(Races({{"A", {1}}, {"B", {2}}}, 1));
+  ASSERT_FALSE(typeOne.unreadable);
+  ASSERT_EQ(typeOne.places.size(), 2u);
+  EXPECT_EQ(typeOne.places[1].race, "B");
+}
+
+TEST(RacesTest, AFileVelkCannotFollowIsUnreadableOnce) {
+  const std::string good = Races({{"First", {3}}});
+  const size_t named = good.find("\r\n1\r\n3 // named");
+  ASSERT_NE(named, std::string::npos);
+  const std::pair<const char*, std::string> cases[] = {
+      {"the end of the file before END", good.substr(0, good.size() - 5)},
+      {"a count that is no number", std::string(good).replace(named + 2, 1, "x")},
+      {"a count below -1", std::string(good).replace(named + 2, 1, "-2")},
+      {"a count beyond the lines left", std::string(good).replace(named + 2, 1, "99")},
+      {"a place that is no number", std::string(good).replace(named + 5, 1, "y")},
+  };
+  for (const auto& [label, bytes] : cases) {
+    const RacesReading races = ReadRaces(bytes);
+    EXPECT_TRUE(races.unreadable) << label;
+    EXPECT_TRUE(races.places.empty()) << label;
+  }
+  // -1 is followed by no lines.
+  const RacesReading none =
+      ReadRaces(std::string(good).replace(named, std::string("\r\n1\r\n3 // named").size(), "\r\n-1"));
+  EXPECT_FALSE(none.unreadable) << none.unreadable->text().toStdString();
+}
+
+TEST(RacesTest, PlacesThatGetAnotherCarOrFallPastTheEndAreReported) {
+  const RacesReading races = ReadRaces(Races({{"Zero", {0}}, {"Two", {2}}, {"Far", {9}}}));
+  ASSERT_FALSE(races.unreadable);
+  const GameListReading onDisk = ReadListAsGame(Written({Car("A"), Car("B"), Car("C")}));
+
+  EXPECT_TRUE(RacePlaceChanges(onDisk, onDisk, races).empty());
+  // A car added at the end takes no named place.
+  EXPECT_TRUE(
+      RacePlaceChanges(onDisk, ReadListAsGame(Written({Car("A"), Car("B"), Car("C"), Car("D")})),
+                       races)
+          .empty());
+  // The same name with other values is another car to the game.
+  const auto changedValues = RacePlaceChanges(
+      onDisk, ReadListAsGame(Written({With(Car("A"), 3, "5"), Car("B"), Car("C")})), races);
+  ASSERT_EQ(changedValues.size(), 1u);
+  EXPECT_EQ(changedValues[0].kind, K::RacePlaceChanged);
+
+  // A deleted first car: place 0 holds B, place 2 lies past the end.
+  const auto deleted = RacePlaceChanges(onDisk, ReadListAsGame(Written({Car("B"), Car("C")})), races);
+  ASSERT_EQ(deleted.size(), 2u);
+  EXPECT_EQ(deleted[0].kind, K::RacePlaceChanged);
+  EXPECT_EQ(deleted[0].file, GameFindingFile::Races);
+  EXPECT_TRUE(deleted[0].what.contains(QStringLiteral("\"Zero\"")));
+  EXPECT_TRUE(deleted[0].what.contains(QStringLiteral("\"A\" stands there now")));
+  EXPECT_TRUE(deleted[0].what.contains(QStringLiteral("puts \"B\" there")));
+  EXPECT_EQ(deleted[1].kind, K::RacePlacePastEnd);
+  EXPECT_EQ(deleted[0].level(), GameFindingLevel::Warning);
+
+  const auto pastEnd = RacePlacesPastEnd(onDisk, races);
+  ASSERT_EQ(pastEnd.size(), 1u);
+  EXPECT_TRUE(pastEnd[0].what.contains(QStringLiteral("place 9")));
+}
+
+TEST(RacesTest, TheListAboutToBeWrittenIsComparedWithTheListOnDisk) {
+  TempDir dir;
+  dir.write(QStringLiteral("data/OPPONENT.TXT"), Written({Car("A"), Car("B")}));
+  dir.write(QStringLiteral("data/Races.txt"), Races({{"Zero", {0}}}));
+  CarStore store;
+  AppendCar(store, Car("B"));
+  AppendCar(store, Car("A"));
+  const std::vector<GameFinding> swapped = CheckListBeforeWrite(dir.root(), store, 2);
+  ASSERT_EQ(swapped.size(), 1u);
+  EXPECT_EQ(swapped[0].kind, K::RacePlaceChanged);
+  EXPECT_EQ(swapped[0].line, 14u);
+  // Unchanged places and no race list say nothing.
+  CarStore same;
+  AppendCar(same, Car("A"));
+  AppendCar(same, Car("B"));
+  EXPECT_TRUE(CheckListBeforeWrite(dir.root(), same, 2).empty());
+  TempDir bare;
+  EXPECT_TRUE(CheckListBeforeWrite(bare.root(), store, 2).empty());
+}
+
+}  // namespace
+}  // namespace velk
