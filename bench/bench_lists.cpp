@@ -65,6 +65,64 @@ void BM_CheckListForGame(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckListForGame)->Unit(benchmark::kMillisecond);
 
+// The same on a list of 4097 cars the game takes without a word: the
+// start-up cost of every well-formed list.
+void BM_CheckListForGameClean(benchmark::State& state) {
+  CarStore store;
+  for (int i = 0; i < CarStore::kCapacity; ++i) {
+    CarRecord car;
+    car.DriverName = "Driver " + std::to_string(i);
+    car.ShortDriverName = "D" + std::to_string(i);
+    car.CarName = "Car number " + std::to_string(i);
+    car.Strength = std::to_string(1 + i % 5);
+    car.CostToBuy = std::to_string(10000 + i);
+    car.NetAvailability = "all";
+    car.FileName = "CAR" + std::to_string(i) + ".TXT";
+    car.Line8 = "Top speed 180 km/h";
+    car.Line9 = "Weight 1500 kg";
+    car.Line10 = "0-100 km/h in 7.4 s";
+    car.Line11 = "An invented car of the benchmarks, number " + std::to_string(i) + ".";
+    AppendCar(store, car);
+  }
+  const std::string bytes = OpponentListText(store, store.count());
+  for (auto _ : state) {
+    const GameListCheck check = CheckListForGame(bytes);
+    if (!check.game.starts || !check.findings.empty()) {
+      state.SkipWithError("the game does not take the clean list without a word");
+      break;
+    }
+    benchmark::DoNotOptimize(check.game.opponents.data());
+  }
+  state.SetItemsProcessed(state.iterations() * CarStore::kCapacity);
+}
+BENCHMARK(BM_CheckListForGameClean)->Unit(benchmark::kMillisecond);
+
+// Start-up's one-pass look at the full list: both readers side by side.
+void BM_GameReadsAsVelk(benchmark::State& state) {
+  const CarStore& store = FullList();
+  const std::string_view bytes = store.text();
+  for (auto _ : state) {
+    if (!GameReadsAsVelk(bytes)) {
+      state.SkipWithError("the game does not read the full list as VELK does");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * CarStore::kCapacity);
+}
+BENCHMARK(BM_GameReadsAsVelk)->Unit(benchmark::kMillisecond);
+
+// The start-up's first look, errors only, at the full list of the
+// benchmark data (whose long texts would be many warnings).
+void BM_CheckListForGameErrorsOnly(benchmark::State& state) {
+  const CarStore& store = FullList();
+  const std::string_view bytes = store.text();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CheckListForGame(bytes, GameCheckScope::Errors).findings.data());
+  }
+  state.SetItemsProcessed(state.iterations() * CarStore::kCapacity);
+}
+BENCHMARK(BM_CheckListForGameErrorsOnly)->Unit(benchmark::kMillisecond);
+
 // What Export checks before it writes: the new list's bytes made in memory
 // and read as the game reads them (no race list).
 void BM_CheckListBeforeWrite(benchmark::State& state) {

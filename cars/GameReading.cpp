@@ -98,8 +98,13 @@ struct LineUse {
   enum What : uint8_t { Unseen, Skipped, Count, Field, End };
   What what = Unseen;
   int8_t field = -1;
-  int64_t opponent = -1;
+  int32_t opponent = -1;  // a list has far fewer lines than 2^31
 };
+
+// About the number of lines of bytes, for reserving room by line.
+size_t LinesIn(std::string_view bytes) {
+  return size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 2;
+}
 
 struct GamePiece {
   std::string_view text;  // without its leading blanks and TABs
@@ -150,6 +155,10 @@ struct Note {
 };
 
 struct GameRead {
+  uint64_t endLine = 0;  // the line "END" after the opponents, when the game found it
+  // Notes of values that are legal but likely wrong, and the values held;
+  // without, only the errors are noted and no value is kept.
+  bool warnings = true;
   GameListReading reading;
   std::vector<Note> notes;
   std::vector<LineUse> uses;  // by line number
@@ -174,6 +183,7 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
   const auto note = [&](GameFindingKind kind, const QString& what) {
     read.notes.push_back(Note{Make(kind, piece.line, what), index, field});
   };
+  if (!read.warnings && kTakes[field] != Take::Number) return;  // errors alone: no texts kept
   switch (kTakes[field]) {
     case Take::Line:
       value.assign(piece.text);
@@ -184,7 +194,7 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
     case Take::Number: {
       const std::string_view token = FirstToken(piece.text);
       if (const std::optional<int64_t> number = GameNumber(token)) {
-        value = std::to_string(*number);
+        if (read.warnings) value = std::to_string(*number);
       } else {
         value.clear();
         note(GameFindingKind::NumberNotParsing,
@@ -195,6 +205,7 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
       return;
     }
   }
+  if (!read.warnings) return;
   if (field == kAvailabilityField &&
       std::find(std::begin(kAvailabilityWords), std::end(kAvailabilityWords), value) ==
           std::end(kAvailabilityWords)) {
@@ -213,8 +224,11 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
   }
 }
 
-GameRead ReadGame(std::string_view bytes, bool noteUses) {
+GameRead ReadGame(std::string_view bytes, bool noteUses, bool warnings = true) {
   GameRead read;
+  read.warnings = warnings;
+  const size_t lineCount = LinesIn(bytes);
+  if (noteUses) read.uses.reserve(lineCount);
   GameListReading& r = read.reading;
   GameLines lines(bytes, noteUses ? &read.uses : nullptr);
   const auto stop = [&](GameFindingKind kind, uint64_t line, const QString& what,
@@ -242,6 +256,7 @@ GameRead ReadGame(std::string_view bytes, bool noteUses) {
     return read;
   }
   r.count = *count;
+  r.opponents.reserve(size_t(std::min<int64_t>(*count, int64_t(lineCount / CarRecord::kFieldCount + 1))));
 
   for (int64_t i = 0; i < *count; ++i) {
     GameOpponent opponent;
@@ -267,7 +282,7 @@ GameRead ReadGame(std::string_view bytes, bool noteUses) {
         return read;
       }
       if (noteUses && read.uses[piece->line].what == LineUse::Unseen) {
-        read.uses[piece->line] = LineUse{LineUse::Field, int8_t(f), i};
+        read.uses[piece->line] = LineUse{LineUse::Field, int8_t(f), int32_t(i)};
       }
       opponent.lines[size_t(f)] = piece->line;
       TakeValue(read, opponent, i, f, *piece);
@@ -290,6 +305,7 @@ GameRead ReadGame(std::string_view bytes, bool noteUses) {
          *count);
   } else {
     if (noteUses) read.uses[end->line].what = LineUse::End;
+    read.endLine = end->line;
     r.starts = true;
   }
   return read;
@@ -305,6 +321,9 @@ struct VelkRecord {
 
 std::vector<VelkRecord> ReadAsVelk(std::string_view bytes, std::vector<int64_t>& fieldAt) {
   std::vector<VelkRecord> records;
+  const size_t lineCount = LinesIn(bytes);
+  records.reserve(std::min(lineCount / (CarRecord::kFieldCount + 1) + 1, size_t(CarStore::kCapacity)));
+  fieldAt.reserve(lineCount);
   host::TextLines lines(bytes);
   const auto mark = [&](uint64_t line, int64_t value) {
     if (fieldAt.size() <= line) fieldAt.resize(line + 1, -1);
@@ -358,6 +377,7 @@ GameFindingLevel LevelOf(GameFindingKind kind) {
     case GameFindingKind::EndMissing:
     case GameFindingKind::SkippedFieldLine:
     case GameFindingKind::LineReadAsField:
+    case GameFindingKind::CarAfterEnd:
     case GameFindingKind::LongLine:
     case GameFindingKind::NumberNotParsing:
       return GameFindingLevel::Error;
@@ -397,9 +417,73 @@ int GameListCheck::errors() const {
                            [](const GameFinding& f) { return f.isError(); }));
 }
 
-GameListCheck CheckListForGame(std::string_view bytes) {
+bool GameReadsAsVelk(std::string_view bytes) {
+  // Both readers walk the lines side by side, each in its own state: VELK
+  // looks for a header and then takes eleven lines; the game takes its
+  // count, the opponents' lines and "END", passing over the lines it skips.
+  // The first line they take differently ends the walk.
+  host::TextLines lines(bytes);
+  int velkField = -1;  // the field VELK takes the next line as; -1: looking for a header
+  int64_t velkRecord = 0;
+  enum class State { Count, Opponent, End, Done } state = State::Count;
+  int64_t count = 0, opponent = 0;
+  int gameField = 0;
+  while (!lines.AtEnd()) {
+    const std::string_view line = lines.Next();
+    if (line.size() > kGameLineBytes) return false;
+    // What VELK makes of the line.
+    int field = -1;
+    int64_t record = -1;
+    if (velkField >= 0) {
+      field = velkField;
+      record = velkRecord;
+      if (++velkField == CarRecord::kFieldCount) {
+        velkField = -1;
+        ++velkRecord;
+      }
+    } else if (IsRecordHeader(line)) {
+      if (velkRecord >= CarStore::kCapacity) return false;
+      velkField = 0;
+    }
+    // What the game makes of it.
+    const std::string_view text = DropLeadingBlanks(line);
+    if (text.empty() || !IsGameLineStart(static_cast<unsigned char>(text[0]))) {
+      if (field >= 0) return false;  // a field the game skips
+      continue;
+    }
+    switch (state) {
+      case State::Count: {
+        const std::optional<int64_t> n = GameNumber(FirstToken(text));
+        if (field >= 0 || !n || *n < 0) return false;
+        count = *n;
+        state = count == 0 ? State::End : State::Opponent;
+        continue;
+      }
+      case State::Opponent:
+        if (field != gameField || record != opponent) return false;
+        if (gameField == kDriverNameField && text == kListEnd) return false;
+        if (kTakes[gameField] == Take::Number && !GameNumber(FirstToken(text))) return false;
+        if (++gameField == CarRecord::kFieldCount) {
+          gameField = 0;
+          if (++opponent == count) state = State::End;
+        }
+        continue;
+      case State::End:
+        if (field >= 0 || text != kListEnd) return false;
+        state = State::Done;
+        continue;
+      case State::Done:
+        // The game reads nothing after "END"; VELK must take nothing more.
+        if (field >= 0) return false;
+        continue;
+    }
+  }
+  return state == State::Done && velkField < 0;
+}
+
+GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
   GameListCheck check;
-  GameRead read = ReadGame(bytes, true);
+  GameRead read = ReadGame(bytes, true, scope == GameCheckScope::All);
   std::vector<int64_t> fieldAt;  // by line: record * 11 + field of VELK's reading, -1 none
   const std::vector<VelkRecord> velk = ReadAsVelk(bytes, fieldAt);
   const auto velkAt = [&](uint64_t line) { return line < fieldAt.size() ? fieldAt[line] : -1; };
@@ -417,14 +501,20 @@ GameListCheck CheckListForGame(std::string_view bytes) {
     return line < read.uses.size() ? read.uses[line] : LineUse{};
   };
 
-  // Lines too long for the game.
+  // One pass over the lines: those too long for the game, and those that
+  // are "END" to it.
+  std::vector<bool> isEnd(read.uses.size(), false);
   {
     host::TextLines lines(bytes);
     while (!lines.AtEnd()) {
       const std::string_view line = lines.Next();
+      const uint64_t number = lines.lineNumber();
+      if (number < isEnd.size() && line.size() >= kListEnd.size()) {
+        isEnd[number] = DropLeadingBlanks(line.substr(0, kGameLineBytes)) == kListEnd;
+      }
       if (line.size() <= kGameLineBytes) continue;
-      const int64_t at = velkAt(lines.lineNumber());
-      add(Make(GameFindingKind::LongLine, lines.lineNumber(),
+      const int64_t at = velkAt(number);
+      add(Make(GameFindingKind::LongLine, number,
                QStringLiteral("the line is %1 bytes long; the game reads 255 bytes of a line and "
                               "takes the rest for the next line")
                    .arg(line.size())),
@@ -452,16 +542,6 @@ GameListCheck CheckListForGame(std::string_view bytes) {
   // Lines the game reads as a car's value that VELK takes no value from.
   // The line "END" read as a value follows from a shift found already, and
   // the game then stops for want of it.
-  std::vector<bool> isEnd(read.uses.size(), false);
-  {
-    host::TextLines lines(bytes);
-    while (!lines.AtEnd()) {
-      const std::string_view line = lines.Next();
-      if (lines.lineNumber() < isEnd.size()) {
-        isEnd[lines.lineNumber()] = DropLeadingBlanks(line.substr(0, kGameLineBytes)) == kListEnd;
-      }
-    }
-  }
   for (uint64_t line = 1; line < read.uses.size(); ++line) {
     const LineUse use = read.uses[line];
     if (use.what != LineUse::Field || velkAt(line) >= 0 || isEnd[line]) continue;
@@ -472,6 +552,18 @@ GameListCheck CheckListForGame(std::string_view bytes) {
                  .arg(FieldName(use.field))
                  .arg(use.opponent + 1)),
         use.opponent);
+  }
+  // Cars VELK finds after the game's "END", which the game never reads.
+  if (read.endLine > 0) {
+    for (size_t i = 0; i < velk.size(); ++i) {
+      const uint64_t line = velk[i].lines[0];
+      if (line <= read.endLine) continue;
+      add(Make(GameFindingKind::CarAfterEnd, line,
+               QStringLiteral("VELK takes a car from here, but the game stops reading at the "
+                              "line \"END\" (line %1) and never sees it")
+                   .arg(read.endLine)),
+          int64_t(i));
+    }
   }
   // The stops, and the values the game cannot use where it reads the same
   // line as VELK for the same car.
@@ -694,8 +786,12 @@ StartupGameReport CheckGameListAtStartup(const QString& gameDir, std::string_vie
                                          const QString& listPath) {
   StartupGameReport report;
   report.listPath = listPath;
-  GameListCheck check = CheckListForGame(listBytes);
-  if (check.errors() > 0) report.listFindings = std::move(check.findings);
+  // Only a list with an error is told of; then with its warnings too. A
+  // list both read alike has none, and is seen to be so in one pass.
+  if (!GameReadsAsVelk(listBytes) &&
+      CheckListForGame(listBytes, GameCheckScope::Errors).errors() > 0) {
+    report.listFindings = CheckListForGame(listBytes).findings;
+  }
   RacesReading races = ReadRacesFile(gameDir);
   report.racesPath = races.path;
   report.racesUnreadable = races.unreadable;

@@ -34,6 +34,7 @@ enum class GameFindingKind {
   // The game reads a car into the wrong fields.
   SkippedFieldLine,  // a line VELK takes as a field, which the game skips
   LineReadAsField,   // a line VELK takes no field from, which the game reads as one
+  CarAfterEnd,       // a car VELK takes after the "END" where the game stops reading
   LongLine,          // a line longer than the game's 255 bytes
   NumberNotParsing,  // Strength or CostToBuy that is no number to the game
   // Legal to the game, but likely to go wrong.
@@ -102,7 +103,16 @@ struct GameListCheck {
   std::vector<GameFinding> findings;
   int errors() const;
 };
-GameListCheck CheckListForGame(std::string_view bytes);
+// True when the game starts on the list and takes each of its cars from the
+// lines VELK takes it from (CheckListForGame would find no error): one pass,
+// no memory, for the common case.
+bool GameReadsAsVelk(std::string_view bytes);
+
+// Errors alone leaves out the warnings of values (room, availability),
+// which cost time to tell on a long list, and keeps no value of the
+// opponents (their lines only).
+enum class GameCheckScope { All, Errors };
+GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope = GameCheckScope::All);
 
 // ---- the places races name ------------------------------------------------------
 

@@ -40,9 +40,11 @@ QString ListName(Side side) {
                                  : QStringLiteral("\"Cars Available\"");
 }
 
-QString Quoted(const std::string& name) {
-  return QLatin1Char('"') + host::FromGameText(name) + QLatin1Char('"');
-}
+// A text of the game's files as the terminal shows it: control
+// characters written out, so that a list cannot drive the terminal.
+QString Shown(std::string_view bytes) { return host::EscapeControls(host::FromGameText(bytes)); }
+
+QString Quoted(const std::string& name) { return QLatin1Char('"') + Shown(name) + QLatin1Char('"'); }
 
 QString ListKey(Side side) {
   return side == Side::Installed ? QStringLiteral("installed") : QStringLiteral("available");
@@ -110,7 +112,7 @@ class ImportPrinter : public CliListener {
         dryRun_(dryRun),
         dataDir_(host::ResolvePath(gameDir + QStringLiteral("data"))) {}
 
-  void Begin(const QString& file) { file_ = file; }
+  void Begin(const QString& file) { file_ = host::EscapeControls(file); }
 
   void CarAdded(const CarRecord& car) override {
     out_ << file_ << (dryRun_ ? ": would add " : ": added ") << Quoted(car.CarName) << '\n';
@@ -126,13 +128,15 @@ class ImportPrinter : public CliListener {
     const QString found = dataListing_->Find(name);
     if (!found.isEmpty()) {
       out_ << "  its car file exists already and would be left as it is: "
-           << dataDir_ + QLatin1Char('/') + found << '\n';
+           << host::EscapeControls(dataDir_ + QLatin1Char('/') + found) << '\n';
     } else {
-      out_ << "  would write its car file " << dataDir_ + QLatin1Char('/') + name << '\n';
+      out_ << "  would write its car file "
+           << host::EscapeControls(dataDir_ + QLatin1Char('/') + name) << '\n';
     }
   }
   void CarFileExists(const CarRecord&, const QString& path) override {
-    out_ << "  its car file exists already and was left as it is: " << path << '\n';
+    out_ << "  its car file exists already and was left as it is: "
+         << host::EscapeControls(path) << '\n';
   }
   void CarFileNameRefused(const CarRecord& car) override {
     err_ << "velk-cli: warning: " << file_ << ": the car name " << Quoted(car.CarName)
@@ -141,7 +145,8 @@ class ImportPrinter : public CliListener {
   }
   void CarFileFailed(const CarRecord& car, const host::FileError& error) override {
     err_ << "velk-cli: warning: " << file_ << ": the car " << Quoted(car.CarName)
-         << " was added, but its car file could not be written: " << error.message() << '\n';
+         << " was added, but its car file could not be written: "
+         << host::EscapeControlsInMessage(error.message()) << '\n';
   }
 
  private:
@@ -200,12 +205,15 @@ class CommandRun {
   // on standard output.
   int Fail(const QString& message) {
     out_.flush();
-    err_ << "velk-cli: " << message << Qt::endl;
+    err_ << "velk-cli: " << host::EscapeControlsInMessage(message)
+         << Qt::endl;
     return kFailed;
   }
   void Warn(const QString& message) {
     out_.flush();
-    err_ << "velk-cli: warning: " << message << Qt::endl;
+    err_ << "velk-cli: warning: "
+         << host::EscapeControlsInMessage(message)
+         << Qt::endl;
   }
 
   bool changes() const {
@@ -402,9 +410,9 @@ class CommandRun {
       for (int i = 0; i < store.count(); ++i) {
         const CarView car = store.slot(i);
         if (!shown(car)) continue;
-        out_ << i << ": " << host::FromGameText(car.CarName) << '\n';
+        out_ << i << ": " << Shown(car.CarName) << '\n';
         for (int f = 0; f < CarRecord::kFieldCount; ++f) {
-          out_ << "    " << kCarFieldNames[f] << ": " << host::FromGameText(car.field(f)) << '\n';
+          out_ << "    " << kCarFieldNames[f] << ": " << Shown(car.field(f)) << '\n';
         }
       }
     }
@@ -455,7 +463,7 @@ class CommandRun {
         std::string key = CarKey(name);
         if (!request_.allowDuplicates && keys.ContainsKey(key)) {
           const bool installed = !FindCarsByName(game_.Store(Side::Installed), name).empty();
-          out_ << path << ": skipped " << Quoted(name) << ": a car of that name is in "
+          out_ << host::EscapeControls(path) << ": skipped " << Quoted(name) << ": a car of that name is in "
                << ListName(installed ? Side::Installed : Side::Available) << " already\n";
           QJsonObject skip = CarEntry(name, installed ? Side::Installed : Side::Available, "in");
           skip.insert(QStringLiteral("file"), path);
@@ -464,7 +472,8 @@ class CommandRun {
           continue;
         }
         keys.AddKey(std::move(key));
-        out_ << path << (dry ? ": would add " : ": added ") << Quoted(name) << '\n';
+        out_ << host::EscapeControls(path) << (dry ? ": would add " : ": added ") << Quoted(name)
+             << '\n';
         added.append(QJsonObject{{QStringLiteral("file"), path},
                                  {QStringLiteral("car"), host::FromGameText(name)}});
         continue;
@@ -487,7 +496,8 @@ class CommandRun {
       for (int i = before; i < available.count(); ++i) {
         keys.AddKey(CarKey(available.slot(i).CarName));
       }
-      out_ << path << ": " << report.added << (report.added == 1 ? " car" : " cars")
+      out_ << host::EscapeControls(path) << ": " << report.added
+           << (report.added == 1 ? " car" : " cars")
            << (dry ? " would be added, " : " added, ") << report.duplicates
            << " in a list already\n";
       dataFiles.append(QJsonObject{{QStringLiteral("file"), path},
@@ -512,6 +522,12 @@ class CommandRun {
       if (report.cutShort) {
         Warn(QStringLiteral("%1: the file ends within a car's lines: that car was left out")
                  .arg(path));
+      }
+      if (report.carFilesSyncError) {
+        Warn(QStringLiteral("%1: the new car files were written, but the data directory could "
+                            "not be flushed to disk (%2): if the computer stops before the "
+                            "system writes it, they may be lost")
+                 .arg(path, report.carFilesSyncError->message()));
       }
     }
     result_.insert(QStringLiteral("added"), added);
@@ -582,6 +598,7 @@ class CommandRun {
     if (!Open()) return kFailed;
     std::vector<int> order;
     if (!Resolve(from, order)) return kFailed;
+    QStringList done;
     QJsonArray moved;
     for (size_t k = 0; k < order.size(); ++k) {
       const int index = Now(order, k);
@@ -593,14 +610,14 @@ class CommandRun {
                         .arg(Game::kListCapacity)
                         .arg(Quoted(name)));
       }
-      out_ << (request_.dryRun ? "would move " : "moved ") << Quoted(name) << " to "
-           << ListName(to) << '\n';
+      done << QStringLiteral("%1 to %2").arg(Quoted(name), ListName(to));
       QJsonObject car = CarEntry(name, from, "from");
       car.insert(QStringLiteral("to"), ListKey(to));
       moved.append(car);
     }
     result_.insert(QStringLiteral("moved"), moved);
-    return Write(ListSet{true, true});
+    return Write(ListSet{true, true}, done, request_.dryRun ? "would move " : "moved ",
+                 "the move of ");
   }
 
   int Delete() {
@@ -608,23 +625,30 @@ class CommandRun {
     if (!Open()) return kFailed;
     std::vector<int> order;
     if (!Resolve(side, order)) return kFailed;
+    QStringList done;
     QJsonArray deleted;
     for (size_t k = 0; k < order.size(); ++k) {
       const int index = Now(order, k);
       const std::string name(game_.Car(side, index).CarName);
       game_.RemoveCar(side, index);
-      out_ << (request_.dryRun ? "would delete " : "deleted ") << Quoted(name) << " from "
-           << ListName(side) << '\n';
+      done << QStringLiteral("%1 from %2").arg(Quoted(name), ListName(side));
       deleted.append(CarEntry(name, side, "from"));
     }
     result_.insert(QStringLiteral("deleted"), deleted);
-    return Write(ListSet{side == Side::Installed, side == Side::Available});
+    return Write(ListSet{side == Side::Installed, side == Side::Available}, done,
+                 request_.dryRun ? "would delete " : "deleted ", "the deletion of ");
   }
 
-  // Writes the lists in `which` with one call of the session (the lists'
-  // content given in `restored` for a restore); a dry run says what it
-  // would write.
-  int Write(ListSet which, const std::optional<RestoredList>* restored = nullptr) {
+  // Writes the lists in `which` with one call of the session (with the
+  // lists' content given in `restored` for a restore); a dry run says what
+  // it would write. The changes (each with `verb` before it) are told once
+  // they are in the files. When the write stopped while its files were being
+  // put in place, the next start of velk or the next velk-cli command that
+  // changes the lists completes it: that is said in those words (`what` names
+  // the change), and nothing is told as done.
+  int Write(ListSet which, const QStringList& changes = {}, const char* verb = "",
+            const char* what = "the change of ",
+            const std::optional<RestoredList>* restored = nullptr) {
     const bool dry = request_.dryRun;
     // A restore checks what it puts back itself (Restore).
     if (which.installed && !restored && !GameReadsNewList()) return kFailed;
@@ -633,9 +657,26 @@ class CommandRun {
     if (!dry) {
       const ExportReport report =
           restored ? game_.RestoreLists(restored[0], restored[1]) : game_.WriteLists(which);
-      if (report.failure) return Fail(report.failure->error.message());
+      if (report.failure && !report.failure->notReplaced.isEmpty()) {
+        QString change = changes.isEmpty() ? QStringLiteral("the change")
+                                           : QLatin1String(what) + changes.join(QStringLiteral(", "));
+        out_.flush();
+        err_ << "velk-cli: could not " << report.failure->step << ": "
+             << host::EscapeControlsInMessage(report.failure->error.message()) << '\n'
+             << "velk-cli: " << change
+             << " is not complete: it will be completed by the next run of velk or of a "
+                "velk-cli command that changes the lists"
+             << Qt::endl;
+        return kPending;
+      }
+      if (report.failure) {
+        return Fail(report.failure->error.message() +
+                    QStringLiteral("; the lists were not changed"));
+      }
       availableDeleted = report.availableDeleted;
+      changed_ = true;
     }
+    for (const QString& change : changes) out_ << verb << change << '\n';
     const char* wrote = dry ? "would write" : "wrote";
     if (which.installed) out_ << wrote << " data/opponent.txt (backup data/opponent.old)\n";
     if (availableDeleted) {
@@ -710,7 +751,9 @@ class CommandRun {
   int Check() {
     if (!Open()) return kFailed;
     const CheckReport report = CheckGame(game_.GameDir());
-    for (const Finding& finding : report.findings) out_ << finding.text() << '\n';
+    for (const Finding& finding : report.findings) {
+      out_ << host::EscapeControlsInMessage(finding.text()) << '\n';
+    }
     const int errors = report.errors();
     const int warnings = report.warnings();
     out_ << errors << (errors == 1 ? " error, " : " errors, ") << warnings
@@ -826,6 +869,7 @@ class CommandRun {
 
     // Each list's kept version, and whether the list holds it already.
     std::optional<RestoredList> restored[2];
+    QStringList putBack;
     QString checked[2];
     std::string installedBytes;  // what the game's list is to hold
     QJsonArray lists;
@@ -874,11 +918,13 @@ class CommandRun {
         out_ << ListFile(side) << " holds the version of group " << group->id
              << " already: left as it is\n";
       } else {
-        out_ << (request_.dryRun ? "would put back " : "putting back ") << ListFile(side)
-             << " as of group " << group->id << ": "
-             << (content.absent ? QStringLiteral("no file")
-                                : QStringLiteral("%1 cars").arg(v->cars))
-             << ", " << Changes(d) << " from now\n";
+        // Told once it is in the files (Write).
+        putBack << QStringLiteral("%1 as of group %2: %3, %4 from now")
+                       .arg(ListFile(side))
+                       .arg(group->id)
+                       .arg(content.absent ? QStringLiteral("no file")
+                                           : QStringLiteral("%1 cars").arg(v->cars))
+                       .arg(Changes(d));
         restored[i] = content;
       }
       QJsonObject o{
@@ -921,7 +967,8 @@ class CommandRun {
            << " already: nothing to write\n";
       return Wrote(which, false);
     }
-    return Write(which, restored);
+    return Write(which, putBack, request_.dryRun ? "would put back " : "put back ",
+                 "the restore of ", restored);
   }
 
   const Request& request_;
@@ -937,14 +984,20 @@ class CommandRun {
   Game game_;
   // Whether available.txt was there when the lists were read.
   bool hadAvailable_ = false;
+
+ public:
+  // A list file was written (or deleted) in full.
+  bool changed_ = false;
 };
 
 }  // namespace
 
-int RunRequest(const Request& request, QTextStream& out, QTextStream& err) {
+int RunRequest(const Request& request, QTextStream& out, QTextStream& err, bool* changed) {
   // The session is large (two stores of 4097 cars): it lives on the heap.
   auto run = std::make_unique<CommandRun>(request, out, err);
-  return run->Execute();
+  const int status = run->Execute();
+  if (changed) *changed = run->changed_;
+  return status;
 }
 
 }  // namespace velk::cli

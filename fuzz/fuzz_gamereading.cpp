@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const GameListCheck check = CheckListForGame(bytes);
   VELK_FUZZ_CHECK(SameOpponents(check.game, tests::ReferenceReadGameList(bytes)));
   CheckFindings(check, bytes);
+  // Start-up's one-pass look says "no error" exactly when the check does.
+  VELK_FUZZ_CHECK(GameReadsAsVelk(bytes) == (check.errors() == 0));
   (void)ReadRaces(bytes);
 
   // What VELK reads of the bytes, written again: the game reads it as VELK

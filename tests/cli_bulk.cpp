@@ -17,7 +17,7 @@ TEST(CliBulkImport, AThousandCarFilesInOneCallWriteTheListOnce) {
   std::vector<std::string> expected{kFieldsC};
   for (int i = 0; i < 1000; ++i) {
     const std::string fields = "Driver " + std::to_string(i) + "\r\nD\r\nPack Car " +
-                               std::to_string(i) + "\r\n1\r\n2\r\n3\r\np.txt\r\n8\r\n9\r\n10\r\n11\r\n";
+                               std::to_string(i) + "\r\n1\r\n2\r\nall\r\np.txt\r\n8\r\n9\r\n10\r\n11\r\n";
     const QString name = QStringLiteral("pack/car%1.C2C").arg(i, 4, 10, QLatin1Char('0'));
     game.dir.write(name, "// OPPONENT \r\n" + fields);
     arguments << game.dir.path(name);
@@ -43,7 +43,7 @@ TEST(CliBulkImport, TwoRunsAtOnceKeepBothChanges) {
   for (int i = 0; i < 1000; ++i) {
     const QString name = QStringLiteral("pack/car%1.C2C").arg(i, 4, 10, QLatin1Char('0'));
     game.dir.write(name, "// OPPONENT \r\nD\r\nD\r\nPack Car " + std::to_string(i) +
-                             "\r\n1\r\n2\r\n3\r\np\r\n8\r\n9\r\n10\r\n11\r\n");
+                             "\r\n1\r\n2\r\nall\r\np\r\n8\r\n9\r\n10\r\n11\r\n");
     importing << game.dir.path(name);
   }
   QProcess import;

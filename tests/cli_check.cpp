@@ -64,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   1,
                   {"@data/opponent.txt:17: error: the car that begins here is cut short: the file "
-                   "ends after 3 of its 11 field lines"}},
+                   "ends after 3 of its 11 field lines",
+                   // It stands after the list's END, where the game stops reading.
+                   "@data/opponent.txt:18: error: car \"Bee\": VELK takes a car from here, but "
+                   "the game stops reading at the line \"END\" (line 16)"}},
         CheckCase{"TooManyRecords",
                   [](TempDir& d) {
                     std::string list;
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     d.write("data/opponent.txt", WrittenList({Fields("Ay"), Fields(" AY\t")}));
                   },
                   0,
-                  {"@data/opponent.txt:19: warning: the car \" AY\t\" is in this list twice: also at "
+                  {"@data/opponent.txt:19: warning: the car \" AY\\t\" is in this list twice: also at "
                    "line 5"}},
         CheckCase{"InBothLists",
                   [](TempDir& d) { d.write("data/available.txt", WrittenList({Fields("bee")})); }, 0,

@@ -301,7 +301,7 @@ TEST_P(CliFailure, ExitsWithItsStatusAndChangesNothing) {
   // Two cars of one key in "Cars Installed".
   const std::string installed = GameStyleList(
       {kFieldsA, kFieldsB,
-       "Ann\r\nAn\r\n\tALPHA arrow \r\n1\r\n2\r\n3\r\na2.txt\r\n8\r\n9\r\n10\r\n11\r\n"});
+       "Ann\r\nAn\r\n\tALPHA arrow \r\n1\r\n2\r\nall\r\na2.txt\r\n8\r\n9\r\n10\r\n11\r\n"});
   CliGame game(installed, &kAvailableC);
   game.dir.write(QStringLiteral("mods/Delta.C2C"), kCarFileD);
   game.dir.write(QStringLiteral("mods/Short.C2C"), "// OPPONENT \r\nonly\r\n");
@@ -351,7 +351,10 @@ TEST(CliWriteFailure, NamesTheFileAndTheReasonAndLeavesTheListsAsTheyWere) {
   QDir().mkpath(game.dir.path(QStringLiteral("data/available.old")));
 
   const CliRun run = game.Run(Args({"import"}) << game.dir.path(QStringLiteral("mods/opponent.txt")));
-  EXPECT_EQ(run.status, 1);
+  // The files were prepared and the write had begun to put them in place:
+  // the next run goes on with it, and the status says so.
+  EXPECT_EQ(run.status, 3);
+  EXPECT_THAT(run.err, HasSubstr("will be completed by the next run"));
   EXPECT_THAT(run.err, HasSubstr(game.dir.path(QStringLiteral("data/available.old")).toStdString()));
   EXPECT_THAT(run.err, HasSubstr("directory"));
   EXPECT_EQ(game.file("data/available.txt"), kAvailableC);
@@ -396,14 +399,14 @@ TEST(CliTemporaries, AChangingCommandRemovesStaleOnesOfOursAndNothingElse) {
 TEST(CliAll, TakesEveryCarANameMatchesOnce) {
   const std::string installed = GameStyleList(
       {kFieldsA, kFieldsB,
-       "Ann\r\nAn\r\n\tALPHA arrow \r\n1\r\n2\r\n3\r\na2.txt\r\n8\r\n9\r\n10\r\n11\r\n"});
+       "Ann\r\nAn\r\n\tALPHA arrow \r\n1\r\n2\r\nall\r\na2.txt\r\n8\r\n9\r\n10\r\n11\r\n"});
   CliGame game(installed, &kAvailableC);
   const CliRun run = game.Run(Args({"move", "--all", "--to", "available", "alpha arrow", "ALPHA ARROW"}));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(game.file("data/opponent.txt"), WrittenList({kFieldsB}));
   EXPECT_EQ(game.file("data/available.txt"),
             WrittenList({kFieldsC, kFieldsA,
-                         "Ann\r\nAn\r\n\tALPHA arrow \r\n1\r\n2\r\n3\r\na2.txt\r\n8\r\n9\r\n10\r\n11\r\n"}));
+                         "Ann\r\nAn\r\n\tALPHA arrow \r\n1\r\n2\r\nall\r\na2.txt\r\n8\r\n9\r\n10\r\n11\r\n"}));
 }
 
 TEST(CliNames, AnAccentSentApartFromItsLetterStillNamesTheCar) {

@@ -89,7 +89,7 @@ ReferenceOpponent AsTheGameHolds(const CarRecord& car) {
 }
 
 // The game starts on the list and holds VELK's cars in VELK's order.
-bool GameReadsAsVelk(const ReferenceGameList& game, const std::vector<CarRecord>& velk) {
+bool GameHoldsVelksCars(const ReferenceGameList& game, const std::vector<CarRecord>& velk) {
   if (!game.starts || game.opponents.size() != velk.size()) return false;
   for (size_t i = 0; i < velk.size(); ++i) {
     if (!(game.opponents[i] == AsTheGameHolds(velk[i]))) return false;
@@ -169,6 +169,9 @@ const ReadingCase kCases[] = {
      "2\r\n// OPPONENT 0\r\n" + Lines(Car("A")) + "junk\r\n// OPPONENT 1\r\n" + Lines(Car("B")) +
          "END\r\n",
      false, false, {{K::LineReadAsField, 14}, {K::EndMissing, 26}}},
+    {"a car after END", "1" + Written({Car("A")}).substr(1) + "// OPPONENT  1\r\n" +
+         Lines(Car("B")),
+     true, false, {{K::CarAfterEnd, 18}}},
     {"no count line", Written({Car("A")}).substr(3), false, false, {{K::BadCount, 2}}},
     {"nothing at all", "", false, false, {{K::BadCount, 0}}},
     {"a line over 255 bytes", Written({With(Car("A"), 10, std::string(300, 'x')), Car("B")}), false,
@@ -207,7 +210,7 @@ TEST_P(BothReaders, DifferWhereTheFindingsSay) {
   EXPECT_TRUE(ModelOpponents(model) == reference.opponents);
 
   // Where the game and VELK differ.
-  const bool asVelk = GameReadsAsVelk(reference, VelkCars(c.bytes));
+  const bool asVelk = GameHoldsVelksCars(reference, VelkCars(c.bytes));
   EXPECT_EQ(asVelk, c.asVelk);
   std::vector<std::pair<K, uint64_t>> found;
   for (const GameFinding& f : check.findings) {
@@ -215,6 +218,17 @@ TEST_P(BothReaders, DifferWhereTheFindingsSay) {
     EXPECT_FALSE(f.what.isEmpty());
   }
   EXPECT_EQ(found, c.findings);
+  // The errors alone, as start-up looks first, are the same errors.
+  std::vector<std::pair<K, uint64_t>> errors, errorsAlone;
+  for (const GameFinding& f : check.findings) {
+    if (f.isError()) errors.emplace_back(f.kind, f.line);
+  }
+  for (const GameFinding& f : CheckListForGame(c.bytes, GameCheckScope::Errors).findings) {
+    errorsAlone.emplace_back(f.kind, f.line);
+  }
+  EXPECT_EQ(errorsAlone, errors);
+  // The one-pass look of start-up agrees.
+  EXPECT_EQ(GameReadsAsVelk(c.bytes), errors.empty());
   // Every difference is an error; no error, no difference (a number the
   // game cannot read is an error on a line both readers take alike).
   if (!asVelk) {
@@ -258,7 +272,8 @@ TEST(GameReadingTest, FindingsNameTheCarAsVelkShowsIt) {
 
 TEST(GameReadingTest, ErrorsAreWhatStopsOrMisreadsAndTheRestWarnings) {
   for (const K kind : {K::BadCount, K::TooFewOpponents, K::FileEndsEarly, K::EndMissing,
-                       K::SkippedFieldLine, K::LineReadAsField, K::LongLine, K::NumberNotParsing}) {
+                       K::SkippedFieldLine, K::LineReadAsField, K::CarAfterEnd, K::LongLine,
+                       K::NumberNotParsing}) {
     EXPECT_EQ(LevelOf(kind), GameFindingLevel::Error) << int(kind);
   }
   for (const K kind : {K::TextOverRoom, K::UnknownAvailability, K::RacePlaceChanged,
