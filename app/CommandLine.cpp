@@ -81,10 +81,28 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     return result;
   }
   if (positional.size() == 1) {
-    result.gamePathGiven = true;
     // Taken as the dialog takes a pick: an existing file, by its full path.
-    const QFileInfo picked(positional[0]);
-    if (!positional[0].isEmpty() && picked.isFile()) result.gamePath = picked.absoluteFilePath();
+    // Anything else is an error that names what was given.
+    const QString given = positional[0];
+    const QFileInfo picked(given);
+    QString wrong;
+    if (given.isEmpty()) {
+      wrong = QStringLiteral("the GAME_EXE given (\"\") is an empty path");
+    } else if (picked.isFile()) {
+      result.gamePathGiven = true;
+      result.gamePath = picked.absoluteFilePath();
+      return result;
+    } else if (picked.isDir()) {
+      wrong = QStringLiteral("%1 is a directory, not the game's program file carma2.exe")
+                  .arg(given);
+    } else if (picked.exists()) {
+      wrong = QStringLiteral("%1 is not a regular file").arg(given);
+    } else {
+      wrong = QStringLiteral("%1: no such file").arg(given);
+    }
+    result.action = CommandLine::Action::Fail;
+    result.exitCode = 2;
+    result.text = program + QStringLiteral(": ") + wrong + QLatin1Char('\n');
   }
   return result;
 }

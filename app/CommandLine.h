@@ -19,8 +19,9 @@ struct CommandLine {
   int exitCode = 0;
   QString text;
   // The answer to start-up's first dialog when gamePathGiven: the absolute
-  // path of the existing file named, or empty text when the argument named
-  // no existing file (start-up then answers as to a cancelled dialog).
+  // path of the existing file named. An argument that names no file (an
+  // empty one, a directory, nothing at all) gives Fail with a message that
+  // names it, and exit code 2.
   QString gamePath;
   bool gamePathGiven = false;
 };

@@ -29,6 +29,25 @@ static void InitVelkResources() { Q_INIT_RESOURCE(velk); }
 
 namespace velk::app {
 
+namespace {
+
+// Sets a label whose name for assistive technology says what it shows (a
+// count, the status): the name carries the text too, "Status: Cars loaded
+// and parsed", so that a screen reader tells it, and a change of it is
+// announced.
+void SetNamedLabel(QLabel* label, const QString& text) {
+  static const char kWhat[] = "velkAccessibleWhat";
+  QString what = label->property(kWhat).toString();
+  if (what.isEmpty()) {
+    what = label->accessibleName();
+    label->setProperty(kWhat, what);
+  }
+  label->setText(text);
+  label->setAccessibleName(text.isEmpty() ? what : what + QStringLiteral(": ") + text);
+}
+
+}  // namespace
+
 // What the session tells the window while it works: the status line, the
 // list models' changes bracketed by the session's before/after calls, and
 // the import's per-car messages (MainViewImport.cpp).
@@ -129,6 +148,12 @@ MainView::MainView(QWidget* parent) : QWidget(parent), listener_(new Listener(*t
   }
 
   setAcceptDrops(true);
+
+  // The counts and the status line tell assistive technology what they show
+  // from the start.
+  SetNamedLabel(ui_.CarsInstNo, ui_.CarsInstNo->text());
+  SetNamedLabel(ui_.CarsAvailNo, ui_.CarsAvailNo->text());
+  SetNamedLabel(ui_.StatusBar, ui_.StatusBar->text());
 
   // The focus starts in the installed list.
   installed_.view->setFocus(Qt::OtherFocusReason);
@@ -421,11 +446,11 @@ void MainView::CarsAvailable_Click() {
 
 // ---- labels, boxes and messages ------------------------------------------------
 
-void MainView::SetStatus(const QString& text) { ui_.StatusBar->setText(text); }
+void MainView::SetStatus(const QString& text) { SetNamedLabel(ui_.StatusBar, text); }
 
 void MainView::RefreshCounts() {
-  ui_.CarsInstNo->setText(QString::number(game_.Count(Side::Installed)));
-  ui_.CarsAvailNo->setText(QString::number(game_.Count(Side::Available)));
+  SetNamedLabel(ui_.CarsInstNo, QString::number(game_.Count(Side::Installed)));
+  SetNamedLabel(ui_.CarsAvailNo, QString::number(game_.Count(Side::Available)));
 }
 
 void MainView::ShowDetails(CarView car) {

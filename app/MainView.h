@@ -174,6 +174,9 @@ class MainView : public QWidget {
   // waits (MainViewImport.cpp).
   void ShowCarFileExists();
   void ShowCarFileNameRefused(const CarRecord& car);
+  // An OK box about the data file being imported; for a dropped file the
+  // text is headed by the file's path, since several may be dropped at once.
+  void ImportMessage(const QString& text);
   // The data-file import of the file at path, from the scan to the status
   // line.
   void ImportDataFileAt(const QString& path);
@@ -195,6 +198,8 @@ class MainView : public QWidget {
   ListBox installed_;
   ListBox available_;
   std::optional<QString> presetProgramFile_;
+  // The dropped data file being imported, empty at other times.
+  QString droppedFile_;
   QPointer<AboutForm> about_;
 };
 

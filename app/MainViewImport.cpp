@@ -31,20 +31,24 @@ QString SignedCount(int n) {
 
 }  // namespace
 
+void MainView::ImportMessage(const QString& text) {
+  host::MessageOk(this, droppedFile_.isEmpty() ? text : droppedFile_ + QStringLiteral(": ") + text);
+}
+
 void MainView::ShowCarFileExists() {
-  host::MessageOk(this, QStringLiteral("This car already has a C2C file!! Why not use that "
-                                         "file in future....?"));
+  ImportMessage(QStringLiteral("This car already has a C2C file!! Why not use that "
+                               "file in future....?"));
 }
 
 void MainView::ShowCarFileNameRefused(const CarRecord& car) {
-  host::MessageOk(this, QStringLiteral("The car \"%1\" was added, but no C2C file was "
-                                         "written for it: its name cannot be a file name.")
-                              .arg(NameOf(car)));
+  ImportMessage(QStringLiteral("The car \"%1\" was added, but no C2C file was "
+                               "written for it: its name cannot be a file name.")
+                    .arg(NameOf(car)));
 }
 
 void MainView::ShowImportReport(const ImportReport& report) {
   if (report.didNotFit > 0) {
-    host::MessageOk(this, QStringLiteral("%1 new %2 not fit: \"Cars Available\" is full "
+    ImportMessage(QStringLiteral("%1 new %2 not fit: \"Cars Available\" is full "
                                          "with %3 cars.")
                               .arg(report.didNotFit)
                               .arg(report.didNotFit == 1 ? QStringLiteral("car did")
@@ -55,8 +59,8 @@ void MainView::ShowImportReport(const ImportReport& report) {
   if (report.carFilesFailed > 0) {
     const QString name = host::FromGameText(report.firstFailedCar);
     const QString error = report.firstCarFileError->message();
-    host::MessageOk(
-        this, report.carFilesFailed == 1
+    ImportMessage(
+        report.carFilesFailed == 1
                   ? QStringLiteral("The car \"%1\" was added, but its C2C file could not be "
                                    "written.\n\n%2")
                         .arg(name, error)
@@ -74,7 +78,7 @@ void MainView::ShowImportReport(const ImportReport& report) {
                  .arg(kMaxFieldBytes);
     }
     if (report.cutShort) why << QStringLiteral("1 cut short by the end of the file");
-    host::MessageOk(this, QStringLiteral("%1 %2 of the file %3 left out: %4.")
+    ImportMessage(QStringLiteral("%1 %2 of the file %3 left out: %4.")
                               .arg(leftOut)
                               .arg(leftOut == 1 ? QStringLiteral("block") : QStringLiteral("blocks"))
                               .arg(leftOut == 1 ? QStringLiteral("was") : QStringLiteral("were"))
@@ -98,15 +102,28 @@ void MainView::ImportDataFileAt(const QString& path) {
       ReportFileError(*report.error);
       return;
     case ImportOutcome::NotValid:
-      host::MessageOk(this, QStringLiteral("Not a valid file!"));
+      ImportMessage(QStringLiteral("Not a valid file!"));
       return;
     case ImportOutcome::Scanned:
       break;
   }
 
   ShowImportReport(report);
-  // A read failure ended the scan early; what it found stays.
-  if (report.error) ReportFileError(*report.error);
+  if (report.changedWhileRead) {
+    host::MessageOk(this, QStringLiteral("%1 changed while it was read: the cars taken from it "
+                                         "before the change stay in \"Cars Available\". "
+                                         "Import it again to take the rest.")
+                              .arg(report.error->path));
+  } else if (report.error) {
+    // A read failure ended the scan early; what it found stays.
+    ReportFileError(*report.error);
+  }
+  if (report.carFilesSyncError) {
+    ImportMessage(QStringLiteral("The new C2C files were written, but the data directory could "
+                                 "not be flushed to disk: if the computer stops before the "
+                                 "system writes it, they may be lost.\n\n%1")
+                      .arg(report.carFilesSyncError->message()));
+  }
 
   if (report.added == 0) {
     // Only duplicates that were found are claimed.
@@ -186,10 +203,15 @@ void MainView::ImportCarFiles(const QStringList& paths) {
   }
   RefreshCounts();
   if (refused.isEmpty()) return;
+  const QString why = refused.join(QLatin1Char('\n'));
+  if (paths.size() == 1) {
+    host::MessageOk(this, QStringLiteral("The car file could not be imported:\n\n%1").arg(why));
+    return;
+  }
   host::MessageOk(this, QStringLiteral("%1 of the %2 car files could not be imported:\n\n%3")
                             .arg(refused.size())
                             .arg(paths.size())
-                            .arg(refused.join(QLatin1Char('\n'))));
+                            .arg(why));
 }
 
 void MainView::dragEnterEvent(QDragEnterEvent* event) {
@@ -212,7 +234,11 @@ void MainView::dropEvent(QDropEvent* event) {
   // Car files as the dialog's several files, then each data file as the
   // data-file import scans it.
   if (!carFiles.isEmpty()) ImportCarFiles(carFiles);
-  for (const QString& path : dataFiles) ImportDataFileAt(path);
+  for (const QString& path : dataFiles) {
+    droppedFile_ = path;
+    ImportDataFileAt(path);
+    droppedFile_.clear();
+  }
 }
 
 }  // namespace velk::app

@@ -1,10 +1,12 @@
 /* plain-car-files: the floor for the import's car files. A plain C loop
  * (libc calls only; C, built as C++) that writes a set of car files the way
- * the import writes each one: to a temporary file beside its name (created
- * exclusively), written in one write, flushed with fsync and closed, then
- * given its name with link(2), which never replaces a file, and the
- * temporary name unlinked; the directory is flushed once after the last
- * file. velk-import is timed beside it.
+ * the import writes them, in batches of at most 256 open files: for each
+ * file of a batch a temporary file beside its name (created exclusively),
+ * one write, and the start of its writeback (sync_file_range); then each
+ * file of the batch flushed with fsync and closed; then each given its name
+ * with link(2), which never replaces a file, and its temporary name
+ * unlinked. The directory is flushed once after the last batch. velk-import
+ * is timed beside it.
  *
  *   plain-car-files --pack SOURCE_DIR PACK   packs the .C2C files of
  *                                            SOURCE_DIR (names and bytes)
@@ -15,7 +17,8 @@
  *                                            the directory
  *
  * The pack is one file so that the timed run reads its input with one
- * read, not with thousands of small ones. */
+ * read, not with thousands of small ones. Any failure ends it with status
+ * 1 and a message; run.sh checks the status. */
 #include "fresh_dir.h"
 
 #include <dirent.h>
@@ -26,6 +29,8 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+enum { kBatch = 256 };
 
 static int Fail(const char* what, const char* path) {
   fprintf(stderr, "plain-car-files: %s %s: %s\n", what, path, strerror(errno));
@@ -110,30 +115,42 @@ static int WriteFiles(const char* packPath, const char* parent, int keep) {
   if (mkdir(data, 0777) != 0) return Fail("cannot make", data);
 
   const long pid = (long)getpid();
-  char target[8192], temp[8192];
+  static char targets[kBatch][4096 + 256];
+  static char temps[kBatch][4096 + 64];
+  int fds[kBatch];
   int count = 0;
   char* p = pack;
   char* const end = pack + packSize;
   while (p < end) {
-    char* name = p;
-    char* nl = (char*)memchr(p, '\n', (size_t)(end - p));
-    if (!nl) break;
-    *nl = '\0';
-    char* after = NULL;
-    const size_t size = strtoul(nl + 1, &after, 10);
-    const char* bytes = after + 1;
-    p = (char*)bytes + size;
-
-    snprintf(target, sizeof target, "%s/%s", data, name);
-    snprintf(temp, sizeof temp, "%s/.velk-%ld-%x.tmp", data, pid, (unsigned)count);
-    const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return Fail("cannot create", temp);
-    if (WriteAll(fd, bytes, size) != 0) return Fail("cannot write", temp);
-    if (fsync(fd) != 0) return Fail("cannot flush", temp);
-    if (close(fd) != 0) return Fail("cannot close", temp);
-    if (link(temp, target) != 0) return Fail("cannot link", target);
-    if (unlink(temp) != 0) return Fail("cannot remove", temp);
-    ++count;
+    /* Write up to kBatch files, each to its temporary file. */
+    int n = 0;
+    while (n < kBatch && p < end) {
+      char* name = p;
+      char* nl = (char*)memchr(p, '\n', (size_t)(end - p));
+      if (!nl) return Fail("cannot parse", packPath);
+      *nl = '\0';
+      char* after = NULL;
+      const size_t size = strtoul(nl + 1, &after, 10);
+      const char* bytes = after + 1;
+      p = (char*)bytes + size;
+      snprintf(targets[n], sizeof targets[n], "%s/%s", data, name);
+      snprintf(temps[n], sizeof temps[n], "%s/.velk-%ld-%x.tmp", data, pid, (unsigned)(count + n));
+      fds[n] = open(temps[n], O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fds[n] < 0) return Fail("cannot create", temps[n]);
+      if (WriteAll(fds[n], bytes, size) != 0) return Fail("cannot write", temps[n]);
+      (void)sync_file_range(fds[n], 0, 0, SYNC_FILE_RANGE_WRITE);
+      ++n;
+    }
+    /* Flush them all, then give each its name. */
+    for (int i = 0; i < n; ++i) {
+      if (fsync(fds[i]) != 0) return Fail("cannot flush", temps[i]);
+      if (close(fds[i]) != 0) return Fail("cannot close", temps[i]);
+    }
+    for (int i = 0; i < n; ++i) {
+      if (link(temps[i], targets[i]) != 0) return Fail("cannot link", targets[i]);
+      if (unlink(temps[i]) != 0) return Fail("cannot remove", temps[i]);
+    }
+    count += n;
   }
   const int dfd = open(data, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0 || fsync(dfd) != 0) return Fail("cannot flush", data);

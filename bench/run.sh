@@ -8,6 +8,8 @@
 #   RUNS=21 bash bench/run.sh    more runs per whole-process comparison
 #   IMPORT_RUNS=9 bash bench/run.sh   more runs of the import comparison
 #                                (default 5: each run writes 4000 files)
+#   ONLY=import bash bench/run.sh     the import comparison alone
+#   JOBS=6 bash bench/run.sh     build with 6 jobs (default: every CPU)
 #
 # The build goes to build-bench/ (VELK_BENCH_BUILD_DIR to change it), the
 # data to build-bench/bench/bench-data/. Extra arguments go to the Google
@@ -20,8 +22,10 @@ bash tools/install-deps.sh bench
 build_dir=${VELK_BENCH_BUILD_DIR:-build-bench}
 runs=${RUNS:-11}
 import_runs=${IMPORT_RUNS:-5}
+only=${ONLY:-}
+case "$only" in "" | import) ;; *) echo "bench: ONLY takes import, not $only" >&2; exit 2 ;; esac
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" \
+cmake --build "$build_dir" -j"${JOBS:-$(nproc)}" \
   --target velk-benchdata velk_bench velk-scan velk-startup velk-bare-window \
   velk-import plain-car-files
 
@@ -38,10 +42,12 @@ trap 'rm -rf "$work"' EXIT
 source tools/isolate-home.sh
 isolate_home "$work/scratch"
 
-echo
-echo "== Google Benchmark (median of 5 repetitions)"
-"$bin/velk_bench" --data="$data" --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true "$@" 2> >(grep -v XDG_RUNTIME_DIR >&2)
+if [ -z "$only" ]; then
+  echo
+  echo "== Google Benchmark (median of 5 repetitions)"
+  "$bin/velk_bench" --data="$data" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true "$@" 2> >(grep -v XDG_RUNTIME_DIR >&2)
+fi
 
 # ---- whole-process comparisons ---------------------------------------------
 
@@ -54,14 +60,20 @@ have_time=0
 # when it writes there.
 run_once() {
   local tag=$1 cmd=$2
-  local start end
+  local start end status=0
   start=$EPOCHREALTIME
   if [ $have_time = 1 ]; then
-    eval "/usr/bin/time -f %M -o \"\$work/$tag.rss\" $cmd" >"$work/$tag.out" 2>&1
+    eval "/usr/bin/time -f %M -o \"\$work/$tag.rss\" $cmd" >"$work/$tag.out" 2>&1 || status=$?
   else
-    eval "$cmd" >"$work/$tag.out" 2>&1
+    eval "$cmd" >"$work/$tag.out" 2>&1 || status=$?
   fi
   end=$EPOCHREALTIME
+  # A run that failed measured nothing: the comparison stops here.
+  if [ "$status" -ne 0 ]; then
+    echo "bench: exit status $status from: $cmd" >&2
+    sed 's/^/  /' "$work/$tag.out" >&2
+    exit 1
+  fi
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' >>"$work/$tag.wall"
   if [ $have_time = 1 ]; then cat "$work/$tag.rss" >>"$work/$tag.peak"; fi
 }
@@ -103,37 +115,41 @@ q() { printf '%q' "$1"; }
 b=$(q "$bin")
 d=$(q "$data")
 scan="$b/velk-scan $d/archive.twt"
-compare "The scan of the archive against stores holding its 4000 cars, beside grep" \
-  "$scan $d/lists/dup-installed.txt $d/lists/dup-available.txt" \
-  "grep -c -a -i '^// op' $d/archive.twt"
-# The archive written 8 times over: 1 GiB, read from the page cache. The
-# scan's aim: at most half grep's time and three times a plain read's.
-big="$data/archive-1g.twt"
-if [ ! -f "$big" ] || [ "$(stat -c %s "$big")" -ne $((8 * $(stat -c %s "$data/archive.twt"))) ]; then
-  for _ in 1 2 3 4 5 6 7 8; do cat "$data/archive.twt"; done >"$big"
+if [ -z "$only" ]; then
+  compare "The scan of the archive against stores holding its 4000 cars, beside grep" \
+    "$scan $d/lists/dup-installed.txt $d/lists/dup-available.txt" \
+    "grep -c -a -i '^// op' $d/archive.twt"
+  # The archive written 8 times over: 1 GiB, read from the page cache. The
+  # scan's aim: at most half grep's time and three times a plain read's.
+  big="$data/archive-1g.twt"
+  if [ ! -f "$big" ] || [ "$(stat -c %s "$big")" -ne $((8 * $(stat -c %s "$data/archive.twt"))) ]; then
+    for _ in 1 2 3 4 5 6 7 8; do cat "$data/archive.twt"; done >"$big"
+  fi
+  g=$(q "$big")
+  compare "The scan of the 1 GiB archive against stores holding its 4000 cars, beside grep" \
+    "$b/velk-scan $g $d/lists/dup-installed.txt $d/lists/dup-available.txt" \
+    "grep -c -a -i '^// op' $g"
+  compare "The scan of the 1 GiB archive, beside reading it with dd" \
+    "$b/velk-scan $g $d/lists/dup-installed.txt $d/lists/dup-available.txt" \
+    "dd if=$g of=/dev/null bs=1M"
+  compare "The scan against stores of 8194 cars, beside stores of the archive's 4000" \
+    "$scan $d/lists/full-installed.txt $d/lists/full-available.txt" \
+    "$scan $d/lists/dup-installed.txt $d/lists/dup-available.txt"
+  compare "Start-up with two lists of 4097 cars, beside two empty lists" \
+    "$b/velk-startup $d/game-full/carma2.exe" \
+    "$b/velk-startup $d/game-empty/carma2.exe"
+  # The floor for start-up: the window's controls alone, shown once, no data.
+  compare "Start-up with two empty lists, beside the bare window" \
+    "$b/velk-startup $d/game-empty/carma2.exe" \
+    "$b/velk-bare-window"
 fi
-g=$(q "$big")
-compare "The scan of the 1 GiB archive against stores holding its 4000 cars, beside grep" \
-  "$b/velk-scan $g $d/lists/dup-installed.txt $d/lists/dup-available.txt" \
-  "grep -c -a -i '^// op' $g"
-compare "The scan of the 1 GiB archive, beside reading it with dd" \
-  "$b/velk-scan $g $d/lists/dup-installed.txt $d/lists/dup-available.txt" \
-  "dd if=$g of=/dev/null bs=1M"
-compare "The scan against stores of 8194 cars, beside stores of the archive's 4000" \
-  "$scan $d/lists/full-installed.txt $d/lists/full-available.txt" \
-  "$scan $d/lists/dup-installed.txt $d/lists/dup-available.txt"
-compare "Start-up with two lists of 4097 cars, beside two empty lists" \
-  "$b/velk-startup $d/game-full/carma2.exe" \
-  "$b/velk-startup $d/game-empty/carma2.exe"
-# The floor for start-up: the window's controls alone, shown once, no data.
-compare "Start-up with two empty lists, beside the bare window" \
-  "$b/velk-startup $d/game-empty/carma2.exe" \
-  "$b/velk-bare-window"
 
 # The import of the archive's 4000 cars into a game with two empty lists,
 # their car files written, beside a plain C loop that writes the same files
-# the same way (temporary file, write, fsync, link, unlink; one flush of the
-# directory). Each run writes into a fresh directory of its own under
+# the same way, in the same batches of at most 256 open files (each a
+# temporary file, written, its writeback started; then the batch flushed
+# with fsync and closed; then each linked to its name and its temporary name
+# unlinked; one flush of the directory at the end). Each run writes into a fresh directory of its own under
 # import-work/, on the build's file system (not /tmp, which may be a tmpfs
 # where fsync costs nothing), and removes it. The plain loop's input is one
 # pack of the car files that one import made.

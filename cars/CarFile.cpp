@@ -14,6 +14,15 @@ QString CarFilePath(const QString& gameDir, CarView record) {
   return gameDir + QStringLiteral("data\\") + CarFileName(record);
 }
 
+std::string CarFileText(CarView record) {
+  std::string text = "// OPPONENT \r\n";
+  for (int f = 0; f < CarRecord::kFieldCount; ++f) {
+    text.append(record.field(f));
+    text.append("\r\n", 2);
+  }
+  return text;
+}
+
 namespace {
 
 host::FileStatus WriteLines(host::TextWriter& writer, CarView record) {
@@ -30,15 +39,6 @@ host::FileStatus WriteCarFile(const QString& path, CarView record) {
   return WriteLines(writer, record);
 }
 
-host::FileStatus WriteCarFile(host::DirectoryListing& listing, const QString& name,
-                              CarView record) {
-  host::TextWriter writer;
-  if (auto error = writer.OpenNew(listing, name)) return error;
-  if (auto error = WriteLines(writer, record)) return error;
-  listing.Add(name);
-  return std::nullopt;
-}
-
 CarFileRead ReadCarFile(const QString& path) {
   CarFileRead result;
   host::LineReader reader(64 * 1024);
@@ -46,6 +46,9 @@ CarFileRead ReadCarFile(const QString& path) {
     result.error = error;
     return result;
   }
+  // No line of a car file is longer than a field can be: a longer one is
+  // refused at once, however long the file.
+  reader.StopAtLongLine();
   std::string header;
   bool complete = !reader.AtEnd();
   bool whole = complete && reader.ReadLine(header);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 namespace velk {
 
@@ -18,14 +19,14 @@ QString CarFilePath(const QString& gameDir, CarView record);
 // The car file's name alone: TidyName(CarName) + ".C2C", decoded.
 QString CarFileName(CarView record);
 
+// The bytes of the car's file: the header and the eleven fields, each line
+// followed by CR LF.
+std::string CarFileText(CarView record);
+
 // Creates the file at path with the twelve lines of the car. A file already
 // there is never overwritten: it is left as it is and reported. A write that
 // fails leaves no file behind.
 [[nodiscard]] host::FileStatus WriteCarFile(const QString& path, CarView record);
-// The same in a directory read once (the import writing many car files): the
-// listing decides whether the name is taken and the new name is added to it.
-[[nodiscard]] host::FileStatus WriteCarFile(host::DirectoryListing& listing, const QString& name,
-                                            CarView record);
 
 struct CarFileRead {
   host::FileStatus error;   // could not be opened or read

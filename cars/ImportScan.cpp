@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velk {
 namespace {
@@ -58,9 +59,13 @@ class Scan {
   Scan(const QString& gameDir, const ImportStores& stores, ImportListener& listener,
        ImportReport& report)
       : gameDir_(gameDir), stores_(stores), listener_(listener), report_(report) {
-    // The data directory is read once for the run.
+    // The data directory is read once for the run; the car files are made
+    // in batches.
     if (stores_.writeCarFiles) {
       listing_.emplace(host::ResolvePath(gameDir_ + QStringLiteral("data")));
+      batch_.emplace(*listing_, [this](uint64_t tag, const host::FileError& error) {
+        CarFileFailed(waiting_[size_t(tag)], error);
+      });
     }
     // Rebuilt for every run from both stores as they are now, so no other
     // command needs to keep it up to date.
@@ -95,21 +100,23 @@ class Scan {
     const QString onDisk = listing_->Find(name);
     if (!onDisk.isEmpty()) {
       listener_.CarFileExists(record, listing_->path() + onDisk);
-    } else if (auto error = WriteCarFile(*listing_, name, record)) {
-      if (report_.carFilesFailed++ == 0) {
-        report_.firstFailedCar = record.CarName;
-        report_.firstCarFileError = error;
-      }
-      listener_.CarFileFailed(record, *error);
-    } else {
-      ++written_;
+      return;
     }
+    if (auto error = batch_->Add(name, CarFileText(record), waiting_.size())) {
+      CarFileFailed(record, *error);
+      return;
+    }
+    waiting_.push_back(record);
+    if (batch_->full()) PlaceBatch();
   }
 
-  // The new car files' names reach the disk with one flush of the data
-  // directory (each file's content was flushed before it took its name).
+  // The car files still waiting are put in place, and the new names reach
+  // the disk with one flush of the data directory (each file's content was
+  // flushed before it took its name).
   void Finish() {
-    if (written_ > 0) static_cast<void>(host::SyncDirectory(listing_->path()));
+    if (!batch_) return;
+    PlaceBatch();
+    report_.carFilesSyncError = batch_->Finish();
   }
 
  private:
@@ -117,10 +124,35 @@ class Scan {
   const ImportStores& stores_;
   ImportListener& listener_;
   ImportReport& report_;
+
+  void PlaceBatch() {
+    batch_->Place();
+    waiting_.clear();
+  }
+
+  void CarFileFailed(const CarRecord& car, const host::FileError& error) {
+    if (report_.carFilesFailed++ == 0) {
+      report_.firstFailedCar = car.CarName;
+      report_.firstCarFileError = error;
+    }
+    listener_.CarFileFailed(car, error);
+  }
+
   CarKeyIndex known_;
   std::optional<host::DirectoryListing> listing_;
-  int written_ = 0;
+  std::optional<host::NewFileBatch> batch_;
+  // The cars whose files wait in the batch, by their tag.
+  std::vector<CarRecord> waiting_;
 };
+
+// What was read is not one state of the file when another program wrote it
+// meanwhile: the scan tells so.
+void TellIfChanged(const host::LineReader& reader, const QString& path, ImportReport& report) {
+  if (!reader.changedWhileRead()) return;
+  report.changedWhileRead = true;
+  report.error = host::FileError{QStringLiteral("read"), host::ResolvePath(path),
+                                 QStringLiteral("the file changed while it was read")};
+}
 
 }  // namespace
 
@@ -138,6 +170,7 @@ ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
   // The start line must have a line after it, or there is nothing to scan.
   if (!SkipToStartLine(reader) || reader.AtEnd()) {
     report.error = reader.error();
+    if (!report.error) TellIfChanged(reader, path, report);
     report.outcome = report.error ? ImportOutcome::Failed : ImportOutcome::NotValid;
     return report;
   }
@@ -163,6 +196,7 @@ ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
   scan.Finish();
 
   report.error = reader.error();
+  if (!report.error) TellIfChanged(reader, path, report);
   return report;
 }
 

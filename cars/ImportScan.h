@@ -60,11 +60,17 @@ struct ImportReport {
   int tooLong = 0;     // blocks left out for a field line over kMaxFieldBytes
   bool cutShort = false;  // the file ended within a block; that block was left out
   host::FileStatus error;  // a failure to open or read the data file
+  // Another program changed the file while it was read (error says so too);
+  // the cars taken from it before the scan's end stay.
+  bool changedWhileRead = false;
   // Car files that could not be written (their cars were added), and the
   // first of them: its car's name and the failure.
   int carFilesFailed = 0;
   std::string firstFailedCar;
   host::FileStatus firstCarFileError;
+  // The car files were written, but the flush of the data directory that
+  // makes their names last failed.
+  host::FileStatus carFilesSyncError;
 };
 
 // How a new car joins the Available store: false when the store is full.

@@ -113,7 +113,13 @@ const char kProgramHelp[] =
     "  -h, --help           show this help, or with a command that command's help\n"
     "  -v, --version        show the version\n"
     "\n"
-    "Exit status: 0 done, 1 failed (the lists stay as they were), 2 usage error.\n";
+    "Exit status, and what it promises about the files:\n"
+    "  0: done: every change is in the files\n"
+    "  1: nothing changed, or the change is complete but could not be reported: stderr says which\n"
+    "     (car files an import wrote before a failure stay)\n"
+    "  2: usage error: nothing was done\n"
+    "  3: the change stopped while its files were being put in place: it will be completed\n"
+    "     by the next run of velk or of a velk-cli command that changes the lists\n";
 
 const CommandInfo* FindCommand(const QString& name) {
   for (const CommandInfo& info : kCommands) {
@@ -159,7 +165,19 @@ struct GlobalOptions {
 // value is wrong.
 bool TakeGlobals(const QCommandLineParser& parser, const GlobalOptions& globals,
                  Request& request, QString& error) {
-  if (parser.isSet(globals.game)) request.game = parser.value(globals.game);
+  if (parser.isSet(globals.game)) {
+    // One game a run, named: an empty or a second --game is no silent choice.
+    const QStringList games = parser.values(globals.game);
+    if (games.size() > 1 || !request.game.isEmpty()) {
+      error = QStringLiteral("--game can be given only once");
+      return false;
+    }
+    if (games.first().isEmpty()) {
+      error = QStringLiteral("--game needs a game directory or its carma2.exe, not an empty path");
+      return false;
+    }
+    request.game = games.first();
+  }
   if (parser.isSet(globals.lockWait)) {
     bool ok = false;
     const double seconds = parser.value(globals.lockWait).toDouble(&ok);

@@ -38,9 +38,11 @@ QString ListName(Side side) {
                                  : QStringLiteral("\"Cars Available\"");
 }
 
-QString Quoted(const std::string& name) {
-  return QLatin1Char('"') + host::FromGameText(name) + QLatin1Char('"');
-}
+// A text of the game's files as the terminal shows it: control
+// characters written out, so that a list cannot drive the terminal.
+QString Shown(std::string_view bytes) { return host::EscapeControls(host::FromGameText(bytes)); }
+
+QString Quoted(const std::string& name) { return QLatin1Char('"') + Shown(name) + QLatin1Char('"'); }
 
 // What an import tells while it runs: each car added, each car file that
 // is there already, cannot be named or cannot be written.
@@ -52,7 +54,7 @@ class ImportPrinter : public GameListener {
         dryRun_(dryRun),
         dataDir_(host::ResolvePath(gameDir + QStringLiteral("data"))) {}
 
-  void Begin(const QString& file) { file_ = file; }
+  void Begin(const QString& file) { file_ = host::EscapeControls(file); }
 
   void CarAdded(const CarRecord& car) override {
     out_ << file_ << (dryRun_ ? ": would add " : ": added ") << Quoted(car.CarName) << '\n';
@@ -66,13 +68,15 @@ class ImportPrinter : public GameListener {
     const QString found = dataListing_->Find(name);
     if (!found.isEmpty()) {
       out_ << "  its car file exists already and would be left as it is: "
-           << dataDir_ + QLatin1Char('/') + found << '\n';
+           << host::EscapeControls(dataDir_ + QLatin1Char('/') + found) << '\n';
     } else {
-      out_ << "  would write its car file " << dataDir_ + QLatin1Char('/') + name << '\n';
+      out_ << "  would write its car file "
+           << host::EscapeControls(dataDir_ + QLatin1Char('/') + name) << '\n';
     }
   }
   void CarFileExists(const CarRecord&, const QString& path) override {
-    out_ << "  its car file exists already and was left as it is: " << path << '\n';
+    out_ << "  its car file exists already and was left as it is: "
+         << host::EscapeControls(path) << '\n';
   }
   void CarFileNameRefused(const CarRecord& car) override {
     err_ << "velk-cli: warning: " << file_ << ": the car name " << Quoted(car.CarName)
@@ -81,7 +85,8 @@ class ImportPrinter : public GameListener {
   }
   void CarFileFailed(const CarRecord& car, const host::FileError& error) override {
     err_ << "velk-cli: warning: " << file_ << ": the car " << Quoted(car.CarName)
-         << " was added, but its car file could not be written: " << error.message() << '\n';
+         << " was added, but its car file could not be written: "
+         << host::EscapeControlsInMessage(error.message()) << '\n';
   }
 
  private:
@@ -116,12 +121,15 @@ class CommandRun {
   // on standard output.
   int Fail(const QString& message) {
     out_.flush();
-    err_ << "velk-cli: " << message << Qt::endl;
+    err_ << "velk-cli: " << host::EscapeControlsInMessage(message)
+         << Qt::endl;
     return kFailed;
   }
   void Warn(const QString& message) {
     out_.flush();
-    err_ << "velk-cli: warning: " << message << Qt::endl;
+    err_ << "velk-cli: warning: "
+         << host::EscapeControlsInMessage(message)
+         << Qt::endl;
   }
 
   bool changes() const { return !request_.dryRun && request_.command != Command::List &&
@@ -295,9 +303,9 @@ class CommandRun {
       out_ << ListName(side) << ": " << store.count() << (store.count() == 1 ? " car\n" : " cars\n");
       for (int i = 0; i < store.count(); ++i) {
         const CarView car = store.slot(i);
-        out_ << i << ": " << host::FromGameText(car.CarName) << '\n';
+        out_ << i << ": " << Shown(car.CarName) << '\n';
         for (int f = 0; f < CarRecord::kFieldCount; ++f) {
-          out_ << "    " << kCarFieldNames[f] << ": " << host::FromGameText(car.field(f)) << '\n';
+          out_ << "    " << kCarFieldNames[f] << ": " << Shown(car.field(f)) << '\n';
         }
       }
     }
@@ -345,13 +353,14 @@ class CommandRun {
         std::string key = CarKey(name);
         if (!request_.allowDuplicates && keys.ContainsKey(key)) {
           const bool installed = !FindCarsByName(game_.Store(Side::Installed), name).empty();
-          out_ << path << ": skipped " << Quoted(name) << ": a car of that name is in "
+          out_ << host::EscapeControls(path) << ": skipped " << Quoted(name) << ": a car of that name is in "
                << ListName(installed ? Side::Installed : Side::Available) << " already\n";
           game_.RemoveCar(Side::Available, game_.Count(Side::Available) - 1);
           continue;
         }
         keys.AddKey(std::move(key));
-        out_ << path << (dry ? ": would add " : ": added ") << Quoted(name) << '\n';
+        out_ << host::EscapeControls(path) << (dry ? ": would add " : ": added ") << Quoted(name)
+             << '\n';
         continue;
       }
 
@@ -372,7 +381,8 @@ class CommandRun {
       for (int i = before; i < available.count(); ++i) {
         keys.AddKey(CarKey(available.slot(i).CarName));
       }
-      out_ << path << ": " << report.added << (report.added == 1 ? " car" : " cars")
+      out_ << host::EscapeControls(path) << ": " << report.added
+           << (report.added == 1 ? " car" : " cars")
            << (dry ? " would be added, " : " added, ") << report.duplicates
            << " in a list already\n";
       if (report.didNotFit > 0) {
@@ -391,6 +401,12 @@ class CommandRun {
       if (report.cutShort) {
         Warn(QStringLiteral("%1: the file ends within a car's lines: that car was left out")
                  .arg(path));
+      }
+      if (report.carFilesSyncError) {
+        Warn(QStringLiteral("%1: the new car files were written, but the data directory could "
+                            "not be flushed to disk (%2): if the computer stops before the "
+                            "system writes it, they may be lost")
+                 .arg(path, report.carFilesSyncError->message()));
       }
     }
     if (available.count() == startCount) {
@@ -458,6 +474,7 @@ class CommandRun {
     if (!Open()) return kFailed;
     std::vector<int> order;
     if (!Resolve(from, order)) return kFailed;
+    QStringList done;
     for (size_t k = 0; k < order.size(); ++k) {
       const int index = Now(order, k);
       const std::string name(game_.Car(from, index).CarName);
@@ -468,10 +485,10 @@ class CommandRun {
                         .arg(Game::kListCapacity)
                         .arg(Quoted(name)));
       }
-      out_ << (request_.dryRun ? "would move " : "moved ") << Quoted(name) << " to "
-           << ListName(to) << '\n';
+      done << QStringLiteral("%1 to %2").arg(Quoted(name), ListName(to));
     }
-    return Write(ListSet{true, true});
+    return Write(ListSet{true, true}, done, request_.dryRun ? "would move " : "moved ",
+                 "the move of ");
   }
 
   int Delete() {
@@ -479,27 +496,51 @@ class CommandRun {
     if (!Open()) return kFailed;
     std::vector<int> order;
     if (!Resolve(side, order)) return kFailed;
+    QStringList done;
     for (size_t k = 0; k < order.size(); ++k) {
       const int index = Now(order, k);
       const std::string name(game_.Car(side, index).CarName);
       game_.RemoveCar(side, index);
-      out_ << (request_.dryRun ? "would delete " : "deleted ") << Quoted(name) << " from "
-           << ListName(side) << '\n';
+      done << QStringLiteral("%1 from %2").arg(Quoted(name), ListName(side));
     }
-    return Write(ListSet{side == Side::Installed, side == Side::Available});
+    return Write(ListSet{side == Side::Installed, side == Side::Available}, done,
+                 request_.dryRun ? "would delete " : "deleted ", "the deletion of ");
   }
 
   // Writes the lists in `which` with one call of the session; a dry run
-  // says what it would write.
-  int Write(ListSet which) {
+  // says what it would write. The changes (each with `verb` before it) are
+  // told once they are in the files. When the write stopped while its files
+  // were being put in place, the next start of velk or the next velk-cli command that changes
+  // the lists completes it:
+  // that is said in those words (`what` names the change), and nothing is
+  // told as done.
+  int Write(ListSet which, const QStringList& changes = {}, const char* verb = "",
+            const char* what = "the change of ") {
     const bool dry = request_.dryRun;
     if (which.installed && !GameReadsNewList()) return kFailed;
     bool availableDeleted = which.available && game_.Count(Side::Available) == 0;
     if (!dry) {
       const ExportReport report = game_.WriteLists(which);
-      if (report.failure) return Fail(report.failure->error.message());
+      if (report.failure && !report.failure->notReplaced.isEmpty()) {
+        QString change = changes.isEmpty() ? QStringLiteral("the change")
+                                           : QLatin1String(what) + changes.join(QStringLiteral(", "));
+        out_.flush();
+        err_ << "velk-cli: could not " << report.failure->step << ": "
+             << host::EscapeControlsInMessage(report.failure->error.message()) << '\n'
+             << "velk-cli: " << change
+             << " is not complete: it will be completed by the next run of velk or of a "
+                "velk-cli command that changes the lists"
+             << Qt::endl;
+        return kPending;
+      }
+      if (report.failure) {
+        return Fail(report.failure->error.message() +
+                    QStringLiteral("; the lists were not changed"));
+      }
       availableDeleted = report.availableDeleted;
+      changed_ = true;
     }
+    for (const QString& change : changes) out_ << verb << change << '\n';
     const char* wrote = dry ? "would write" : "wrote";
     if (which.installed) out_ << wrote << " data/opponent.txt (backup data/opponent.old)\n";
     if (availableDeleted) {
@@ -545,7 +586,9 @@ class CommandRun {
   int Check() {
     if (!Open()) return kFailed;
     const CheckReport report = CheckGame(game_.GameDir());
-    for (const Finding& finding : report.findings) out_ << finding.text() << '\n';
+    for (const Finding& finding : report.findings) {
+      out_ << host::EscapeControlsInMessage(finding.text()) << '\n';
+    }
     const int errors = report.errors();
     const int warnings = report.warnings();
     out_ << errors << (errors == 1 ? " error, " : " errors, ") << warnings
@@ -559,14 +602,20 @@ class CommandRun {
   Game game_;
   // Whether available.txt was there when the lists were read.
   bool hadAvailable_ = false;
+
+ public:
+  // A list file was written (or deleted) in full.
+  bool changed_ = false;
 };
 
 }  // namespace
 
-int RunRequest(const Request& request, QTextStream& out, QTextStream& err) {
+int RunRequest(const Request& request, QTextStream& out, QTextStream& err, bool* changed) {
   // The session is large (two stores of 4097 cars): it lives on the heap.
   auto run = std::make_unique<CommandRun>(request, out, err);
-  return run->Execute();
+  const int status = run->Execute();
+  if (changed) *changed = run->changed_;
+  return status;
 }
 
 }  // namespace velk::cli

@@ -118,9 +118,12 @@ QStringList Show(QWidget* parent, const OpenFileRequest& request, bool several) 
     dialog.setSidebarUrls(sidebar);
   }
   if (dialog.exec() != QDialog::Accepted) return {};
+  // Whatever stands at a path picked goes to the command, which says why it
+  // takes no FIFO, device or directory; a path where nothing is counts as
+  // no pick.
   QStringList chosen;
   for (const QString& path : dialog.selectedFiles()) {
-    if (Exists(path)) chosen << path;
+    if (QFileInfo::exists(path)) chosen << path;
   }
   return chosen;
 }

@@ -555,7 +555,7 @@ FileStatus InputFile::Open(const QString& path) {
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return MakeError(QStringLiteral("open"), path_,
-                     S_ISDIR(st.st_mode) ? SystemReason(EISDIR)
+                     S_ISDIR(st.st_mode) ? QStringLiteral("not a regular file (a directory)")
                                          : QStringLiteral("not a regular file"));
   }
   const int flags = ::fcntl(fd, F_GETFL);
@@ -569,7 +569,18 @@ FileStatus InputFile::Open(const QString& path) {
 #endif
   fd_ = fd;
   size_ = int64_t(st.st_size);
+  read_ = 0;
+  mtimeSec_ = int64_t(st.st_mtim.tv_sec);
+  mtimeNsec_ = int64_t(st.st_mtim.tv_nsec);
   return std::nullopt;
+}
+
+bool InputFile::ChangedSinceOpen() const {
+  if (fd_ < 0) return false;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return false;
+  return int64_t(st.st_size) != size_ || int64_t(st.st_mtim.tv_sec) != mtimeSec_ ||
+         int64_t(st.st_mtim.tv_nsec) != mtimeNsec_ || read_ != size_;
 }
 
 FileStatus InputFile::Read(char* buffer, size_t size, size_t& got) {
@@ -584,6 +595,7 @@ FileStatus InputFile::Read(char* buffer, size_t size, size_t& got) {
   } while (n < 0 && errno == EINTR);
   if (n < 0) return MakeError(QStringLiteral("read"), path_, SystemReason(errno));
   got = size_t(n);
+  read_ += int64_t(n);
   return std::nullopt;
 }
 
@@ -734,6 +746,101 @@ FileStatus TextWriter::Prepare(PreparedFile& prepared) {
   prepared.temp = QFile::decodeName(std::exchange(impl_->temp.path, QByteArray()));
   prepared.target = impl_->shown();
   return std::nullopt;
+}
+
+// ---- many new files ------------------------------------------------------------
+
+struct NewFileBatch::Impl {
+  struct Pending {
+    TempFile temp;
+    uint64_t tag;
+  };
+
+  DirectoryListing& listing;
+  FailureHandler onFailure;
+  size_t maxOpen;
+  std::vector<Pending> pending;
+  int placed = 0;
+
+  void Fail(const Pending& file, const QString& operation, const QString& reason) {
+    if (onFailure) onFailure(file.tag, MakeError(operation, file.temp.shown, reason));
+  }
+};
+
+NewFileBatch::NewFileBatch(DirectoryListing& listing, FailureHandler onFailure, size_t maxOpen)
+    : impl_(std::make_unique<Impl>(Impl{listing, std::move(onFailure), std::max<size_t>(maxOpen, 1),
+                                        {}, 0})) {
+  impl_->pending.reserve(impl_->maxOpen);
+}
+
+NewFileBatch::~NewFileBatch() {
+  for (Impl::Pending& file : impl_->pending) file.temp.Remove();
+}
+
+bool NewFileBatch::full() const { return impl_->pending.size() >= impl_->maxOpen; }
+
+int NewFileBatch::placed() const { return impl_->placed; }
+
+FileStatus NewFileBatch::Add(const QString& name, std::string_view content, uint64_t tag) {
+  DirectoryListing& listing = impl_->listing;
+  const QString found = listing.Find(name);
+  const QByteArray target = Native(listing.path() + (found.isEmpty() ? name : found));
+  const QString shown = QFile::decodeName(target);
+  struct stat st;
+  if (!found.isEmpty() || ::lstat(target.constData(), &st) == 0) {
+    return MakeError(QStringLiteral("create"), shown, SystemReason(EEXIST));
+  }
+  Impl::Pending file{TempFile{}, tag};
+  QString reason;
+  if (file.temp.Create(target, std::nullopt, &reason)) {
+    return MakeError(QStringLiteral("create"), shown, reason);
+  }
+  if (file.temp.Write(content.data(), content.size(), &reason)) {
+    file.temp.Remove();
+    return MakeError(QStringLiteral("write"), shown, reason);
+  }
+#ifdef SYNC_FILE_RANGE_WRITE
+  // The disk starts on this file now; the flush of the batch then waits for
+  // writes already under way instead of starting them one by one.
+  (void)::sync_file_range(file.temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  listing.Add(name);
+  impl_->pending.push_back(std::move(file));
+  return std::nullopt;
+}
+
+void NewFileBatch::Place() {
+  std::vector<Impl::Pending>& pending = impl_->pending;
+  // Every file's content reaches the disk before any of them takes its name.
+  std::vector<bool> flushed(pending.size(), false);
+  for (size_t i = 0; i < pending.size(); ++i) {
+    QString reason;
+    if (pending[i].temp.Finish(&reason)) {
+      impl_->Fail(pending[i], QStringLiteral("write"), reason);
+      pending[i].temp.Remove();
+    } else {
+      flushed[i] = true;
+    }
+  }
+  for (size_t i = 0; i < pending.size(); ++i) {
+    if (!flushed[i]) continue;
+    TempFile& temp = pending[i].temp;
+    if (auto fault = StrikingFault(seam::FileOp::Commit, temp.shown)) {
+      temp.Remove();
+      impl_->Fail(pending[i], QStringLiteral("create"), fault->reason);
+    } else if (FileStatus error = PlaceNew(temp)) {
+      impl_->Fail(pending[i], error->operation, error->reason);
+    } else {
+      ++impl_->placed;
+    }
+  }
+  pending.clear();
+}
+
+FileStatus NewFileBatch::Finish() {
+  Place();
+  if (impl_->placed == 0) return std::nullopt;
+  return SyncDirectory(impl_->listing.path());
 }
 
 FileStatus WriteEmptyFile(const QString& path) {

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -222,6 +223,50 @@ class TextWriter {
   std::unique_ptr<Impl> impl_;
 };
 
+// Many new files in one directory (the import's car files), made in
+// batches: each file's content is written to a temporary file of ours beside
+// its name; then the whole batch is flushed to disk (the writeback of every
+// file started first, then each waited for) and closed; only then is each
+// file put at its name as WriteMode::CreateNew puts one, never replacing
+// anything. A kill at any moment leaves whole files under names and
+// temporary files (RemoveStaleTemporaries), never an empty or partial file
+// under a name. The directory is flushed once, by Finish.
+class NewFileBatch {
+ public:
+  // The most files a batch holds open.
+  static constexpr size_t kMaxOpen = 256;
+
+  // Told of each file that was written but could not be flushed or put at
+  // its name (its temporary file is gone); tag is the one Add was given.
+  using FailureHandler = std::function<void(uint64_t tag, const FileError& error)>;
+
+  NewFileBatch(DirectoryListing& listing, FailureHandler onFailure, size_t maxOpen = kMaxOpen);
+  // Drops the files that were not put in place.
+  ~NewFileBatch();
+  NewFileBatch(const NewFileBatch&) = delete;
+  NewFileBatch& operator=(const NewFileBatch&) = delete;
+
+  // Writes content to a temporary file for the new file `name` of the
+  // listing's directory and enters the name in the listing. A name already
+  // taken (in any letter case) and a failure to create or write are
+  // reported here, and nothing is left. The caller places the batch when
+  // full() says so.
+  [[nodiscard]] FileStatus Add(const QString& name, std::string_view content, uint64_t tag);
+  bool full() const;
+  // Flushes every file added since the last Place, then puts each at its
+  // name; the failures go to the handler.
+  void Place();
+  // Places what is left, then flushes the directory once when any file of
+  // the batch took its name; the directory's failure is returned.
+  [[nodiscard]] FileStatus Finish();
+  // The files put at their names so far.
+  int placed() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // Creates the file at path with length 0, or replaces the one that is there
 // by an empty one.
 [[nodiscard]] FileStatus WriteEmptyFile(const QString& path);
@@ -239,7 +284,7 @@ class InputFile {
 
   // Opens a regular file for reading. The open never blocks: a FIFO, a
   // device, a socket or a directory is refused at once ("not a regular
-  // file"; a directory with the system's "Is a directory").
+  // file", a directory "not a regular file (a directory)").
   [[nodiscard]] FileStatus Open(const QString& path);
   // Reads up to size bytes; sets got to the number read, 0 at the end.
   [[nodiscard]] FileStatus Read(char* buffer, size_t size, size_t& got);
@@ -251,10 +296,17 @@ class InputFile {
   const QString& path() const { return path_; }
   // The file's length when it was opened.
   int64_t size() const { return size_; }
+  // Whether the open file's length or modification time is no longer what
+  // it was at the open, or the reads gave another number of bytes than it
+  // held then: another program changed it while it was read.
+  bool ChangedSinceOpen() const;
 
  private:
   int fd_ = -1;
   int64_t size_ = 0;
+  int64_t read_ = 0;
+  int64_t mtimeSec_ = 0;
+  int64_t mtimeNsec_ = 0;
   QString path_;
 };
 

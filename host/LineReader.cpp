@@ -124,6 +124,8 @@ FileStatus LineReader::Open(const QString& path) {
   counting_ = true;
   line_ = 0;
   firstLongLine_ = 0;
+  stopAtLongLine_ = false;
+  changed_ = false;
   error_.reset();
   return file_.Open(path);
 }
@@ -137,6 +139,7 @@ bool LineReader::ReadMore() {
   }
   if (got == 0) {
     eof_ = true;
+    if (!error_) changed_ = file_.ChangedSinceOpen();
     file_.Close();
     return false;
   }
@@ -191,6 +194,13 @@ size_t LineReader::TakeLine(std::string* out, size_t limit) {
     pos_ += take;
     if (stop) {
       EatLineEnd();
+      break;
+    }
+    if (stopAtLongLine_ && length > kMaxLineBytes) {
+      // Nothing more of the file is read.
+      pos_ = end_;
+      eof_ = true;
+      file_.Close();
       break;
     }
   }

@@ -79,6 +79,17 @@ class LineReader {
   // The first read failure, if one came.
   const FileStatus& error() const { return error_; }
 
+  // From now on a line longer than kMaxLineBytes ends the reading: the
+  // reader stops as soon as it has seen one byte too many (the rest of the
+  // file is never read), AtEnd() is true and firstLongLine() tells which
+  // line it was. For files whose every line must fit (a car file).
+  void StopAtLongLine() { stopAtLongLine_ = true; }
+
+  // Whether the file, read to its end, had changed by then (its length or
+  // time of change not those of the open, or another number of bytes read):
+  // another program wrote it while it was read.
+  bool changedWhileRead() const { return changed_; }
+
  private:
   bool SkipTo(std::string_view prefix, std::string* line, size_t limit);
   // Room before the read area for the unread end of the previous block.
@@ -108,6 +119,8 @@ class LineReader {
   size_t end_ = kHeadroom;
   bool eof_ = false;
   bool counting_ = true;
+  bool stopAtLongLine_ = false;
+  bool changed_ = false;
   uint64_t line_ = 0;
   uint64_t firstLongLine_ = 0;
   FileStatus error_;

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace velk::host {
@@ -30,5 +31,41 @@ QString FromGameText(std::string_view bytes) {
   for (unsigned char b : bytes) *out++ = table[b];
   return text;
 }
+
+namespace {
+
+QString Escaped(const QString& text, bool message) {
+  const auto special = [message](QChar c) {
+    if (message) return c != QLatin1Char('\n') && c.category() == QChar::Other_Control;
+    return c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
+  };
+  if (std::none_of(text.begin(), text.end(), special)) return text;
+  QString out;
+  out.reserve(text.size() + 8);
+  for (const QChar c : text) {
+    if (!special(c)) {
+      out += c;
+    } else if (c == QLatin1Char('\\')) {
+      out += QStringLiteral("\\\\");
+    } else if (c == QLatin1Char('\t')) {
+      out += QStringLiteral("\\t");
+    } else if (c == QLatin1Char('\n')) {
+      out += QStringLiteral("\\n");
+    } else if (c == QLatin1Char('\r')) {
+      out += QStringLiteral("\\r");
+    } else if (c.unicode() < 0x100) {
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    } else {
+      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QString EscapeControls(const QString& text) { return Escaped(text, false); }
+
+QString EscapeControlsInMessage(const QString& text) { return Escaped(text, true); }
 
 }  // namespace velk::host

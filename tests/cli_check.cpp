@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     d.write("data/opponent.txt", WrittenList({Fields("Ay"), Fields(" AY\t")}));
                   },
                   0,
-                  {"@data/opponent.txt:19: warning: the car \" AY\t\" is in this list twice: also at "
+                  {"@data/opponent.txt:19: warning: the car \" AY\\t\" is in this list twice: also at "
                    "line 5"}},
         CheckCase{"InBothLists",
                   [](TempDir& d) { d.write("data/available.txt", WrittenList({Fields("bee")})); }, 0,

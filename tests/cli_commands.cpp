@@ -351,7 +351,10 @@ TEST(CliWriteFailure, NamesTheFileAndTheReasonAndLeavesTheListsAsTheyWere) {
   QDir().mkpath(game.dir.path(QStringLiteral("data/available.old")));
 
   const CliRun run = game.Run(Args({"import"}) << game.dir.path(QStringLiteral("mods/opponent.txt")));
-  EXPECT_EQ(run.status, 1);
+  // The files were prepared and the write had begun to put them in place:
+  // the next run goes on with it, and the status says so.
+  EXPECT_EQ(run.status, 3);
+  EXPECT_THAT(run.err, HasSubstr("will be completed by the next run"));
   EXPECT_THAT(run.err, HasSubstr(game.dir.path(QStringLiteral("data/available.old")).toStdString()));
   EXPECT_THAT(run.err, HasSubstr("directory"));
   EXPECT_EQ(game.file("data/available.txt"), kAvailableC);

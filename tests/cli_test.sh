@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The program's command line as a whole process, with no display at all:
 # --help and --version answer on standard output with 0, an unknown option
-# gives the usage on standard error and 2.
+# gives the usage on standard error and 2, a GAME_EXE that names no file is
+# named with 2; the demo generator answers --help with its usage.
 #
-#   bash tests/cli_test.sh PROGRAM VERSION
+#   bash tests/cli_test.sh PROGRAM VERSION [DEMO_PROGRAM]
 set -uo pipefail
-program=$1 version=$2
+program=$1 version=$2 demo=${3:-}
 passes=0 failures=0
 expect() {  # expect DESCRIPTION CONDITION...
   if "${@:2}"; then
@@ -38,6 +39,32 @@ expect "unknown option: exit 2" test "$status" -eq 2
 expect "unknown option: nothing on standard output" test -z "$out"
 expect "unknown option: names it, then the usage" \
   bash -c 'grep -q "no-such-option" <<<"$1" && grep -q "^Usage: velk" <<<"$1"' _ "$err"
+
+# A GAME_EXE that names no file: no window, exit 2, the path named.
+mkdir "$work/game"
+for given in "$work/no/such/carma2.exe" "$work/game" ""; do
+  run "$given"
+  expect "GAME_EXE '$given': exit 2" test "$status" -eq 2
+  expect "GAME_EXE '$given': nothing on standard output" test -z "$out"
+  if [ -n "$given" ]; then
+    expect "GAME_EXE '$given': named on standard error" grep -qF -- "$given" <<<"$err"
+  else
+    expect "GAME_EXE '': said to be empty" grep -q "empty path" <<<"$err"
+  fi
+done
+
+if [ -n "$demo" ]; then
+  (cd "$work" && "$demo" --help >"$work/demo.out" 2>"$work/demo.err")
+  status=$?
+  expect "velk-demo --help: exit 0" test "$status" -eq 0
+  expect "velk-demo --help: prints its usage" grep -q "^Usage: velk-demo DIR" "$work/demo.out"
+  expect "velk-demo --help: makes no folder named --help" test ! -e "$work/--help"
+  (cd "$work" && "$demo" --bogus >/dev/null 2>"$work/demo.err")
+  status=$?
+  expect "velk-demo --bogus: exit 2" test "$status" -eq 2
+  expect "velk-demo --bogus: names the option" grep -q -- "--bogus" "$work/demo.err"
+  expect "velk-demo --bogus: makes no folder" test ! -e "$work/--bogus"
+fi
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -129,5 +129,20 @@ TEST(CarFileTest, ALineOverTheCapRefusesTheFile) {
   }
 }
 
+// A file of one endless line is refused at the first block that shows the
+// line too long: nothing after it is read (a second read would strike the
+// fault waiting for it).
+TEST(CarFileTest, AnEndlessFirstLineIsRefusedWithoutReadingOn) {
+  TempDir dir;
+  dir.write("big.C2C", std::string(8 << 20, 'L'));
+  host::seam::InjectFault(host::seam::FileOp::Read, "big.C2C", "read on", 1);
+  const CarFileRead read = ReadCarFile(dir.path("big.C2C"));
+  const int pending = host::seam::PendingFaults();
+  host::seam::ClearFaults();
+  EXPECT_FALSE(read.error) << read.error->message().toStdString();
+  EXPECT_EQ(read.tooLongLine, 1u);
+  EXPECT_EQ(pending, 1) << "the file was read beyond its first block";
+}
+
 }  // namespace
 }  // namespace velk

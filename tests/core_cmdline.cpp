@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace velk::tests {
@@ -107,12 +109,25 @@ TEST_F(CommandLineGame, AnAbsolutePathStaysAsGiven) {
   EXPECT_EQ(line.gamePath, exe);
 }
 
-TEST_F(CommandLineGame, WhatNamesNoFileIsNoPick) {
-  for (const char* given : {"Carma2/carma2.exe.missing", "Carma2", "", "nowhere/carma2.exe"}) {
-    const app::CommandLine line = Parse({QString::fromLatin1(given)});
-    EXPECT_EQ(line.action, Action::Run) << given;
-    EXPECT_TRUE(line.gamePathGiven) << given;
-    EXPECT_TRUE(line.gamePath.isEmpty()) << given << " gave " << qPrintable(line.gamePath);
+// What names no file is an error that names it: no window, exit 2.
+TEST_F(CommandLineGame, WhatNamesNoFileIsAnErrorThatNamesIt) {
+  ASSERT_EQ(::mkfifo("pipe.exe", 0600), 0);
+  const struct {
+    const char* given;
+    const char* text;
+  } cases[] = {
+      {"Carma2/carma2.exe.missing", "velk: Carma2/carma2.exe.missing: no such file\n"},
+      {"nowhere/carma2.exe", "velk: nowhere/carma2.exe: no such file\n"},
+      {"Carma2", "velk: Carma2 is a directory, not the game's program file carma2.exe\n"},
+      {"", "velk: the GAME_EXE given (\"\") is an empty path\n"},
+      {"pipe.exe", "velk: pipe.exe is not a regular file\n"},
+  };
+  for (const auto& c : cases) {
+    const app::CommandLine line = Parse({QString::fromLatin1(c.given)});
+    EXPECT_EQ(line.action, Action::Fail) << c.given;
+    EXPECT_EQ(line.exitCode, 2) << c.given;
+    EXPECT_EQ(line.text, QString::fromLatin1(c.text)) << c.given;
+    EXPECT_FALSE(line.gamePathGiven) << c.given;
   }
 }
 

@@ -17,6 +17,9 @@
 #include <cstdio>
 #include <chrono>
 #include <future>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,52 @@ TEST_F(FilesTest, ADirectoryListingIsReadOnceAndTakesTheCallersNewNames) {
   ASSERT_TRUE(missing.error());
   EXPECT_TRUE(missing.error()->message().contains("No such file or directory"));
   EXPECT_EQ(missing.Find("x"), "");
+}
+
+// New files made in batches: none takes its name before Place, a name taken
+// in any letter case is refused at once, a flush that fails costs that file
+// only, and a batch dropped unplaced leaves nothing behind.
+TEST_F(FilesTest, ANewFileBatchPlacesWholeFilesOnlyAfterTheBatchIsFlushed) {
+  dir.write("data/Taken.C2C", "old");
+  host::DirectoryListing listing(dir.root() + "data");
+  std::vector<std::pair<uint64_t, QString>> failed;
+  {
+    host::NewFileBatch batch(listing, [&](uint64_t tag, const host::FileError& error) {
+      failed.emplace_back(tag, error.message());
+    }, 2);
+    const std::optional<host::FileError> taken = batch.Add("TAKEN.c2c", "new", 9);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->message(), "Could not create " + dir.path("data/Taken.C2C") + ": File exists");
+    ASSERT_FALSE(batch.Add("A.C2C", "a\r\n", 0));
+    host::seam::InjectFault(FileOp::Sync, "data/B.C2C", "Flush refused");
+    ASSERT_FALSE(batch.Add("B.C2C", "b\r\n", 1));
+    EXPECT_TRUE(batch.full());
+    // Written, not yet in place: only temporary files of ours.
+    QStringList names = dir.list("data");
+    names.removeOne("Taken.C2C");
+    ASSERT_EQ(names.size(), 2);
+    for (const QString& n : names) EXPECT_TRUE(host::IsTemporaryName(n)) << n.toStdString();
+    EXPECT_EQ(listing.Find("b.c2c"), "B.C2C");  // the name counts as taken at once
+    batch.Place();
+    EXPECT_EQ(dir.list("data"), (QStringList{"A.C2C", "Taken.C2C"}));
+    EXPECT_EQ(dir.read("data/A.C2C"), "a\r\n");
+    EXPECT_EQ(batch.placed(), 1);
+
+    ASSERT_FALSE(batch.Add("C.C2C", "c", 2));
+    host::seam::InjectFault(FileOp::Sync, "data/", "Directory flush refused");
+    const std::optional<host::FileError> synced = batch.Finish();
+    ASSERT_TRUE(synced);
+    EXPECT_TRUE(synced->message().contains("data/: Directory flush refused"))
+        << synced->message().toStdString();
+    EXPECT_EQ(dir.read("data/C.C2C"), "c");
+
+    ASSERT_FALSE(batch.Add("Dropped.C2C", "d", 3));
+  }
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].first, 1u);
+  EXPECT_EQ(failed[0].second, "Could not write " + dir.path("data/B.C2C") + ": Flush refused");
+  EXPECT_EQ(dir.list("data"), (QStringList{"A.C2C", "C.C2C", "Taken.C2C"}));
+  EXPECT_EQ(host::seam::PendingFaults(), 0);
 }
 
 TEST_F(FilesTest, WritingAnotherCaseReplacesTheFileUnderItsOwnName) {
@@ -624,7 +673,7 @@ TEST_F(SafeWriteTest, OnlyRegularFilesAreOpenedAndAFifoNeverBlocks) {
   host::InputFile in;
   const auto directory = in.Open(dir.root() + "data");
   ASSERT_TRUE(directory);
-  EXPECT_EQ(directory->reason, "Is a directory");
+  EXPECT_EQ(directory->reason, "not a regular file (a directory)");
   const auto device = in.Open("/dev/null");
   ASSERT_TRUE(device);
   EXPECT_EQ(device->reason, "not a regular file");

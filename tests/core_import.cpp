@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace velk {
@@ -227,6 +229,121 @@ TEST(ImportScanTest, CarFileFailureIsReportedAndTheRunGoesOn) {
   EXPECT_NE(bench.listener.events[2].find("data/A.C2C"), std::string::npos);
   EXPECT_NE(bench.listener.events[2].find("Disk on fire"), std::string::npos);
   EXPECT_EQ(bench.game.list("data"), (QStringList{"B.C2C"}));
+}
+
+// Car files are written a batch at a time and take their names only once
+// the whole batch is on disk: while the scan is inside the first batch, the
+// data directory holds none of its names.
+class DirectoryWatcher : public tests::RecordingListener {
+ public:
+  explicit DirectoryWatcher(const tests::TempDir& game) : game_(game) {}
+  void CarAdded(const CarRecord& car) override {
+    RecordingListener::CarAdded(car);
+    int named = 0;
+    for (const QString& n : game_.list("data")) named += n.endsWith(".C2C");
+    namedAtEachCar.push_back(named);
+  }
+  std::vector<int> namedAtEachCar;
+
+ private:
+  const tests::TempDir& game_;
+};
+
+TEST(ImportScanTest, CarFilesTakeTheirNamesABatchAtATime) {
+  tests::ImportBench bench;
+  DirectoryWatcher watcher(bench.game);
+  std::string file = Block("Car 0");
+  const int cars = int(host::NewFileBatch::kMaxOpen) + 44;
+  for (int i = 1; i < cars; ++i) file += Block("Car " + std::to_string(i), "// OP");
+  bench.game.write("DATA.TWT", file);
+  const ImportReport r = ImportFromDataFile(bench.game.path("DATA.TWT"), bench.game.root(),
+                                            ImportStores{bench.installed, bench.available,
+                                                         bench.record},
+                                            watcher);
+  EXPECT_EQ(r.added, cars);
+  EXPECT_FALSE(r.carFilesSyncError);
+  ASSERT_EQ(watcher.namedAtEachCar.size(), size_t(cars));
+  const size_t batch = host::NewFileBatch::kMaxOpen;
+  for (size_t k = 0; k < size_t(cars); ++k) {
+    EXPECT_EQ(watcher.namedAtEachCar[k], k < batch ? 0 : int(batch)) << "car " << k;
+  }
+  const QStringList names = bench.game.list("data");
+  EXPECT_EQ(names.size(), cars);  // every car file, and no temporary file
+  for (const QString& n : names) EXPECT_TRUE(n.endsWith(".C2C")) << n.toStdString();
+  EXPECT_EQ(bench.game.read("data/Car 7.C2C"),
+            CarFileText(bench.available.slot(7)));
+}
+
+// A car file whose flush fails is reported and left out; so is a failed
+// flush of the data directory after the car files.
+TEST(ImportScanTest, FailedFlushesAreReported) {
+  {
+    ImportBench bench;
+    host::seam::InjectFault(host::seam::FileOp::Sync, "data/B.C2C", "Flush refused");
+    const ImportReport r = bench.Run(Block("A") + Block("B", "// OP") + Block("C", "// OP"));
+    host::seam::ClearFaults();
+    EXPECT_EQ(r.added, 3);
+    EXPECT_EQ(r.carFilesFailed, 1);
+    EXPECT_EQ(r.firstFailedCar, "B");
+    ASSERT_TRUE(r.firstCarFileError);
+    EXPECT_EQ(r.firstCarFileError->message(),
+              "Could not write " + bench.game.path("data/B.C2C") + ": Flush refused");
+    EXPECT_EQ(bench.game.list("data"), (QStringList{"A.C2C", "C.C2C"}));
+    EXPECT_FALSE(r.carFilesSyncError);
+  }
+  {
+    ImportBench bench;
+    host::seam::InjectFault(host::seam::FileOp::Sync, "data/", "Directory flush refused");
+    const ImportReport r = bench.Run(Block("A") + Block("B", "// OP"));
+    const int left = host::seam::PendingFaults();
+    host::seam::ClearFaults();
+    EXPECT_EQ(left, 0);
+    ASSERT_TRUE(r.carFilesSyncError);
+    EXPECT_EQ(r.carFilesSyncError->message(),
+              "Could not write " + bench.game.path("data/") + ": Directory flush refused");
+    EXPECT_EQ(bench.game.list("data"), (QStringList{"A.C2C", "B.C2C"}));
+  }
+}
+
+// Another program cuts the file short while the scan reads it: the cars
+// taken before stay, and the report says the file changed.
+class Truncator : public tests::RecordingListener {
+ public:
+  Truncator(QString path, off_t to) : path_(std::move(path)), to_(to) {}
+  void CarAdded(const CarRecord& car) override {
+    RecordingListener::CarAdded(car);
+    if (events.size() == 2) ::truncate(QFile::encodeName(path_).constData(), to_);
+  }
+
+ private:
+  QString path_;
+  off_t to_;
+};
+
+TEST(ImportScanTest, AFileChangedWhileItIsReadIsReported) {
+  tests::ImportBench bench;
+  std::string file = Block("A");
+  const off_t cut = off_t(file.size() + 40);
+  for (int i = 0; i < 50; ++i) file += Block("Car " + std::to_string(i), "// OP");
+  bench.game.write("DATA.TWT", file);
+  Truncator truncator(bench.game.path("DATA.TWT"), cut);
+  const ImportReport r = ImportFromDataFile(bench.game.path("DATA.TWT"), bench.game.root(),
+                                            ImportStores{bench.installed, bench.available,
+                                                         bench.record},
+                                            truncator, 64);
+  EXPECT_TRUE(r.changedWhileRead);
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->message(),
+            "Could not read " + bench.game.path("DATA.TWT") + ": the file changed while it was read");
+  EXPECT_EQ(Names(bench.available), "A");
+  EXPECT_EQ(bench.game.list("data"), QStringList{"A.C2C"});
+
+  // The same file left alone reads as it is.
+  tests::ImportBench calm;
+  const ImportReport whole = calm.Run(file, 64);
+  EXPECT_FALSE(whole.changedWhileRead);
+  EXPECT_FALSE(whole.error);
+  EXPECT_EQ(whole.added, 51);
 }
 
 TEST(ImportScanTest, FullAvailableListTakesWhatFits) {

@@ -290,6 +290,108 @@ TEST_F(Import, AFifoPickedForEitherImportIsRefusedAtOnce) {
   EXPECT_EQ(Entries(list(Side::Available)), QStringList());
 }
 
+// A directory picked in either dialog is no file to import: the message
+// names it and says so.
+TEST_F(Import, ADirectoryPickedForEitherImportIsNamedAsNoRegularFile) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  for (const char* name : {"import/pack.twt", "import/pack.C2C"}) {
+    const QString dir = game_.dir().path(QString::fromLatin1(name));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    host::seam::ClearMessages();
+    host::seam::ScriptPath(dir);
+    press(QString::fromLatin1(name).endsWith(".C2C") ? "ImportC2CFileBut" : "ImportButton");
+    ASSERT_EQ(messages().size(), 1u) << name;
+    EXPECT_EQ(messages()[0].text, "Could not open " + dir + ": not a regular file (a directory)")
+        << name;
+  }
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList());
+}
+
+// The real file dialog hands on what was picked even when it is no regular
+// file, so that the import can say why it takes nothing.
+TEST_F(Import, AFifoPickedInTheRealDialogIsNamed) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  ASSERT_TRUE(QDir().mkpath(game_.dir().path("import")));
+  const QString fifo = game_.dir().path("import/data.twt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  host::seam::SetScripted(false);
+  QStringList boxes;
+  QTimer driver;
+  driver.setInterval(5);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      dialog->selectFile(fifo);
+      static_cast<QDialog*>(dialog)->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      boxes << box->text();
+      box->defaultButton()->click();
+    }
+  });
+  driver.start();
+  press("ImportButton");
+  driver.stop();
+  host::seam::SetScripted(true);
+  EXPECT_EQ(boxes, QStringList({"Could not open " + fifo + ": not a regular file"}));
+}
+
+// A data file that another program changes while the scan reads it: the
+// cars taken before stay, and the message says the file changed.
+TEST_F(Import, ADataFileThatChangesWhileItIsReadIsReported) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  game_.dir().write("data/Delta Dozer.C2C", "kept");
+  // The first car's message comes while the scan holds only the file's
+  // first block of 1 MiB; the file is cut short then.
+  std::string bytes = Block(kFieldsD) + std::string(3 << 20, 'x') + "\r\n";
+  const size_t cut = bytes.size() - (1 << 20);
+  bytes += Block(kFieldsB, "// OP") + "end\r\n";
+  game_.dir().write("import/data.twt", bytes);
+  const QString path = game_.dir().path("import/data.twt");
+
+  host::seam::SetScripted(false);
+  QStringList boxes;
+  QTimer driver;
+  driver.setInterval(5);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      dialog->selectFile(path);
+      static_cast<QDialog*>(dialog)->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      if (box->text() == kHasCarFile) {
+        EXPECT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(cut)), 0);
+      }
+      boxes << box->text();
+      box->defaultButton()->click();
+    }
+  });
+  driver.start();
+  press("ImportButton");
+  driver.stop();
+  host::seam::SetScripted(true);
+
+  EXPECT_EQ(boxes, QStringList({kHasCarFile,
+                                path + " changed while it was read: the cars taken from it "
+                                       "before the change stay in \"Cars Available\". Import "
+                                       "it again to take the rest."}));
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameD}));
+  EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameD);
+}
+
+// A failed flush of the data directory after the new car files is told.
+TEST_F(Import, AFailedFlushAfterTheCarFilesIsReported) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  host::seam::InjectFault(host::seam::FileOp::Sync, "data/", "Input/output error");
+  importData(Block(kFieldsB));
+  host::seam::ClearFaults();
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].text,
+            "The new C2C files were written, but the data directory could not be flushed to "
+            "disk: if the computer stops before the system writes it, they may be lost.\n\n"
+            "Could not write " + game_.dir().path("data/") + ": Input/output error");
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameB}));
+}
+
 TEST_F(Import, ADataFileThatCannotBeOpenedIsReported) {
   startWith(GameStyleList({kFieldsA}), std::nullopt);
   Probe(*view_).SetStatus(QStringLiteral("before"));
@@ -417,6 +519,43 @@ TEST_F(Import, DroppedFilesAreImportedAsTheButtonsImportThem) {
   refused.ignore();
   QApplication::sendEvent(view_.get(), &refused);
   EXPECT_FALSE(refused.isAccepted()) << "only files on this machine";
+}
+
+// Several files dropped at once: every message names its file; a single
+// car file that fails is "the car file", not "1 of the 1".
+TEST_F(Import, EveryMessageOfADropNamesItsFile) {
+  startWith(GameStyleList({kFieldsA}), std::nullopt);
+  game_.dir().write("drop/one.twt", "no start line\r\n");
+  game_.dir().write("drop/two.txt", "nor here\r\n");
+  ASSERT_TRUE(QDir().mkpath(game_.dir().path("drop/folder")));
+  const QString fifo = game_.dir().path("drop/pipe.twt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const auto dropFiles = [&](const QStringList& relative) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& r : relative) urls << QUrl::fromLocalFile(game_.dir().path(r));
+    mime.setUrls(urls);
+    const QPoint at(view_->width() / 2, view_->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view_.get(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    host::seam::ClearMessages();
+    QApplication::sendEvent(view_.get(), &drop);
+    QStringList texts;
+    for (const auto& m : messages()) texts << m.text;
+    return texts;
+  };
+  const QString one = game_.dir().path("drop/one.twt");
+  const QString two = game_.dir().path("drop/two.txt");
+  const QString folder = game_.dir().path("drop/folder");
+  EXPECT_EQ(dropFiles({"drop/one.twt", "drop/two.txt", "drop/folder", "drop/pipe.twt"}),
+            QStringList({one + ": " + kNotValid, two + ": " + kNotValid,
+                         "Could not open " + folder + ": not a regular file (a directory)",
+                         "Could not open " + fifo + ": not a regular file"}));
+  const QString gone = game_.dir().path("drop/gone.C2C");
+  EXPECT_EQ(dropFiles({"drop/gone.C2C"}),
+            QStringList({"The car file could not be imported:\n\n" + gone + " was not found."}));
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList());
 }
 
 TEST_F(Import, ACarFileThatCannotBeImportedIsNamedWithTheReason) {

@@ -5,6 +5,7 @@
 #include "app/AboutForm.h"
 #include "cars/CarStore.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
@@ -379,6 +380,25 @@ TEST_F(LoadedWindow, EveryControlHasAnAccessibleName) {
             "Move to Cars Available");
   EXPECT_EQ(Child<QPushButton>(*view_, "ExportButton")->accessibleName(),
             "Export Cars to Carmageddon");
+}
+
+// Assistive technology hears the counts and the status, not only what the
+// labels are, and hears them change.
+TEST_F(LoadedWindow, TheCountsAndTheStatusReachAssistiveTechnology) {
+  const auto spoken = [&](const char* name) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Child<QLabel>(*view_, name));
+    return face ? face->text(QAccessible::Name) : QStringLiteral("<no interface>");
+  };
+  EXPECT_EQ(spoken("CarsInstNo"), "Number of cars installed: 20");
+  EXPECT_EQ(spoken("CarsAvailNo"), "Number of cars available: 3");
+  EXPECT_EQ(spoken("StatusBar"), "Status: Cars loaded and parsed");
+
+  ClickEntry(list(Side::Installed), 0);
+  Child<QPushButton>(*view_, "RemoveCarButton")->click();
+  EXPECT_EQ(spoken("CarsInstNo"), "Number of cars installed: 19");
+  EXPECT_EQ(spoken("CarsAvailNo"), "Number of cars available: 4");
+  Probe(*view_).SetStatus(QStringLiteral("Backed up AVAILABLE.TXT"));
+  EXPECT_EQ(spoken("StatusBar"), "Status: Backed up AVAILABLE.TXT");
 }
 
 // ---- the unfinished buttons ----------------------------------------------------

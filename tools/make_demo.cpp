@@ -2,17 +2,54 @@
 #include "tools/DemoGame.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: velk-demo DIR\n"
+    "\n"
+    "Writes a made-up Carmageddon 2 game directory to try VELK on into DIR (made\n"
+    "when missing): a placeholder carma2.exe, data/opponent.txt with 20 cars,\n"
+    "data/available.txt with 3, an archive data.twt holding 8 cars (4 of them new)\n"
+    "and two car files. Every car is invented; the files are the same on every run.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this help and exit\n"
+    "  --          ends the options: a DIR that starts with a dash follows\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: velk-demo DIR\n");
+  const char* dir = nullptr;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (options && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (options && std::strcmp(arg, "--") == 0) {
+      options = false;
+    } else if (options && arg[0] == '-' && arg[1] != '\0') {
+      std::fprintf(stderr, "velk-demo: unknown option %s\n%s", arg, kUsage);
+      return 2;
+    } else if (dir) {
+      std::fprintf(stderr, "velk-demo: only one DIR can be given\n%s", kUsage);
+      return 2;
+    } else {
+      dir = arg;
+    }
+  }
+  if (!dir || !*dir) {
+    std::fprintf(stderr, "velk-demo: %s\n%s", dir ? "the DIR given is empty" : "no DIR given",
+                 kUsage);
     return 2;
   }
-  const QString dir = QString::fromLocal8Bit(argv[1]);
-  if (auto error = velk::demo::WriteDemoGame(dir)) {
+  if (auto error = velk::demo::WriteDemoGame(QString::fromLocal8Bit(dir))) {
     std::fprintf(stderr, "velk-demo: %s\n", qPrintable(error->message()));
     return 1;
   }
-  std::printf("demo game written to %s\n", argv[1]);
+  std::printf("demo game written to %s\n", dir);
   return 0;
 }
