@@ -2,6 +2,7 @@
 
 #include "app/AboutForm.h"
 #include "app/Layout.h"
+#include "cars/GameStartUp.h"
 #include "host/Dialogs.h"
 #include "host/FileDialog.h"
 #include "host/GameDiscovery.h"
@@ -203,124 +204,33 @@ bool MainView::Form_Load() {
                                                     : host::WineDriveC(env);
     path = host::ShowOpenDialog(this, request);
   }
-  if (path.isEmpty()) {
-    EndWith(QStringLiteral("You MUST select the Carma2.exe file - exiting!"));
+
+  // Start-up's questions are the player's, its notices boxes.
+  class Answers : public StartUpListener {
+   public:
+    explicit Answers(MainView& view) : view_(view) {}
+    bool WaitForLockAgain() override {
+      return host::AskYesNoDefaultNo(
+                 &view_, view_.LockBusyText() +
+                             QStringLiteral("\n\nWait for it again? No ends VELK; nothing "
+                                            "has been read or written.")) == host::Answer::Yes;
+    }
+    bool MoveArchiveAside(const QString& question, const QString& title) override {
+      return host::AskYesNoDefaultNo(&view_, question, title) == host::Answer::Yes;
+    }
+    void Notice(const QString& text) override { host::MessageOk(&view_, text); }
+
+   private:
+    MainView& view_;
+  };
+  Answers answers(*this);
+  const StartUpOutcome outcome = OpenGame(game_, path, StartUpOptions::Window(), answers);
+  if (!outcome.opened) {
+    if (!outcome.endText.isEmpty()) host::MessageOk(this, outcome.endText);
+    host::EndProgram();
     return false;
   }
-  // The name itself is never compared: any 10-character name gives the
-  // directory it lies in.
-  if (!game_.SetProgramFile(path)) {
-    EndWith(path + QStringLiteral(" is not a valid Carmageddon 2 file - exiting!"));
-    return false;
-  }
-
-  // Under the game's lock, a write that a killed run left half done is
-  // finished before anything is read, and the temporary files of runs no
-  // longer alive go. No box is shown while the lock is held.
-  if (!LockForStartUp()) return false;
-  const CommandResult finished = game_.FinishInterruptedWrites();
-  game_.RemoveStaleTemporaryFiles();
-  game_.Unlock();
-  if (finished) {
-    host::MessageOk(this, QStringLiteral("VELK could not %1.\n\n%2")
-                              .arg(finished->step, finished->error.message()));
-  }
-  ShowCaseTwins();
-
-  if (!CheckDataSetup()) return false;
-  // Both lists are read under one hold of the lock, so that no car is read
-  // in both or in neither while another program moves it.
-  if (!LockForStartUp()) return false;
-  const ListLoad installed = game_.LoadInstalled();
-  std::optional<ListLoad> available;
-  if (!IsRefused(installed)) available = game_.LoadAvailable();
-  game_.Unlock();
-  if (!ShowListLoad(installed)) return false;
-  if (available && !ShowListLoad(*available)) return false;
-  ShowGameReadingAtStartup(installed.path);
   FillCarLists();
-  return true;
-}
-
-bool MainView::IsRefused(const ListLoad& load) {
-  const ListReadReport& report = load.report;
-  return report.error || report.tooLarge || report.longLine > 0 || report.tooMany;
-}
-
-bool MainView::CheckDataSetup() {
-  if (!game_.HasOpponentList()) {
-    EndWith(QStringLiteral(
-        "For Carmageddon 2 to accept the new cars, you must first DeTwat the DATA.TWT "
-        "file into your DATA directory - please see README.TXT"));
-    return false;
-  }
-  if (!game_.HasArchive()) return true;
-
-  const host::Answer answer = host::AskYesNoDefaultNo(
-      this,
-      QStringLiteral("For Carmageddon 2 to accept the new cars, I must now rename the "
-                     "DATA.TWT to DATA.OLD - Is it ok for me to do this?"),
-      QStringLiteral("Setting up"));
-  if (answer != host::Answer::Yes) return true;
-
-  if (CommandResult failure = game_.MoveArchiveAside()) {
-    EndWithFileError(failure->error);
-    return false;
-  }
-  return true;
-}
-
-void MainView::ShowCaseTwins() {
-  const std::vector<CaseTwinFinding> twins = game_.FindCaseTwins();
-  if (twins.empty()) return;
-  QStringList lines;
-  for (const CaseTwinFinding& finding : twins) {
-    lines << QStringLiteral("%1: VELK uses %2.")
-                 .arg(finding.names.join(QStringLiteral(" and ")), finding.used);
-  }
-  host::MessageOk(
-      this, QStringLiteral("These names differ only in letter case, which the game cannot tell "
-                           "apart:\n\n%1\n\nVELK reads and writes the file the game opens under "
-                           "Wine. Remove the other one: without a name spelled exactly, which "
-                           "one is used can change from one run to the next.")
-                .arg(lines.join(QLatin1Char('\n'))));
-}
-
-bool MainView::ShowListLoad(const ListLoad& load) {
-  const ListReadReport& report = load.report;
-  if (report.error) {
-    EndWithFileError(*report.error);
-    return false;
-  }
-  // A file the readers refuse is never taken for an empty list: a later
-  // Export would replace it.
-  if (report.tooLarge) {
-    EndWith(QStringLiteral("%1 is %2 bytes long, larger than a list file of VELK's can be "
-                           "(%3 bytes) - exiting!")
-                .arg(load.path)
-                .arg(report.fileBytes)
-                .arg(kMaxListFileBytes));
-    return false;
-  }
-  if (report.longLine > 0) {
-    EndWith(QStringLiteral("Line %1 of %2 is longer than %3 bytes, longer than any line of a "
-                           "list file - exiting!")
-                .arg(report.longLine)
-                .arg(load.path)
-                .arg(host::kMaxLineBytes));
-    return false;
-  }
-  if (report.tooMany) {
-    EndWith(QStringLiteral("%1 holds more than %2 cars, more than VELK can hold - exiting!")
-                .arg(load.path)
-                .arg(Game::kListCapacity));
-    return false;
-  }
-  if (report.cutShort) {
-    host::MessageOk(this, QStringLiteral("The last car in %1 is cut short: its missing "
-                                         "lines are left empty.")
-                              .arg(load.path));
-  }
   return true;
 }
 
@@ -331,11 +241,6 @@ void MainView::FillCarLists() {
     box->changing = false;
   }
   RefreshCounts();
-}
-
-void MainView::EndWith(const QString& text) {
-  host::MessageOk(this, text);
-  host::EndProgram();
 }
 
 // ---- the list boxes ------------------------------------------------------------
@@ -479,11 +384,6 @@ void MainView::ShowDetails(CarView car) {
 
 void MainView::ReportFileError(const host::FileError& error) {
   host::MessageOk(this, error.message());
-}
-
-void MainView::EndWithFileError(const host::FileError& error) {
-  ReportFileError(error);
-  host::EndProgram();
 }
 
 // ---- About, Exit and the unfinished buttons -------------------------------------

@@ -42,8 +42,9 @@ class MainView : public QWidget {
   void PresetProgramFile(const QString& path);
 
   // The load handler, run once before the window is first shown: asks for
-  // the game's program file, checks the game's data (offering to move the
-  // archive aside), loads both list files and fills both lists. Returns false
+  // the game's program file, opens the game (cars/GameStartUp.h: the
+  // player answers its questions, its notices are boxes) and fills both
+  // lists. Returns false
   // when it ended the program; the window must not be shown.
   bool Form_Load();
 
@@ -109,29 +110,11 @@ class MainView : public QWidget {
     int changesAtPress = -1;
   };
 
-  // Checks that the game's data is unpacked and offers to move the archive
-  // aside. False when it ended the program.
-  bool CheckDataSetup();
-  // Names that differ only in letter case beside a file the program uses:
-  // one box for all of them.
-  void ShowCaseTwins();
-  // Shows what reading one list file at start-up gave; false when it ended
-  // the program.
-  bool ShowListLoad(const ListLoad& load);
-  // The file was refused: ShowListLoad ends the program for it.
-  static bool IsRefused(const ListLoad& load);
-  // What the game makes of its list on disk and of the race list, when it
-  // stops on it or reads it differently: one box (MainViewGameReading.cpp).
-  void ShowGameReadingAtStartup(const QString& listPath);
   // Before Export: what the game would make of the new list; false when the
   // player answered No to exporting anyway.
   bool ConfirmGameReading();
   // Puts the counts of the loaded lists into the labels.
   void FillCarLists();
-  // Shows an OK box with the text and ends the program.
-  void EndWith(const QString& text);
-  // Start-up cannot go on without the file: reports it and ends the program.
-  void EndWithFileError(const host::FileError& error);
   void NotImplemented();
   void WireList(Side side);
   // The arrow button that moves a car out of the list.
@@ -143,10 +126,8 @@ class MainView : public QWidget {
   // A file step of a command failed: says which, on which file and why.
   void ReportStepFailure(const QString& command, const StepFailure& failure);
 
-  // The game's lock and other programs (MainViewWrite.cpp). Start-up takes
-  // the lock, asking whether to wait again while another program holds it;
-  // false when it ended the program.
-  bool LockForStartUp();
+  // The game's lock and other programs (MainViewWrite.cpp). Start-up asks
+  // whether to wait again while another program holds it (Form_Load).
   // Writes the lists in `which`. While another program holds the lock, or
   // when the player answers No to replacing a list another program changed,
   // the player is told (or asked) here and nothing is written: empty. Else

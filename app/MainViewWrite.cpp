@@ -61,24 +61,6 @@ QString MainView::LockBusyText() const {
       .arg(Seconds(game_.LockWait()));
 }
 
-bool MainView::LockForStartUp() {
-  for (;;) {
-    const host::FileStatus error = game_.Lock();
-    if (!error) return true;
-    if (!game_.LockBusy()) {
-      EndWithFileError(*error);
-      return false;
-    }
-    const host::Answer answer = host::AskYesNoDefaultNo(
-        this, LockBusyText() + QStringLiteral("\n\nWait for it again? No ends VELK; nothing "
-                                              "has been read or written."));
-    if (answer != host::Answer::Yes) {
-      host::EndProgram();
-      return false;
-    }
-  }
-}
-
 std::optional<ExportReport> MainView::WriteListsAsked(ListSet which) {
   for (;;) {
     ExportReport report = game_.WriteLists(which);

@@ -1,15 +1,16 @@
 // velk-import [--keep] GAME_DIR ARCHIVE PARENT: the import of a game data
 // file as a whole process. A fresh game directory PARENT/velk-import-XXXXXX
 // is made with copies of GAME_DIR's carma2.exe, data/opponent.txt and
-// data/available.txt; a game session starts on it as the program does
-// (the interrupted writes finished, stale temporary files removed, case
-// twins looked for, both lists loaded), imports ARCHIVE (every new car
+// data/available.txt; a game session opens it as velk-cli does
+// (cars/GameStartUp.h: the interrupted writes finished, stale temporary
+// files removed, case twins looked for, both lists loaded), imports ARCHIVE (every new car
 // joins the Available list and gets its car file in data/), prints the
 // counts and removes the directory (--keep: leaves it and prints its path).
 // A bench tool, not part of the program: it times the import beside
 // plain-car-files, a plain C loop that writes the same car files.
 #include "bench/fresh_dir.h"
 #include "cars/Game.h"
+#include "cars/GameStartUp.h"
 
 #include <QFile>
 #include <QString>
@@ -28,13 +29,13 @@ bool Copy(const QString& from, const QString& to) {
   return false;
 }
 
-bool Loaded(const velk::ListLoad& load) {
-  if (load.report.error) {
-    std::fprintf(stderr, "velk-import: %s\n", qPrintable(load.report.error->message()));
-    return false;
+// Start-up's notices, on standard error.
+class Notices : public velk::StartUpListener {
+ public:
+  void Notice(const QString& text) override {
+    std::fprintf(stderr, "velk-import: %s\n", qPrintable(text));
   }
-  return true;
-}
+};
 
 int Run(const QString& gameDir, const QString& archive, const QString& root) {
   if (!Copy(gameDir + QStringLiteral("/carma2.exe"), root + QStringLiteral("/carma2.exe")) ||
@@ -44,18 +45,17 @@ int Run(const QString& gameDir, const QString& archive, const QString& root) {
     return 1;
   }
 
+  // Start-up as velk-cli opens a game for a command that writes: the lock
+  // held for the run, no question asked.
   velk::Game game;
-  if (!game.SetProgramFile(root + QStringLiteral("/carma2.exe"))) return 1;
-  if (auto failure = game.FinishInterruptedWrites()) {
-    std::fprintf(stderr, "velk-import: %s\n", qPrintable(failure->error.message()));
-  }
-  game.RemoveStaleTemporaryFiles();
-  (void)game.FindCaseTwins();
-  if (!game.HasOpponentList()) {
-    std::fprintf(stderr, "velk-import: no data/opponent.txt\n");
+  Notices notices;
+  const velk::StartUpOutcome opened =
+      velk::OpenGame(game, root + QStringLiteral("/carma2.exe"),
+                     velk::StartUpOptions::CommandLine(true, true), notices);
+  if (!opened.opened) {
+    std::fprintf(stderr, "velk-import: %s\n", qPrintable(opened.endText));
     return 1;
   }
-  if (!Loaded(game.LoadInstalled()) || !Loaded(game.LoadAvailable())) return 1;
 
   const velk::ImportReport report = game.ImportDataFile(archive);
   if (report.error) std::fprintf(stderr, "velk-import: %s\n", qPrintable(report.error->message()));

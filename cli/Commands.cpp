@@ -9,6 +9,7 @@
 #include "cars/Game.h"
 #include "cars/GameCheck.h"
 #include "cars/GameReading.h"
+#include "cars/GameStartUp.h"
 #include "cars/GameTextEncoding.h"
 #include "cars/ListHistory.h"
 #include "host/Files.h"
@@ -30,10 +31,6 @@
 
 namespace velk::cli {
 namespace {
-
-const char kNoOpponentList[] =
-    "For Carmageddon 2 to accept the new cars, you must first DeTwat the DATA.TWT file into "
-    "your DATA directory - please see README.TXT";
 
 QString ListName(Side side) {
   return side == Side::Installed ? QStringLiteral("\"Cars Installed\"")
@@ -265,103 +262,32 @@ class CommandRun {
     return false;
   }
 
-  // Start-up's steps without its questions: the game directory, the data
-  // check, the lock when files are to change, both lists. A missing
-  // available.txt is an empty list; it is not created.
+  // Start-up without its questions (cars/GameStartUp.h): the game
+  // directory, the data check, the lock when files are to change (held for
+  // the run), both lists; its notices are warnings. A missing available.txt
+  // is an empty list; it is not created.
   bool Open() {
     QString exe;
     if (!Locate(exe)) return false;
-    if (!game_.SetProgramFile(exe)) {
-      Fail(exe + QStringLiteral(" is not a valid Carmageddon 2 file"));
-      return false;
-    }
-    if (!game_.HasOpponentList()) {
-      Fail(QLatin1String(kNoOpponentList) + QStringLiteral(" (no data/opponent.txt in %1)")
-                                              .arg(GameFolder()));
-      return false;
-    }
-    if (changes()) {
-      // The lock the window takes too: the session holds it for the run.
-      game_.SetLockWait(request_.lockWait);
-      if (auto error = game_.Lock()) {
-        Fail(error->message());
-        return false;
-      }
-      // Under the lock no other program of ours is writing: a write of the lists
-      // that a killed run left half done is finished before anything is
-      // read, and the temporary files of runs no longer alive go.
-      if (CommandResult failure = game_.FinishInterruptedWrites()) {
-        if (MarkerSetAside(*failure)) {
-          Warn(failure->error.message());
-        } else {
-          Fail(QStringLiteral("could not %1: %2").arg(failure->step, failure->error.message()));
-          return false;
-        }
-      }
-      game_.RemoveStaleTemporaryFiles();
-      if (game_.HasArchive()) {
-        Warn(QStringLiteral("data.twt is still in %1: the game reads the archive, not the "
-                            "lists written here, until it is moved aside to data.old (velk-cli "
-                            "leaves it where it is; velk offers to move it)")
-                 .arg(GameFolder()));
-      }
-    }
-    if (request_.command != Command::Check) ReportCaseTwins();
-    if (request_.command == Command::Check) return true;
+    // The lock the window takes too: the session holds it for the run.
+    if (changes()) game_.SetLockWait(request_.lockWait);
+    class Warnings : public StartUpListener {
+     public:
+      explicit Warnings(CommandRun& runner) : runner_(runner) {}
+      void Notice(const QString& text) override { runner_.Warn(text); }
 
-    if (!TakeLoad(game_.LoadInstalled())) return false;
-    hadAvailable_ = game_.HasAvailableList();
-    if (hadAvailable_ && !TakeLoad(game_.LoadAvailable())) return false;
-    return true;
-  }
-
-  QString GameFolder() const {
-    QString dir = game_.GameDir();
-    if (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
-    return dir;
-  }
-
-  void ReportCaseTwins() {
-    for (const CaseTwinFinding& finding : game_.FindCaseTwins()) {
-      Warn(QStringLiteral("%1 differ only in letter case, which the game cannot tell apart; "
-                          "velk-cli uses %2 (see velk-cli check)")
-               .arg(finding.names.join(QStringLiteral(" and ")), finding.used));
-    }
-  }
-
-  bool TakeLoad(const ListLoad& load) {
-    if (load.report.error) {
-      Fail(load.report.error->message());
+     private:
+      CommandRun& runner_;
+    };
+    Warnings warnings(*this);
+    const StartUpOutcome outcome = OpenGame(
+        game_, exe, StartUpOptions::CommandLine(changes(), request_.command != Command::Check),
+        warnings);
+    if (!outcome.opened) {
+      Fail(outcome.endText);
       return false;
     }
-    // A refused file leaves its list empty: nothing may be written over it.
-    if (load.report.tooLarge) {
-      Fail(QStringLiteral("%1 is %2 bytes long, longer than a list file may be (%3 bytes); it "
-                          "was not read")
-               .arg(load.path)
-               .arg(load.report.fileBytes)
-               .arg(kMaxListFileBytes));
-      return false;
-    }
-    if (load.report.longLine > 0) {
-      Fail(QStringLiteral("%1:%2: the line is longer than %3 bytes; the list was not read (see "
-                          "velk-cli check)")
-               .arg(load.path)
-               .arg(load.report.longLine)
-               .arg(host::kMaxLineBytes));
-      return false;
-    }
-    if (load.report.tooMany) {
-      Fail(QStringLiteral("%1 holds more than %2 cars, more than a list can hold")
-               .arg(load.path)
-               .arg(Game::kListCapacity));
-      return false;
-    }
-    if (load.report.cutShort) {
-      Warn(QStringLiteral("the last car in %1 is cut short: its missing lines are taken as "
-                          "empty")
-               .arg(load.path));
-    }
+    hadAvailable_ = outcome.hadAvailable;
     return true;
   }
 
