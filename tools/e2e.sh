@@ -16,8 +16,8 @@
 #
 # The helpers come from VELK_E2E_DEMO and VELK_E2E_EXPECTED (velk-demo and
 # velk-e2e-expected), else from the build folder VELK_BUILD_DIR (the preset
-# tests' build-tests), where they are built when missing. The screenshot and the logs go to
-# VELK_E2E_OUT (VELK_BUILD_DIR/e2e).
+# tests' build-tests), where they are built when missing. The screenshot and
+# the logs go to VELK_E2E_OUT (VELK_BUILD_DIR/e2e).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
