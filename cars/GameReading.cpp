@@ -559,8 +559,9 @@ GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
   if (read.endLine > 0) {
     for (size_t i = 0; i < velk.size(); ++i) {
       // A record cut short by the end of the file may hold no field line.
+      // A driver line that is the game's "END" itself begins no car for it.
       const uint64_t line = velk[i].lines[0] > 0 ? velk[i].lines[0] : velk[i].header;
-      if (line <= read.endLine) continue;
+      if (line < read.endLine) continue;
       add(Make(GameFindingKind::CarAfterEnd, line,
                QStringLiteral("VELK takes a car from here, but the game stops reading at the "
                               "line \"END\" (line %1) and never sees it")

@@ -1,8 +1,9 @@
 // The game's reading of a list (cars/GameReading) on any bytes: it agrees
 // with the reference reader written from the game's facts, its findings
 // are in line order and name real lines, and a list written from what
-// VELK reads is read by the game as VELK shows it exactly when the check of
-// that list finds no error but a number. The race list reader takes the
+// VELK reads is read by the game as VELK shows it when the check of that
+// list finds no error but a number (and not when it finds any error other
+// than a long line). The race list reader takes the
 // same bytes without harm.
 #include "FuzzSupport.h"
 #include "cars/CarStore.h"
@@ -89,10 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; asShown && i < store.count(); ++i) {
     asShown = game.opponents[size_t(i)] == AsTheGameHolds(store.slot(i));
   }
+  // A line over the game's 255 bytes is always told as an error, though the
+  // game may still hold the car as shown: when the field keeps only its
+  // first token (or a number) and the rest of the line is one the game
+  // skips. Every other error means the game does not read the list as shown.
   bool onlyNumbers = true;
+  bool onlyLongLines = true;
   for (const GameFinding& f : writtenCheck.findings) {
-    if (f.isError() && f.kind != GameFindingKind::NumberNotParsing) onlyNumbers = false;
+    if (!f.isError() || f.kind == GameFindingKind::NumberNotParsing) continue;
+    onlyNumbers = false;
+    if (f.kind != GameFindingKind::LongLine) onlyLongLines = false;
   }
-  VELK_FUZZ_CHECK(asShown == onlyNumbers);
+  if (onlyNumbers) VELK_FUZZ_CHECK(asShown);
+  if (asShown) VELK_FUZZ_CHECK(onlyLongLines);
   return 0;
 }
