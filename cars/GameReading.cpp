@@ -1,6 +1,6 @@
 #include "cars/GameReading.h"
 
-#include "cars/CarJson.h"
+#include "cars/ListFormat.h"
 #include "cars/OpponentListFile.h"
 #include "host/FileText.h"
 #include "host/Files.h"
@@ -72,17 +72,6 @@ std::optional<int64_t> GameNumber(std::string_view token) {
   return negative ? -value : value;
 }
 
-// How the game takes each of the eleven field lines, in field order.
-enum class Take { Line, Token, Number };
-constexpr Take kTakes[CarRecord::kFieldCount] = {
-    Take::Line,  Take::Token, Take::Line, Take::Number, Take::Number, Take::Token,
-    Take::Token, Take::Line,  Take::Line, Take::Line,   Take::Line};
-// The game's room for each text in bytes, its terminating NUL included; 0
-// where nothing is known.
-constexpr size_t kRoom[CarRecord::kFieldCount] = {24, 56, 32, 0, 0, 0, 64, 32, 32, 32, 120};
-constexpr int kDriverNameField = 0;
-constexpr int kCarNameField = 2;
-constexpr int kAvailabilityField = 5;
 constexpr std::string_view kAvailabilityWords[] = {"never", "eagle", "hawk", "all"};
 
 // A text of the file in quotes, its first 40 bytes when it is longer.
@@ -91,7 +80,7 @@ QString Quote(std::string_view bytes) {
   if (bytes.size() <= kShown) return QLatin1Char('"') + host::FromGameText(bytes) + QLatin1Char('"');
   return QLatin1Char('"') + host::FromGameText(bytes.substr(0, kShown)) + QStringLiteral("...\"");
 }
-QString FieldName(int field) { return QLatin1String(kCarFieldNames[field]); }
+QString FieldName(int field) { return QLatin1String(kListFields[field].name); }
 
 // What the game did with a line of the file.
 struct LineUse {
@@ -183,15 +172,15 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
   const auto note = [&](GameFindingKind kind, const QString& what) {
     read.notes.push_back(Note{Make(kind, piece.line, what), index, field});
   };
-  if (!read.warnings && kTakes[field] != Take::Number) return;  // errors alone: no texts kept
-  switch (kTakes[field]) {
-    case Take::Line:
+  if (!read.warnings && kListFields[field].gameTakes != GameTake::Number) return;  // errors alone: no texts kept
+  switch (kListFields[field].gameTakes) {
+    case GameTake::Line:
       value.assign(piece.text);
       break;
-    case Take::Token:
+    case GameTake::Token:
       value.assign(FirstToken(piece.text));
       break;
-    case Take::Number: {
+    case GameTake::Number: {
       const std::string_view token = FirstToken(piece.text);
       if (const std::optional<int64_t> number = GameNumber(token)) {
         if (read.warnings) value = std::to_string(*number);
@@ -214,13 +203,14 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
                         "the car's availability is undefined")
              .arg(FieldName(field), Quote(value)));
   }
-  if (kRoom[field] > 0 && value.size() >= kRoom[field]) {
+  const size_t room = kListFields[field].gameRoom;
+  if (room > 0 && value.size() >= room) {
     note(GameFindingKind::TextOverRoom,
          QStringLiteral("%1 %2 is %3 bytes long; the game has room for %4 and writes the rest "
                         "over what follows it")
              .arg(FieldName(field), Quote(value))
              .arg(value.size())
-             .arg(kRoom[field] - 1));
+             .arg(room - 1));
   }
 }
 
@@ -332,11 +322,16 @@ std::vector<VelkRecord> ReadAsVelk(std::string_view bytes, std::vector<int64_t>&
   while (!lines.AtEnd() && records.size() < size_t(CarStore::kCapacity)) {
     if (!IsRecordHeader(lines.Next())) continue;
     VelkRecord record;
-    for (int f = 0; f < CarRecord::kFieldCount && !lines.AtEnd(); ++f) {
-      record.fields[size_t(f)] = lines.Next();
-      record.lines[size_t(f)] = lines.lineNumber();
-      mark(lines.lineNumber(), int64_t(records.size()) * CarRecord::kFieldCount + f);
-    }
+    // Lines of any length are taken: VELK's own limit on them is told
+    // apart by the check.
+    TakeFields<kInstalledListRules>([&] { return lines.AtEnd(); },
+                                    [&](int f) {
+                                      record.fields[size_t(f)] = lines.Next();
+                                      record.lines[size_t(f)] = lines.lineNumber();
+                                      mark(lines.lineNumber(),
+                                           int64_t(records.size()) * CarRecord::kFieldCount + f);
+                                      return true;
+                                    });
     records.push_back(record);
   }
   return records;
@@ -462,7 +457,7 @@ bool GameReadsAsVelk(std::string_view bytes) {
       case State::Opponent:
         if (field != gameField || record != opponent) return false;
         if (gameField == kDriverNameField && text == kListEnd) return false;
-        if (kTakes[gameField] == Take::Number && !GameNumber(FirstToken(text))) return false;
+        if (kListFields[gameField].gameTakes == GameTake::Number && !GameNumber(FirstToken(text))) return false;
         if (++gameField == CarRecord::kFieldCount) {
           gameField = 0;
           if (++opponent == count) state = State::End;
