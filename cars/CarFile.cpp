@@ -47,8 +47,9 @@ CarFileRead ReadCarFile(const QString& path) {
   const bool headerFits = haveHeader && reader.ReadLine(header);
   FieldsTaken taken;
   if (headerFits) {
-    taken = TakeFields<kCarFileRules>([&] { return reader.AtEnd(); },
-                                      [&](int f) { return reader.ReadLine(result.record.field(f)); });
+    taken = TakeFields<kCarFileRules>(
+        [&] { return reader.AtEnd(); },
+        [&](int f) { return reader.ReadLine(result.record.field(f)); });
   }
   if (reader.error()) {
     result.error = reader.error();

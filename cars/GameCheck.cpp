@@ -269,11 +269,13 @@ CheckReport CheckGame(const QString& gameDir) {
   const QString installedPath = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
   const QString availablePath =
       host::ResolvePath(gameDir + QStringLiteral("data\\available.txt"));
-  const std::vector<ListedCar> installed = CheckListFile<kCheckedInstalledListRules>(installedPath, out);
+  const std::vector<ListedCar> installed =
+      CheckListFile<kCheckedInstalledListRules>(installedPath, out);
   ReportTwiceInOneList(installedPath, installed, out);
   CheckAsTheGameReads(gameDir, installedPath, out);
   if (host::Exists(availablePath)) {
-    const std::vector<ListedCar> available = CheckListFile<kCheckedAvailableListRules>(availablePath, out);
+    const std::vector<ListedCar> available =
+        CheckListFile<kCheckedAvailableListRules>(availablePath, out);
     ReportTwiceInOneList(availablePath, available, out);
     ReportInBothLists(installedPath, installed, availablePath, available, out);
   }

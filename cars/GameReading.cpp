@@ -13,21 +13,9 @@
 namespace velk {
 namespace {
 
-// How the game's reading differs from VELK's (ReadOpponentList). Both split
-// the bytes into lines alike (host::TextLines: at CR LF, LF or a lone CR;
-// how the game takes a lone CR is not known, and VELK writes none). Then:
-// - the game reads at most 255 bytes of a line; the rest of a longer line
-//   is the next line to it (VELK refuses a list with a line over 32767);
-// - it drops a line's leading blanks and TABs;
-// - it skips, as if it were not there, a line that is then empty or begins
-//   with a byte other than a letter, a digit, one of * - + . ! & } { ~ ( ' "
-//   or a byte of 0x80 or more; VELK takes the eleven lines after a header
-//   as they come and ignores every other line, headers being lines that
-//   begin with "// OP" (which the game skips);
-// - it finds its opponents by the count on its first line and then eleven
-//   lines each, not by headers, and wants "END" after the last;
-// - of ShortDriverName, NetAvailability and FileName it keeps the first
-//   token, and it reads Strength and CostToBuy as numbers ("%d").
+// The game's reading of the list: how it differs from VELK's is named in
+// cars/ListFormat.h, beside the rules of VELK's readers. A line is read in
+// pieces of this many bytes.
 constexpr size_t kGameLineBytes = 255;
 
 bool IsGameLineStart(unsigned char c) {
@@ -172,8 +160,9 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
   const auto note = [&](GameFindingKind kind, const QString& what) {
     read.notes.push_back(Note{Make(kind, piece.line, what), index, field});
   };
-  if (!read.warnings && kListFields[field].gameTakes != GameTake::Number) return;  // errors alone: no texts kept
-  switch (kListFields[field].gameTakes) {
+  const GameTake takes = kListFields[field].gameTakes;
+  if (!read.warnings && takes != GameTake::Number) return;  // errors alone: no texts kept
+  switch (takes) {
     case GameTake::Line:
       value.assign(piece.text);
       break;
@@ -302,8 +291,9 @@ GameRead ReadGame(std::string_view bytes, bool noteUses, bool warnings = true) {
 }
 
 // VELK's reading of the same bytes, as ReadOpponentList (Installed) takes
-// them, with the line each field comes from: a record at each header, its
-// fields the eleven lines after it, as far as the file goes.
+// them (kInstalledListRules), with the line each field comes from: a record
+// at each header, its fields the eleven lines after it, as far as the file
+// goes.
 struct VelkRecord {
   std::array<std::string_view, CarRecord::kFieldCount> fields{};
   std::array<uint64_t, CarRecord::kFieldCount> lines{};  // 0: past the end of the file
@@ -414,7 +404,9 @@ int GameListCheck::errors() const {
 
 bool GameReadsAsVelk(std::string_view bytes) {
   // Both readers walk the lines side by side, each in its own state: VELK
-  // looks for a header and then takes eleven lines; the game takes its
+  // looks for a header and then takes eleven lines (kInstalledListRules; a
+  // line over the game's 255 bytes ends the walk before VELK's limit
+  // matters); the game takes its
   // count, the opponents' lines and "END", passing over the lines it skips.
   // The first line they take differently ends the walk.
   host::TextLines lines(bytes);
@@ -457,7 +449,10 @@ bool GameReadsAsVelk(std::string_view bytes) {
       case State::Opponent:
         if (field != gameField || record != opponent) return false;
         if (gameField == kDriverNameField && text == kListEnd) return false;
-        if (kListFields[gameField].gameTakes == GameTake::Number && !GameNumber(FirstToken(text))) return false;
+        if (kListFields[gameField].gameTakes == GameTake::Number &&
+            !GameNumber(FirstToken(text))) {
+          return false;
+        }
         if (++gameField == CarRecord::kFieldCount) {
           gameField = 0;
           if (++opponent == count) state = State::End;

@@ -41,7 +41,9 @@ Block ReadBlock(host::LineReader& reader, CarRecord& record) {
   const FieldsTaken taken = TakeFields<kImportRules>(
       [&] { return reader.AtEnd(); },
       // One byte over the limit is enough to tell a line that is too long.
-      [&](int f) { return reader.ReadLinePrefix(record.field(f), kMaxFieldBytes + 1) <= kMaxFieldBytes; });
+      [&](int f) {
+        return reader.ReadLinePrefix(record.field(f), kMaxFieldBytes + 1) <= kMaxFieldBytes;
+      });
   if (taken.cutShort) return Block::CutShort;
   return taken.overLong ? Block::TooLong : Block::Complete;
 }

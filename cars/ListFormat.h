@@ -128,10 +128,25 @@ struct LineCollector {
 
 // ---- reading: where the readers differ ------------------------------------------------
 //
-// Five readers take the layout. Four take records, each by the rules below;
-// the fifth, the game's reading of a list (GameReading), takes no records:
-// it reads the count and then eleven lines an opponent, cuts lines into
-// pieces of 255 bytes and skips lines as the game does (GameReading.cpp).
+// Five readers take the layout. Four take records, each by the rules below:
+// VELK's reader of both lists (ReadOpponentList), the check (CheckGame), the
+// import scan (ImportFromDataFile) and the car file reader (ReadCarFile).
+// The fifth, the game's reading of a list (ReadListAsGame), takes no
+// records; the pieces and the skipping below belong to it alone. It differs
+// from ReadOpponentList so:
+// - it reads at most 255 bytes of a line; the rest of a longer line is the
+//   next line to it (VELK refuses a list with a line over 32767);
+// - it drops a line's leading blanks and TABs;
+// - it skips, as if it were not there, a line that is then empty or begins
+//   with a byte other than a letter, a digit, one of * - + . ! & } { ~ ( ' "
+//   or a byte of 0x80 or more; VELK takes the eleven lines after a header
+//   as they come and ignores every other line, headers being lines that
+//   begin with "// OP" (which the game skips);
+// - it finds its opponents by the count on its first line and then eleven
+//   lines each, not by headers, and wants "END" after the last;
+// - of the fields it takes as a token or a number (kListFields) it keeps
+//   the first token, and reads the numbers as "%d" does.
+// How it takes a lone CR is not known; VELK writes none.
 
 // Where a record starts.
 enum class BlockStart : uint8_t {
