@@ -194,9 +194,10 @@ enum class OverLongLine : uint8_t {
 
 struct RecordRules {
   BlockStart start;
-  // A record whose DriverName line is empty is none: the lines after its
-  // header are looked at for headers again. The Available list marks a slot
-  // set free so.
+  // A record whose DriverName line is empty (zero bytes; blanks are not
+  // empty) is none: the lines after its header are looked at for headers
+  // again. Only the Available list, VELK's own file, is read so; it always
+  // has been, and its files rely on it.
   bool emptyDriverIsNoRecord;
   CutShort cutShort;
   OverLongLine overLongLine;
