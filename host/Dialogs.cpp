@@ -1,7 +1,6 @@
 #include "host/Dialogs.h"
 
-#include "host/FileDialog.h"
-#include "host/MessageBox.h"
+#include "host/QtDialogs.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -10,41 +9,27 @@
 namespace velk::host {
 namespace {
 
-bool g_scripted = false;
-int g_endCount = 0;
+Dialogs* g_dialogs = nullptr;
 bool g_ending = false;
 
 }  // namespace
+
+Dialogs& CurrentDialogs() { return g_dialogs ? *g_dialogs : QtDialogsInstance(); }
+
+void UseDialogs(Dialogs* dialogs) { g_dialogs = dialogs; }
 
 void EndProgram() {
   // Closing the main window ends the program too, so closing the windows
   // here comes back into this function: that call has nothing left to do.
   if (g_ending) return;
   g_ending = true;
-  ++g_endCount;
   QList<QPointer<QWidget>> windows;
   for (QWidget* w : QApplication::topLevelWidgets()) windows.append(w);
   for (const QPointer<QWidget>& w : windows) {
     if (w && w->isVisible()) w->close();
   }
   g_ending = false;
-  // A test's own event loop must go on running; the program's stops.
-  if (!g_scripted) QCoreApplication::exit(0);
+  CurrentDialogs().Quit();
 }
-
-namespace seam {
-
-void SetScripted(bool on) {
-  g_scripted = on;
-  g_endCount = 0;
-  ClearMessages();
-  ClearRequests();
-}
-
-bool Scripted() { return g_scripted; }
-
-int EndCount() { return g_endCount; }
-
-}  // namespace seam
 
 }  // namespace velk::host
