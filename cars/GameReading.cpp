@@ -315,6 +315,7 @@ GameRead ReadGame(std::string_view bytes, bool noteUses, bool warnings = true) {
 // them, with the line each field comes from: a record at each header, its
 // fields the eleven lines after it, as far as the file goes.
 struct VelkRecord {
+  uint64_t header = 0;  // the line of its header
   std::array<std::string_view, CarRecord::kFieldCount> fields{};
   std::array<uint64_t, CarRecord::kFieldCount> lines{};  // 0: past the end of the file
 };
@@ -332,6 +333,7 @@ std::vector<VelkRecord> ReadAsVelk(std::string_view bytes, std::vector<int64_t>&
   while (!lines.AtEnd() && records.size() < size_t(CarStore::kCapacity)) {
     if (!IsRecordHeader(lines.Next())) continue;
     VelkRecord record;
+    record.header = lines.lineNumber();
     for (int f = 0; f < CarRecord::kFieldCount && !lines.AtEnd(); ++f) {
       record.fields[size_t(f)] = lines.Next();
       record.lines[size_t(f)] = lines.lineNumber();
@@ -556,7 +558,8 @@ GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
   // Cars VELK finds after the game's "END", which the game never reads.
   if (read.endLine > 0) {
     for (size_t i = 0; i < velk.size(); ++i) {
-      const uint64_t line = velk[i].lines[0];
+      // A record cut short by the end of the file may hold no field line.
+      const uint64_t line = velk[i].lines[0] > 0 ? velk[i].lines[0] : velk[i].header;
       if (line <= read.endLine) continue;
       add(Make(GameFindingKind::CarAfterEnd, line,
                QStringLiteral("VELK takes a car from here, but the game stops reading at the "

@@ -172,6 +172,8 @@ const ReadingCase kCases[] = {
     {"a car after END", "1" + Written({Car("A")}).substr(1) + "// OPPONENT  1\r\n" +
          Lines(Car("B")),
      true, false, {{K::CarAfterEnd, 18}}},
+    {"a header after END, the file's last line", "0\r\nEND\r\n// OPPONENT  0", true, false,
+     {{K::CarAfterEnd, 3}}},
     {"no count line", Written({Car("A")}).substr(3), false, false, {{K::BadCount, 2}}},
     {"nothing at all", "", false, false, {{K::BadCount, 0}}},
     {"a line over 255 bytes", Written({With(Car("A"), 10, std::string(300, 'x')), Car("B")}), false,

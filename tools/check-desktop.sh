@@ -6,7 +6,10 @@
 #      warning and no error;
 #   3. the package made by tools/package.sh depends on libqt6widgets6,
 #      recommends qt6-wayland and holds usr/bin/velk and the desktop entry;
-#   4. the packaged program, unpacked with dpkg-deb -x into a temporary root,
+#   4. lintian reports no error and no warning on the package (--pedantic),
+#      which is built with the distribution's hardening flags, has its
+#      changelog, copyright file and compressed man pages, in section utils;
+#   5. the packaged program, unpacked with dpkg-deb -x into a temporary root,
 #      answers --version without a display and passes tools/e2e.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,6 +74,31 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 check "holds usr/bin/velk" test -x "$root/usr/bin/velk"
 check "holds the desktop entry" test -s "$root/usr/share/applications/$id.desktop"
+
+for f in usr/bin/velk-cli usr/share/doc/velk/copyright usr/share/doc/velk/changelog.gz \
+         usr/share/man/man1/velk.1.gz usr/share/man/man1/velk-cli.1.gz; do
+  check "holds $f" test -s "$root/$f"
+done
+check "section utils" test "$(dpkg-deb -f "$deb" Section)" = utils
+check "the changelog is one of the NEWS's releases" \
+  bash -c 'zcat "$1" | head -n1 | grep -q "^velk (1\.0\.0) unstable; urgency=medium$"' _ \
+  "$root/usr/share/doc/velk/changelog.gz"
+
+# ---- lintian, and the hardening it cannot see ------------------------------
+lintian_status=0
+lintian_out=$(lintian --pedantic --display-info --fail-on error,warning "$deb" 2>&1) ||
+  lintian_status=$?
+[ -n "$lintian_out" ] && echo "$lintian_out"
+check "lintian: no error or warning" test "$lintian_status" -eq 0
+for program in velk velk-cli; do
+  check "$program binds at load time (BIND_NOW)" \
+    bash -c 'readelf -d "$1" | grep -qE "\(FLAGS\).*BIND_NOW"' _ "$root/usr/bin/$program"
+done
+# The overridden hardening-no-fortify-functions (dist/debian/lintian-overrides).
+check "every file compiled with -D_FORTIFY_SOURCE=2" \
+  bash -c 'n=$(grep -c "\"command\":" "$1"); [ "$n" -gt 0 ] &&
+           [ "$(grep "\"command\":" "$1" | grep -c -- "-D_FORTIFY_SOURCE=2")" -eq "$n" ]' _ \
+  "$build_dir/compile_commands.json"
 
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/velk" --version)
 check "--version without a display ($version)" test "$version" = "velk 1.0.0"

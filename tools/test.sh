@@ -3,8 +3,9 @@
 # its tests and runs the whole suite, then the same suite built with ASan
 # and UBSan (tools/sanitize.sh), then the fuzz targets (tools/fuzz.sh,
 # FUZZ_SECONDS each), then the installed layout, its validators and the
-# Debian package with the end-to-end test of the packaged program
-# (tools/check-desktop.sh). VELK_QUICK=1 runs only the plain suite; CI (CI=true)
+# Debian package with lintian and the end-to-end test of the packaged program
+# (tools/check-desktop.sh), then the portable build, installed and driven as
+# a normal user in a fresh Debian root without Qt (tools/check-portable.sh). VELK_QUICK=1 runs only the plain suite; CI (CI=true)
 # always runs every part. Exits non-zero when any part fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,9 +39,10 @@ plain_suite() {
 sanitized_suite() { bash tools/sanitize.sh; }
 fuzz_targets() { bash tools/fuzz.sh; }
 desktop_files() { bash tools/check-desktop.sh; }
+portable_build() { bash tools/check-portable.sh; }
 
 parts=(plain_suite)
-if [ "$quick" != 1 ]; then parts+=(sanitized_suite fuzz_targets desktop_files); fi
+if [ "$quick" != 1 ]; then parts+=(sanitized_suite fuzz_targets desktop_files portable_build); fi
 
 results=()
 failed=0
