@@ -1,7 +1,5 @@
 #include "host/Dialogs.h"
 
-#include "host/QtDialogs.h"
-
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -9,14 +7,9 @@
 namespace velk::host {
 namespace {
 
-Dialogs* g_dialogs = nullptr;
 bool g_ending = false;
 
 }  // namespace
-
-Dialogs& CurrentDialogs() { return g_dialogs ? *g_dialogs : QtDialogsInstance(); }
-
-void UseDialogs(Dialogs* dialogs) { g_dialogs = dialogs; }
 
 void EndProgram() {
   // Closing the main window ends the program too, so closing the windows

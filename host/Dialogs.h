@@ -34,7 +34,8 @@ class Dialogs {
   virtual void Quit() = 0;
 };
 
-// The dialogs in use: Qt's unless others were put in their place.
+// The dialogs in use: Qt's (QtDialogs.cpp) unless others were put in their
+// place.
 Dialogs& CurrentDialogs();
 
 // Puts dialogs in place of the current ones; nullptr puts Qt's back.

@@ -1,4 +1,6 @@
-#include "host/QtDialogs.h"
+// The program's dialogs: Qt's message boxes and Qt's own file-open dialog
+// (the same on every desktop), in use unless others were put in their place.
+#include "host/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -85,11 +87,13 @@ class QtDialogs final : public Dialogs {
   void Quit() override { QCoreApplication::exit(0); }
 };
 
+QtDialogs g_qt;
+Dialogs* g_dialogs = nullptr;
+
 }  // namespace
 
-Dialogs& QtDialogsInstance() {
-  static QtDialogs dialogs;
-  return dialogs;
-}
+Dialogs& CurrentDialogs() { return g_dialogs ? *g_dialogs : g_qt; }
+
+void UseDialogs(Dialogs* dialogs) { g_dialogs = dialogs; }
 
 }  // namespace velk::host
