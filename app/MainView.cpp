@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 
 // The compiled-in pictures live in a static library; they are registered
@@ -104,6 +105,11 @@ class MainView::Listener : public GameListener {
   // Told once after the run, from the report (ShowImportReport).
   void CarFileFailed(const CarRecord&, const host::FileError&) override {}
 
+  // The write went on; the player reads why on the status line.
+  void HistoryNotKept(const host::FileError& error) override {
+    view_.SetStatus(QStringLiteral("The lists were not kept in the history: ") + error.message());
+  }
+
  private:
   MainView& view_;
 };
@@ -146,6 +152,10 @@ MainView::MainView(QWidget* parent) : QWidget(parent), listener_(new Listener(*t
   for (const auto& [button, handler] : handlers) {
     connect(button, &QPushButton::clicked, this, handler);
   }
+
+  // Ctrl+Q does what Exit does.
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  connect(quit, &QShortcut::activated, this, &MainView::QuitButton_Click);
 
   setAcceptDrops(true);
 

@@ -5,16 +5,18 @@
 #
 #   bash bench/cli_import.sh [N]
 #
-# The build goes to build-bench/ (VELK_BENCH_BUILD_DIR to change it).
+# The build is the preset bench of CMakePresets.json in build-bench/
+# (VELK_BENCH_BUILD_DIR to change it; JOBS, the jobs at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/preset.sh
 
 bash tools/install-deps.sh bench >/dev/null
 
 count=${1:-1000}
 build_dir=${VELK_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target velk-cli >/dev/null
+preset_configure bench "$build_dir" >/dev/null
+preset_build bench "$build_dir" --target velk-cli >/dev/null
 cli="$PWD/$build_dir/cli/velk-cli"
 
 work=$(mktemp -d)

@@ -6,15 +6,19 @@
 # Prints both medians and the median of the pairwise ratios.
 #
 #   bash bench/discovery.sh          RUNS=41 for more pairs (21)
+#
+# The build is the preset bench of CMakePresets.json in build-bench/
+# (VELK_BENCH_BUILD_DIR to change it; JOBS, the jobs at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/preset.sh
 
 bash tools/install-deps.sh bench
 
 build_dir=${VELK_BENCH_BUILD_DIR:-build-bench}
 runs=${RUNS:-21}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target velk-benchdata velk-discover >/dev/null
+preset_configure bench "$build_dir" >/dev/null
+preset_build bench "$build_dir" --target velk-benchdata velk-discover >/dev/null
 "$build_dir/tools/velk-benchdata" "$build_dir/bench/bench-data" >/dev/null
 
 work=$(mktemp -d)

@@ -11,11 +11,13 @@
 #   ONLY=import bash bench/run.sh     the import comparison alone
 #   JOBS=6 bash bench/run.sh     build with 6 jobs (default: every CPU)
 #
-# The build goes to build-bench/ (VELK_BENCH_BUILD_DIR to change it), the
+# The build is the preset bench of CMakePresets.json in build-bench/
+# (VELK_BENCH_BUILD_DIR to change it), the
 # data to build-bench/bench/bench-data/. Extra arguments go to the Google
 # Benchmark program (--benchmark_filter=Scan, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/preset.sh
 
 bash tools/install-deps.sh bench
 
@@ -24,8 +26,8 @@ runs=${RUNS:-11}
 import_runs=${IMPORT_RUNS:-5}
 only=${ONLY:-}
 case "$only" in "" | import) ;; *) echo "bench: ONLY takes import, not $only" >&2; exit 2 ;; esac
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j"${JOBS:-$(nproc)}" \
+preset_configure bench "$build_dir" >/dev/null
+preset_build bench "$build_dir" \
   --target velk-benchdata velk_bench velk-scan velk-startup velk-bare-window \
   velk-import plain-car-files
 

@@ -41,6 +41,16 @@ StepFailure Failed(const char* step, const host::FileError& error) {
   return StepFailure{QString::fromLatin1(step), error, {}, {}};
 }
 
+// A list put back as it was kept, byte for byte, written in full beside its
+// name.
+host::FileStatus PrepareBytes(const QString& path, const std::string& bytes,
+                              host::PreparedFile& prepared) {
+  host::TextWriter writer;
+  if (auto error = writer.Open(path)) return error;
+  writer.Write(bytes);
+  return writer.Prepare(prepared);
+}
+
 }  // namespace
 
 // Passes the import's events on to the session's listener, and makes every
@@ -99,8 +109,13 @@ bool Game::SetProgramFile(const QString& path) {
   return true;
 }
 
+void Game::TellHistory(const host::FileStatus& error) {
+  if (error) listener_->HistoryNotKept(*error);
+}
+
 CommandResult Game::FinishInterruptedWrites() {
   const CommitReport finished = FinishInterruptedCommit(DataDir());
+  TellHistory(finished.historyError);
   if (!finished.setAside.isEmpty()) {
     return StepFailure{QStringLiteral("finish the write of the lists that an earlier run left "
                                       "half done"),
@@ -263,7 +278,25 @@ void Game::AcceptChanges(const std::vector<ChangedList>& changed) {
   if (commitPending_ && !changed.empty()) dropPending_ = true;
 }
 
-ExportReport Game::WriteLists(ListSet which) {
+ExportReport Game::WriteLists(ListSet which) { return WriteListsFrom(which, nullptr); }
+
+ExportReport Game::RestoreLists(const std::optional<RestoredList>& installed,
+                                const std::optional<RestoredList>& available) {
+  if (installed && installed->absent) {
+    ExportReport report;
+    report.failure =
+        StepFailure{QStringLiteral("restore OPPONENT.TXT"),
+                    host::FileError{QStringLiteral("restore"), OpponentPath(),
+                                    QStringLiteral("the game's list cannot be removed")},
+                    {},
+                    {}};
+    return report;
+  }
+  const std::optional<RestoredList> restored[] = {installed, available};
+  return WriteListsFrom(ListSet{installed.has_value(), available.has_value()}, restored);
+}
+
+ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredList>* restored) {
   ExportReport report;
   // The lock is held from the check of the lists until the new files are
   // in place; a front end that holds it already keeps it.
@@ -331,6 +364,7 @@ ExportReport Game::WriteLists(ListSet which) {
   if (commitPending_) {
     const CommitReport finished = dropPending_ ? DropInterruptedCommit(DataDir())
                                                : FinishInterruptedCommit(DataDir());
+    TellHistory(finished.historyError);
     if (finished.error || !finished.setAside.isEmpty()) {
       const host::FileError error =
           finished.error ? *finished.error
@@ -360,7 +394,9 @@ ExportReport Game::WriteLists(ListSet which) {
     commit.AddReplacement(backup);
     Status(QStringLiteral("Backed up OPPONENT.TXT"));
     host::PreparedFile list;
-    host::FileStatus error = PrepareOpponentList(installed_, installed_.count(), opponent, list);
+    host::FileStatus error =
+        restored ? PrepareBytes(opponent, restored[0]->bytes, list)
+                 : PrepareOpponentList(installed_, installed_.count(), opponent, list);
     if (!error) {
       commit.AddReplacement(list);
       error = ReadContent(list.temp, newOpponent);
@@ -389,13 +425,14 @@ ExportReport Game::WriteLists(ListSet which) {
     }
     Status(QStringLiteral("Backed up AVAILABLE.TXT"));
     // An empty Available list is never written: its file goes instead.
-    report.availableDeleted = Count(Side::Available) == 0;
+    report.availableDeleted = restored ? restored[1]->absent : Count(Side::Available) == 0;
     if (report.availableDeleted) {
       if (exists) commit.AddDeletion(available);
     } else {
       host::PreparedFile list;
       host::FileStatus error =
-          PrepareOpponentList(available_, available_.count(), available, list);
+          restored ? PrepareBytes(available, restored[1]->bytes, list)
+                   : PrepareOpponentList(available_, available_.count(), available, list);
       if (!error) {
         commit.AddReplacement(list);
         error = ReadContent(list.temp, newAvailable);
@@ -409,6 +446,7 @@ ExportReport Game::WriteLists(ListSet which) {
 
   // Then all of them go in place as one step.
   const CommitReport done = commit.Commit();
+  TellHistory(done.historyError);
   // The files are read again at the next check: whatever stands there
   // then counts only if it holds these bytes.
   const auto know = [&](Side side, const ListContent& content) {

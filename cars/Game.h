@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace velk {
@@ -74,6 +75,13 @@ struct ListSet {
 struct CaseTwinFinding {
   QStringList names;  // full paths, in the order the directory lists them
   QString used;       // the one the program reads and writes (as Wine does)
+};
+
+// What a restore puts into one list file: its bytes, or no file at all
+// (absent).
+struct RestoredList {
+  bool absent = false;
+  std::string bytes;
 };
 
 // A list file another program changed since the session read it or last
@@ -212,6 +220,16 @@ class Game {
   // files are in place. Export is WriteLists({true, true}).
   ExportReport WriteLists(ListSet which);
 
+  // Puts earlier versions of the lists back (velk-cli restore): each list
+  // given is replaced by its bytes as they are, or deleted when it is
+  // absent, through the same steps as WriteLists (the file another program
+  // changed is not replaced, each file is backed up, all or nothing, the
+  // lists replaced kept in the history). A list not given is left alone.
+  // The stores are not changed: load the lists again to see what was put
+  // back. The game's list cannot be absent.
+  ExportReport RestoreLists(const std::optional<RestoredList>& installed,
+                            const std::optional<RestoredList>& available);
+
   // The player chose to replace what another program wrote: the lists as
   // they were seen then count as the session's own, so the next write
   // replaces them (and keeps them as the backups). A list changed once
@@ -237,6 +255,11 @@ class Game {
   bool Append(Side side, CarView car);
   void Remove(Side side, int index);
   ListLoad Load(Side side, const QString& path, ListVariant variant);
+  // WriteLists, with the lists' new content taken from `restored` (one per
+  // list, the Installed list first) when it is given, else from the stores.
+  ExportReport WriteListsFrom(ListSet which, const std::optional<RestoredList>* restored);
+  // Tells the listener when a commit could not keep the lists in the history.
+  void TellHistory(const host::FileStatus& error);
   void Status(const QString& text);
   // The list files as found at start-up, else the names they are written
   // under.

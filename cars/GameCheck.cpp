@@ -179,14 +179,25 @@ void CheckCarFile(const QString& path, std::vector<Finding>& out) {
   }
 }
 
+// The game's own reading of a list's bytes, and the places its races name;
+// findings name file.
+void CheckBytesAsTheGameReads(const QString& gameDir, std::string_view bytes,
+                              const QString& file, std::vector<Finding>& out) {
+  const auto add = [&](const GameFinding& f, const QString& in) {
+    const Finding::Level level =
+        f.isError() ? Finding::Level::Error : Finding::Level::Warning;
+    out.push_back(Finding{level, in, int(f.line), f.describe()});
+  };
+  const GameListCheck list = CheckListForGame(bytes);
+  for (const GameFinding& f : list.findings) add(f, file);
+  const RacesReading races = ReadRacesFile(gameDir);
+  if (races.unreadable) add(*races.unreadable, races.path);
+  for (const GameFinding& f : RacePlacesPastEnd(list.game, races)) add(f, races.path);
+}
+
 // The game's own reading of its list, and the places its races name.
 void CheckAsTheGameReads(const QString& gameDir, const QString& listPath,
                          std::vector<Finding>& out) {
-  const auto add = [&](const GameFinding& f, const QString& file) {
-    const Finding::Level level =
-        f.isError() ? Finding::Level::Error : Finding::Level::Warning;
-    out.push_back(Finding{level, file, int(f.line), f.describe()});
-  };
   host::InputFile file;
   host::FileText bytes;
   // A list that cannot be read is reported by VELK's own reading above.
@@ -194,14 +205,37 @@ void CheckAsTheGameReads(const QString& gameDir, const QString& listPath,
       file.ReadAll(bytes, size_t(kMaxListFileBytes))) {
     return;
   }
-  const GameListCheck list = CheckListForGame(bytes);
-  for (const GameFinding& f : list.findings) add(f, listPath);
-  const RacesReading races = ReadRacesFile(gameDir);
-  if (races.unreadable) add(*races.unreadable, races.path);
-  for (const GameFinding& f : RacePlacesPastEnd(list.game, races)) add(f, races.path);
+  CheckBytesAsTheGameReads(gameDir, bytes, listPath, out);
+}
+
+// VELK's reading of both lists (the Available list unless availablePath is
+// empty); then the game's reading of the game's list, of installedBytes
+// when given, else of the file.
+void CheckLists(const QString& gameDir, const QString& installedPath,
+                const QString& availablePath, const std::string_view* installedBytes,
+                std::vector<Finding>& out) {
+  const std::vector<ListedCar> installed = CheckListFile(installedPath, false, out);
+  ReportTwiceInOneList(installedPath, installed, out);
+  if (installedBytes) {
+    CheckBytesAsTheGameReads(gameDir, *installedBytes, installedPath, out);
+  } else {
+    CheckAsTheGameReads(gameDir, installedPath, out);
+  }
+  if (!availablePath.isEmpty()) {
+    const std::vector<ListedCar> available = CheckListFile(availablePath, true, out);
+    ReportTwiceInOneList(availablePath, available, out);
+    ReportInBothLists(installedPath, installed, availablePath, available, out);
+  }
 }
 
 }  // namespace
+
+CheckReport CheckListFiles(const QString& gameDir, const QString& installedPath,
+                           const QString& availablePath, std::string_view installedBytes) {
+  CheckReport report;
+  CheckLists(gameDir, installedPath, availablePath, &installedBytes, report.findings);
+  return report;
+}
 
 QString Finding::text() const {
   const QString where = line > 0 ? file + QLatin1Char(':') + QString::number(line) : file;
@@ -249,14 +283,8 @@ CheckReport CheckGame(const QString& gameDir) {
   const QString installedPath = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
   const QString availablePath =
       host::ResolvePath(gameDir + QStringLiteral("data\\available.txt"));
-  const std::vector<ListedCar> installed = CheckListFile(installedPath, false, out);
-  ReportTwiceInOneList(installedPath, installed, out);
-  CheckAsTheGameReads(gameDir, installedPath, out);
-  if (host::Exists(availablePath)) {
-    const std::vector<ListedCar> available = CheckListFile(availablePath, true, out);
-    ReportTwiceInOneList(availablePath, available, out);
-    ReportInBothLists(installedPath, installed, availablePath, available, out);
-  }
+  CheckLists(gameDir, installedPath, host::Exists(availablePath) ? availablePath : QString(),
+             nullptr, out);
 
   const QStringList names = QDir(dataDir).entryList(QDir::Files, QDir::Name);
   for (const QString& name : names) {

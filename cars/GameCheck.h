@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
 #include <vector>
 
 namespace velk {
@@ -45,6 +46,14 @@ struct CheckReport {
 // cannot follow and a place its races name past the end of the list.
 // gameDir ends in a path separator.
 CheckReport CheckGame(const QString& gameDir);
+
+// The list part of CheckGame on two list files wherever they lie (the
+// versions of velk-cli restore): VELK's reading of the game's list at
+// installedPath and, unless availablePath is empty, of the Available list;
+// the game's reading of installedBytes, the bytes the game's list is to
+// hold, with the places the races of the game in gameDir name.
+CheckReport CheckListFiles(const QString& gameDir, const QString& installedPath,
+                           const QString& availablePath, std::string_view installedBytes);
 
 // The groups of names in the directory dir that are equal but for letter
 // case, among "opponent.txt", "available.txt" and the car files; each group

@@ -52,6 +52,10 @@ class GameListener : public ImportListener {
   // seconds at most), and has stopped waiting, with or without it.
   virtual void WaitingForLock() {}
   virtual void LockWaitOver() {}
+
+  // The lists could not be kept in the game's history before a write
+  // replaced them (cars/ListHistory.h); the write went on all the same.
+  virtual void HistoryNotKept(const host::FileError& error) { (void)error; }
 };
 
 }  // namespace velk

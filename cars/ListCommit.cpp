@@ -1,6 +1,7 @@
 #include "cars/ListCommit.h"
 
 #include "cars/CommitMarker.h"
+#include "cars/ListHistory.h"
 
 #include <QByteArray>
 
@@ -149,6 +150,12 @@ CommitReport ListCommit::Commit() {
     return report;
   }
 
+  // From here on the commit is made, now or by the next start: the lists it
+  // replaces are kept in the history first.
+  QStringList targets;
+  for (const Step& step : steps_) targets << step.target;
+  report.historyError = KeepListsBeforeCommit(dir_, targets, /*rolledForward=*/false);
+
   pending_ = true;
   for (const Step& step : steps_) {
     error = step.temp.isEmpty() ? host::DeleteFile(step.target)
@@ -236,6 +243,13 @@ CommitReport FinishInterruptedCommit(const QString& dataDir) {
   if (!TakeMarker(dir, steps, states, report, /*checkFiles=*/true)) return report;
 
   for (const MarkerStep& step : steps) report.notReplaced << dir + step.target;
+  // The files still to be replaced (or deleted), as the killed run would
+  // have kept them.
+  QStringList waiting;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (states[i] == StepState::ToDo) waiting << dir + steps[i].target;
+  }
+  report.historyError = KeepListsBeforeCommit(dir, waiting, /*rolledForward=*/true);
   for (size_t i = 0; i < steps.size(); ++i) {
     const MarkerStep& step = steps[i];
     host::FileStatus error;

@@ -39,6 +39,9 @@ struct CommitReport {
   // installed by it.
   QString refusal;
   QString setAside;
+  // The lists could not be kept in the history (cars/ListHistory.h); the
+  // commit went on all the same.
+  host::FileStatus historyError;
 };
 
 class ListCommit {
@@ -59,7 +62,8 @@ class ListCommit {
   // A file the commit deletes (an emptied Available list's file).
   void AddDeletion(const QString& path);
 
-  // Writes the marker, then renames each prepared file over its target and
+  // Writes the marker, keeps the lists about to be replaced in the game's
+  // history, then renames each prepared file over its target and
   // deletes the files named, in the order they were added, then removes the
   // marker. A failure before the first rename changes no file (and the
   // prepared files are discarded); one after it leaves the marker and the
@@ -77,8 +81,10 @@ class ListCommit {
   bool done_ = false;
 };
 
-// Finishes a commit that a killed run left half done in dataDir: the files
-// its marker names that still wait beside their targets are put in place and
+// Finishes a commit that a killed run left half done in dataDir: the lists
+// still to be replaced are kept in the history (unless the killed run kept
+// them), then the files its marker names that still wait beside their
+// targets are put in place and
 // the deletions are made, then the marker is removed. No marker: nothing to
 // do. A marker this program could not have written, or one whose prepared
 // files are not the very files it names (cars/CommitMarker.h), is not

@@ -20,18 +20,20 @@ struct CommandInfo {
 
 const CommandInfo kCommands[] = {
     {"list", Command::List,
-     "Usage: velk-cli [--game PATH] list [installed|available] [--json]\n"
+     "Usage: velk-cli [--game PATH] list [installed|available] [--match TEXT] [--json]\n"
      "\n"
      "Shows the cars of \"Cars Installed\" (data/opponent.txt) and \"Cars Available\"\n"
      "(data/available.txt), or of the one list named, in list order: each car's index\n"
      "and its eleven fields.\n"
      "\n"
-     "  --json   print JSON instead: an array of objects with the fields DriverName,\n"
-     "           ShortDriverName, CarName, Strength, CostToBuy, NetAvailability,\n"
-     "           FileName, Line8, Line9, Line10 and Line11; for both lists an object\n"
-     "           {\"installed\": [...], \"available\": [...]}\n"},
+     "  --match TEXT  show only the cars whose name holds TEXT, letter case ignored\n"
+     "  --json        print JSON instead: an array of objects with the fields DriverName,\n"
+     "                ShortDriverName, CarName, Strength, CostToBuy, NetAvailability,\n"
+     "                FileName, Line8, Line9, Line10 and Line11; for both lists an object\n"
+     "                {\"installed\": [...], \"available\": [...]}\n"},
     {"import", Command::Import,
-     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] [--strict] FILE...\n"
+     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] [--strict] [--json]\n"
+     "       FILE...\n"
      "\n"
      "Brings cars into \"Cars Available\", each FILE in the order given. A car file\n"
      "(.C2C in any letter case) adds its one car. Any other file is scanned as a game\n"
@@ -44,10 +46,11 @@ const CommandInfo kCommands[] = {
      "                      list already or was imported earlier in this call\n"
      "  --dry-run           tell what would change and write nothing, no car files either\n"
      "  --strict            accepted as for move and delete; an import writes only\n"
-     "                      data/available.txt, which the game does not read\n"},
+     "                      data/available.txt, which the game does not read\n"
+     "  --json              print what was done as JSON (see velk-cli(1))\n"},
     {"move", Command::Move,
      "Usage: velk-cli [--game PATH] move --to installed|available [--all] [--dry-run] [--strict]\n"
-     "       NAME...\n"
+     "       [--json] NAME...\n"
      "\n"
      "Moves the cars named to the end of the list given by --to, from the other list,\n"
      "in the order the names are given, and writes both list files once.\n"
@@ -60,10 +63,12 @@ const CommandInfo kCommands[] = {
      "  --dry-run                  tell what would change and write nothing\n"
      "  --strict                   write nothing (exit status 1) when the game would read\n"
      "                             the new data/opponent.txt differently or its races would\n"
-     "                             meet other cars; without it that is only warned of\n"},
+     "                             meet other cars; without it that is only warned of\n"
+     "  --json                     print what was done as JSON (see velk-cli(1))\n"},
     {"delete", Command::Delete,
      "Usage: velk-cli [--game PATH] delete --from installed|available [--all] [--dry-run] "
-     "[--strict] NAME...\n"
+     "[--strict]\n"
+     "       [--json] NAME...\n"
      "\n"
      "Deletes the cars named from the list given by --from and writes that list's file\n"
      "once (an empty \"Cars Available\" deletes data/available.txt). Names match as for\n"
@@ -73,9 +78,10 @@ const CommandInfo kCommands[] = {
      "  --from installed|available the list the cars leave\n"
      "  --all                      delete every car a NAME matches\n"
      "  --dry-run                  tell what would change and write nothing\n"
-     "  --strict                   as for move\n"},
+     "  --strict                   as for move\n"
+     "  --json                     print what was done as JSON (see velk-cli(1))\n"},
     {"check", Command::Check,
-     "Usage: velk-cli [--game PATH] check\n"
+     "Usage: velk-cli [--game PATH] check [--json]\n"
      "\n"
      "Reads both list files and the car files in data/ and reports each finding as\n"
      "FILE:LINE: error|warning: what. Errors (exit status 1): a car cut short by the end\n"
@@ -87,7 +93,35 @@ const CommandInfo kCommands[] = {
      "a car name that cannot be a file name, a car twice in one list or in both lists,\n"
      "a text longer than the game has room for, an availability other than never,\n"
      "eagle, hawk or all, a data/races.txt VELK cannot follow, a place a race names\n"
-     "past the end of the list.\n"},
+     "past the end of the list.\n"
+     "\n"
+     "  --json   print the findings as JSON (see velk-cli(1))\n"},
+    {"history", Command::History,
+     "Usage: velk-cli [--game PATH] history [--json]\n"
+     "\n"
+     "Lists the versions of the game's two list files that VELK and velk-cli kept\n"
+     "before they replaced them, newest first, in groups: one group for each write,\n"
+     "holding both lists as they stood just before it. Each version shows its cars and\n"
+     "what changed against the list as it is now: \"+3 \u22121\" means the list now holds 3\n"
+     "cars that version lacks and lacks 1 it held. The group holding the first version\n"
+     "of a list that was ever replaced is kept for good; of the others the newest 50.\n"
+     "The history lives in $XDG_DATA_HOME/velk/history (~/.local/share/velk/history).\n"
+     "\n"
+     "  --json   print the history as JSON (see velk-cli(1))\n"},
+    {"restore", Command::Restore,
+     "Usage: velk-cli [--game PATH] restore [--strict] [--dry-run] [--json] ID|--first\n"
+     "\n"
+     "Puts back both list files as they stood in the group ID of velk-cli history, or\n"
+     "with --first as they stood before VELK first changed them (a list that had no file\n"
+     "then is deleted). The lists are written as any change writes them: each replaced\n"
+     "file is copied to its .old backup and kept in the history first, so a restore can\n"
+     "itself be undone. A list that holds its version already is left alone. What is put\n"
+     "back is checked as velk-cli check checks the lists; the findings are told.\n"
+     "\n"
+     "  --first    the lists as first found\n"
+     "  --strict   refuse, and change nothing, when the check finds an error\n"
+     "  --dry-run  tell what would change and write nothing\n"
+     "  --json     print what was done as JSON (see velk-cli(1))\n"},
 };
 
 const char kProgramHelp[] =
@@ -95,23 +129,41 @@ const char kProgramHelp[] =
     "\n"
     "Lists, checks and changes the opponent cars of a Carmageddon 2 game: the game's\n"
     "list \"Cars Installed\" (data/opponent.txt) and the pool \"Cars Available\"\n"
-    "(data/available.txt). Every list file replaced is copied to its .old backup first.\n"
+    "(data/available.txt). Every list file replaced is copied to its .old backup first\n"
+    "and kept in the game's history (velk-cli history; velk-cli restore undoes).\n"
     "\n"
     "Commands:\n"
-    "  list [installed|available] [--json]        show the cars\n"
-    "  import [--allow-duplicates] FILE...        bring cars in from car and data files\n"
-    "  move --to installed|available NAME...      move cars to the other list\n"
-    "  delete --from installed|available NAME...  delete cars from a list\n"
-    "  check                                      report what the game's files hold amiss\n"
-    "  help [COMMAND]                             show the help of a command\n"
+    "  list [installed|available] [--match TEXT]   show the cars\n"
+    "  import [--allow-duplicates] FILE...         bring cars in from car and data files\n"
+    "  move --to installed|available [--all] NAME...      move cars to the other list\n"
+    "  delete --from installed|available [--all] NAME...  delete cars from a list\n"
+    "  check                                       report what the game's files hold amiss\n"
+    "  history                                     list the kept versions of the lists\n"
+    "  restore [--strict] ID|--first               put a kept version of the lists back\n"
+    "  help [COMMAND]                              show the help of a command\n"
     "\n"
-    "Options:\n"
+    "Options of every command:\n"
     "  --game PATH          the game directory or its carma2.exe; without it, the one\n"
     "                       game found in the Steam libraries and Wine prefixes\n"
     "  --lock-wait SECONDS  how long to wait while another program (the window, another\n"
     "                       velk-cli) changes the same game's lists (default 5)\n"
+    "  --json               print the command's output as one JSON document\n"
     "  -h, --help           show this help, or with a command that command's help\n"
     "  -v, --version        show the version\n"
+    "\n"
+    "Options of some commands:\n"
+    "  --dry-run            import, move, delete, restore: tell what would change and\n"
+    "                       write nothing\n"
+    "  --to LIST            move: the list the cars go to (installed or available)\n"
+    "  --from LIST          delete: the list the cars leave (installed or available)\n"
+    "  --all                move, delete: take every car a NAME matches\n"
+    "  --allow-duplicates   import: also add a car whose name is in a list already\n"
+    "  --match TEXT         list: only the cars whose name holds TEXT\n"
+    "  --first              restore: the lists as first found\n"
+    "  --strict             move, delete: write nothing when the game would read the\n"
+    "                       new data/opponent.txt differently or its races would meet\n"
+    "                       other cars (import takes it too); restore: refuse when the\n"
+    "                       check of what is put back finds an error\n"
     "\n"
     "Exit status, and what it promises about the files:\n"
     "  0: done: every change is in the files\n"
@@ -153,11 +205,13 @@ struct GlobalOptions {
   QCommandLineOption game{QStringLiteral("game"), QString(), QStringLiteral("PATH")};
   QCommandLineOption lockWait{QStringLiteral("lock-wait"), QString(), QStringLiteral("SECONDS")};
   QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+  QCommandLineOption json{QStringLiteral("json")};
 
   void AddTo(QCommandLineParser& parser) const {
     parser.addOption(game);
     parser.addOption(lockWait);
     parser.addOption(help);
+    parser.addOption(json);
   }
 };
 
@@ -178,6 +232,7 @@ bool TakeGlobals(const QCommandLineParser& parser, const GlobalOptions& globals,
     }
     request.game = games.first();
   }
+  if (parser.isSet(globals.json)) request.json = true;
   if (parser.isSet(globals.lockWait)) {
     bool ok = false;
     const double seconds = parser.value(globals.lockWait).toDouble(&ok);
@@ -198,11 +253,11 @@ QString TryHelp(const QString& command) {
 
 }  // namespace
 
-QString ProgramHelp() { return QString::fromLatin1(kProgramHelp); }
+QString ProgramHelp() { return QString::fromUtf8(kProgramHelp); }
 
 QString CommandHelp(const QString& command) {
   const CommandInfo* info = FindCommand(command);
-  return info ? QString::fromLatin1(info->help) : ProgramHelp();
+  return info ? QString::fromUtf8(info->help) : ProgramHelp();
 }
 
 ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
@@ -245,16 +300,17 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   globals.AddTo(parser);
-  const QCommandLineOption json{QStringLiteral("json")};
   const QCommandLineOption dryRun{QStringLiteral("dry-run")};
   const QCommandLineOption all{QStringLiteral("all")};
   const QCommandLineOption allowDuplicates{QStringLiteral("allow-duplicates")};
   const QCommandLineOption strict{QStringLiteral("strict")};
   const QCommandLineOption to{QStringLiteral("to"), QString(), QStringLiteral("LIST")};
   const QCommandLineOption from{QStringLiteral("from"), QString(), QStringLiteral("LIST")};
+  const QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
+  const QCommandLineOption first{QStringLiteral("first")};
   switch (info->command) {
     case Command::List:
-      parser.addOption(json);
+      parser.addOption(match);
       break;
     case Command::Import:
       parser.addOptions({dryRun, allowDuplicates, strict});
@@ -266,6 +322,10 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
       parser.addOptions({from, all, dryRun, strict});
       break;
     case Command::Check:
+    case Command::History:
+      break;
+    case Command::Restore:
+      parser.addOptions({first, strict, dryRun});
       break;
   }
   if (!parser.parse(QStringList{arguments.value(0)} + rest)) {
@@ -276,11 +336,12 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     return Usage(error + QLatin1Char('\n') + TryHelp(name));
   }
   request.arguments = parser.positionalArguments();
-  request.json = parser.optionNames().contains(json.names().first());
   request.dryRun = parser.optionNames().contains(dryRun.names().first());
   request.all = parser.optionNames().contains(all.names().first());
   request.allowDuplicates = parser.optionNames().contains(allowDuplicates.names().first());
+  request.first = parser.optionNames().contains(first.names().first());
   request.strict = parser.optionNames().contains(strict.names().first());
+  if (info->command == Command::List && parser.isSet(match)) request.match = parser.value(match);
 
   switch (info->command) {
     case Command::List:
@@ -321,10 +382,33 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
       break;
     }
     case Command::Check:
+    case Command::History:
       if (!request.arguments.isEmpty()) {
-        return Usage(QStringLiteral("check takes no arguments\n") + TryHelp(name));
+        return Usage(QStringLiteral("%1 takes no arguments\n").arg(name) + TryHelp(name));
       }
       break;
+    case Command::Restore: {
+      if (request.first && !request.arguments.isEmpty()) {
+        return Usage(QStringLiteral("restore takes an ID or --first, not both\n") + TryHelp(name));
+      }
+      if (!request.first && request.arguments.isEmpty()) {
+        return Usage(QStringLiteral("restore needs an ID of velk-cli history, or --first\n") +
+                     TryHelp(name));
+      }
+      if (request.arguments.size() > 1) {
+        return Usage(QStringLiteral("restore takes one ID\n") + TryHelp(name));
+      }
+      if (!request.first) {
+        bool ok = false;
+        request.restoreId = request.arguments.first().toInt(&ok);
+        if (!ok || request.restoreId <= 0) {
+          return Usage(QStringLiteral("\"%1\" is no ID: velk-cli history shows the IDs\n")
+                           .arg(request.arguments.first()) +
+                       TryHelp(name));
+        }
+      }
+      break;
+    }
   }
   return {ParsedCommandLine::Kind::Run, request, QString()};
 }

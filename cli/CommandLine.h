@@ -13,17 +13,20 @@
 
 namespace velk::cli {
 
-enum class Command { List, Import, Move, Delete, Check };
+enum class Command { List, Import, Move, Delete, Check, History, Restore };
 
 struct Request {
   Command command = Command::List;
   QString game;               // --game: a game directory or its carma2.exe; empty for none
   std::optional<Side> side;   // list: the one list shown; move: --to; delete: --from
-  bool json = false;          // list --json
+  bool json = false;          // --json: the output as one JSON document
   bool dryRun = false;        // --dry-run
   bool all = false;           // --all
   bool allowDuplicates = false;
   bool strict = false;        // --strict: refuse to write a game's list the game would misread
+  bool first = false;         // restore --first
+  int restoreId = 0;          // restore ID
+  QString match;              // list --match: a part of the car names shown
   QStringList arguments;      // import: the files; move, delete: the names
   std::chrono::milliseconds lockWait{host::GameLock::kDefaultWait};
 };

@@ -10,12 +10,14 @@
 #include "cars/GameCheck.h"
 #include "cars/GameReading.h"
 #include "cars/GameTextEncoding.h"
+#include "cars/ListHistory.h"
 #include "host/Files.h"
 #include "host/GameDiscovery.h"
 #include "host/Text.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -44,12 +46,68 @@ QString Shown(std::string_view bytes) { return host::EscapeControls(host::FromGa
 
 QString Quoted(const std::string& name) { return QLatin1Char('"') + Shown(name) + QLatin1Char('"'); }
 
+QString ListKey(Side side) {
+  return side == Side::Installed ? QStringLiteral("installed") : QStringLiteral("available");
+}
+
+QString ListFile(Side side) {
+  return side == Side::Installed ? QStringLiteral("data/opponent.txt")
+                                 : QStringLiteral("data/available.txt");
+}
+
+// "+3 −1": the cars a list holds now that a version lacks, and those it lacks.
+QString Changes(const ListDifference& d) {
+  return QStringLiteral("+%1 −%2").arg(d.added).arg(d.removed);
+}
+
+QJsonObject CarEntry(const std::string& name, Side side, const char* key) {
+  QJsonObject o;
+  o.insert(QStringLiteral("car"), host::FromGameText(name));
+  o.insert(QLatin1String(key), ListKey(side));
+  return o;
+}
+
+QJsonArray FindingsToJson(const std::vector<Finding>& findings) {
+  QJsonArray out;
+  for (const Finding& f : findings) {
+    QJsonObject o;
+    o.insert(QStringLiteral("level"), f.level == Finding::Level::Error ? QStringLiteral("error")
+                                                                       : QStringLiteral("warning"));
+    o.insert(QStringLiteral("file"), f.file);
+    o.insert(QStringLiteral("line"), f.line);
+    o.insert(QStringLiteral("what"), f.what);
+    out.append(o);
+  }
+  return out;
+}
+
+// What every command is told by the session: a history that could not be
+// kept is a warning, and the change goes on.
+class CliListener : public GameListener {
+ public:
+  explicit CliListener(QTextStream& err) : errors_(err) {}
+  void HistoryNotKept(const host::FileError& error) override {
+    historyError_ = error.message();
+    errors_ << "velk-cli: warning: the lists could not be kept in the history: " << historyError_
+            << "; the change went on\n";
+    errors_.flush();
+  }
+  const QString& historyError() const { return historyError_; }
+
+ private:
+  QTextStream& errors_;
+  QString historyError_;
+};
+
 // What an import tells while it runs: each car added, each car file that
 // is there already, cannot be named or cannot be written.
-class ImportPrinter : public GameListener {
+class ImportPrinter : public CliListener {
  public:
-  ImportPrinter(QTextStream& out, QTextStream& err, const QString& gameDir, bool dryRun)
-      : out_(out),
+  ImportPrinter(QTextStream& out, QTextStream& err, const QString& gameDir, bool dryRun,
+                QJsonArray& added)
+      : CliListener(err),
+        added_(added),
+        out_(out),
         err_(err),
         dryRun_(dryRun),
         dataDir_(host::ResolvePath(gameDir + QStringLiteral("data"))) {}
@@ -58,6 +116,8 @@ class ImportPrinter : public GameListener {
 
   void CarAdded(const CarRecord& car) override {
     out_ << file_ << (dryRun_ ? ": would add " : ": added ") << Quoted(car.CarName) << '\n';
+    added_.append(QJsonObject{{QStringLiteral("file"), file_},
+                              {QStringLiteral("car"), host::FromGameText(car.CarName)}});
     // The dry run writes no car file; the game's own car files decide
     // what would be written.
     if (!dryRun_ || !CanBeCarFileName(car.CarName)) return;
@@ -90,6 +150,7 @@ class ImportPrinter : public GameListener {
   }
 
  private:
+  QJsonArray& added_;
   QTextStream& out_;
   QTextStream& err_;
   const bool dryRun_;
@@ -98,25 +159,48 @@ class ImportPrinter : public GameListener {
   QString file_;
 };
 
+// The commands' names in the order of Command, as the JSON names them.
+const char* const kCommandNames[] = {"list",  "import",  "move",   "delete",
+                                     "check", "history", "restore"};
 
 // One run of one command.
 class CommandRun {
  public:
+  // With --json the lines meant for a reader go nowhere, and the command's
+  // one JSON document goes to standard output at the end.
   CommandRun(const Request& request, QTextStream& out, QTextStream& err)
-      : request_(request), out_(out), err_(err) {}
+      : request_(request),
+        jsonOut_(out),
+        sink_(&discarded_),
+        out_(request.json ? sink_ : out),
+        err_(err),
+        listener_(err) {
+    game_.SetListener(&listener_);
+  }
 
   int Execute() {
+    const int status = Run();
+    if (request_.json && json_) {
+      jsonOut_ << QString::fromUtf8(json_->toJson(QJsonDocument::Indented));
+      jsonOut_.flush();
+    }
+    return status;
+  }
+
+ private:
+  int Run() {
     switch (request_.command) {
       case Command::List: return List();
       case Command::Import: return Import();
       case Command::Move: return Move();
       case Command::Delete: return Delete();
       case Command::Check: return Check();
+      case Command::History: return History();
+      case Command::Restore: return Restore();
     }
     return kFailed;
   }
 
- private:
   // Messages on standard error stand where they belong among the lines
   // on standard output.
   int Fail(const QString& message) {
@@ -132,8 +216,10 @@ class CommandRun {
          << Qt::endl;
   }
 
-  bool changes() const { return !request_.dryRun && request_.command != Command::List &&
-                                request_.command != Command::Check; }
+  bool changes() const {
+    return !request_.dryRun && request_.command != Command::List &&
+           request_.command != Command::Check && request_.command != Command::History;
+  }
 
   // The program file of the game named by --game, or of the one game found.
   bool Locate(QString& exe) {
@@ -285,24 +371,45 @@ class CommandRun {
     if (!Open()) return kFailed;
     std::vector<Side> sides{Side::Installed, Side::Available};
     if (request_.side) sides = {*request_.side};
+    // --match: the cars whose decoded name holds the text.
+    const auto shown = [&](CarView car) {
+      return request_.match.isEmpty() ||
+             host::FromGameText(car.CarName).contains(request_.match, Qt::CaseInsensitive);
+    };
+    const auto toJson = [&](const CarStore& store) {
+      QJsonArray cars;
+      for (int i = 0; i < store.count(); ++i) {
+        if (shown(store.slot(i))) cars.append(CarToJson(store.slot(i)));
+      }
+      return cars;
+    };
     if (request_.json) {
       QJsonDocument doc;
       if (request_.side) {
-        doc.setArray(StoreToJson(game_.Store(*request_.side)));
+        doc.setArray(toJson(game_.Store(*request_.side)));
       } else {
         QJsonObject both;
-        both.insert(QStringLiteral("installed"), StoreToJson(game_.Store(Side::Installed)));
-        both.insert(QStringLiteral("available"), StoreToJson(game_.Store(Side::Available)));
+        both.insert(QStringLiteral("installed"), toJson(game_.Store(Side::Installed)));
+        both.insert(QStringLiteral("available"), toJson(game_.Store(Side::Available)));
         doc.setObject(both);
       }
-      out_ << QString::fromUtf8(doc.toJson(QJsonDocument::Indented));
+      json_ = doc;
       return kDone;
     }
     for (const Side side : sides) {
       const CarStore& store = game_.Store(side);
-      out_ << ListName(side) << ": " << store.count() << (store.count() == 1 ? " car\n" : " cars\n");
+      if (request_.match.isEmpty()) {
+        out_ << ListName(side) << ": " << store.count()
+             << (store.count() == 1 ? " car\n" : " cars\n");
+      } else {
+        int matching = 0;
+        for (int i = 0; i < store.count(); ++i) matching += shown(store.slot(i));
+        out_ << ListName(side) << ": " << matching << " of " << store.count()
+             << (store.count() == 1 ? " car" : " cars") << " match \"" << request_.match << "\"\n";
+      }
       for (int i = 0; i < store.count(); ++i) {
         const CarView car = store.slot(i);
+        if (!shown(car)) continue;
         out_ << i << ": " << Shown(car.CarName) << '\n';
         for (int f = 0; f < CarRecord::kFieldCount; ++f) {
           out_ << "    " << kCarFieldNames[f] << ": " << Shown(car.field(f)) << '\n';
@@ -319,7 +426,10 @@ class CommandRun {
     const bool dry = request_.dryRun;
     // A dry run changes the lists in memory only: Write says what it would
     // write, and the scan writes no car file.
-    ImportPrinter printer(out_, err_, game_.GameDir(), dry);
+    QJsonArray added;
+    QJsonArray skipped;
+    QJsonArray dataFiles;
+    ImportPrinter printer(out_, err_, game_.GameDir(), dry, added);
     game_.SetListener(&printer);
     const CarStore& available = game_.Store(Side::Available);
     CarKeyIndex keys;
@@ -355,12 +465,17 @@ class CommandRun {
           const bool installed = !FindCarsByName(game_.Store(Side::Installed), name).empty();
           out_ << host::EscapeControls(path) << ": skipped " << Quoted(name) << ": a car of that name is in "
                << ListName(installed ? Side::Installed : Side::Available) << " already\n";
+          QJsonObject skip = CarEntry(name, installed ? Side::Installed : Side::Available, "in");
+          skip.insert(QStringLiteral("file"), path);
+          skipped.append(skip);
           game_.RemoveCar(Side::Available, game_.Count(Side::Available) - 1);
           continue;
         }
         keys.AddKey(std::move(key));
         out_ << host::EscapeControls(path) << (dry ? ": would add " : ": added ") << Quoted(name)
              << '\n';
+        added.append(QJsonObject{{QStringLiteral("file"), path},
+                                 {QStringLiteral("car"), host::FromGameText(name)}});
         continue;
       }
 
@@ -385,6 +500,12 @@ class CommandRun {
            << (report.added == 1 ? " car" : " cars")
            << (dry ? " would be added, " : " added, ") << report.duplicates
            << " in a list already\n";
+      dataFiles.append(QJsonObject{{QStringLiteral("file"), path},
+                                   {QStringLiteral("added"), report.added},
+                                   {QStringLiteral("duplicates"), report.duplicates},
+                                   {QStringLiteral("didNotFit"), report.didNotFit},
+                                   {QStringLiteral("tooLong"), report.tooLong},
+                                   {QStringLiteral("cutShort"), report.cutShort}});
       if (report.didNotFit > 0) {
         Warn(QStringLiteral("%1: %2 new cars left out: %3 is full with %4 cars")
                  .arg(path)
@@ -409,9 +530,12 @@ class CommandRun {
                  .arg(path, report.carFilesSyncError->message()));
       }
     }
+    result_.insert(QStringLiteral("added"), added);
+    result_.insert(QStringLiteral("skipped"), skipped);
+    result_.insert(QStringLiteral("dataFiles"), dataFiles);
     if (available.count() == startCount) {
       out_ << "no car added: nothing to write\n";
-      return kDone;
+      return Wrote(ListSet{false, false}, false);
     }
     return Write(ListSet{false, true});
   }
@@ -475,6 +599,7 @@ class CommandRun {
     std::vector<int> order;
     if (!Resolve(from, order)) return kFailed;
     QStringList done;
+    QJsonArray moved;
     for (size_t k = 0; k < order.size(); ++k) {
       const int index = Now(order, k);
       const std::string name(game_.Car(from, index).CarName);
@@ -486,7 +611,11 @@ class CommandRun {
                         .arg(Quoted(name)));
       }
       done << QStringLiteral("%1 to %2").arg(Quoted(name), ListName(to));
+      QJsonObject car = CarEntry(name, from, "from");
+      car.insert(QStringLiteral("to"), ListKey(to));
+      moved.append(car);
     }
+    result_.insert(QStringLiteral("moved"), moved);
     return Write(ListSet{true, true}, done, request_.dryRun ? "would move " : "moved ",
                  "the move of ");
   }
@@ -497,30 +626,37 @@ class CommandRun {
     std::vector<int> order;
     if (!Resolve(side, order)) return kFailed;
     QStringList done;
+    QJsonArray deleted;
     for (size_t k = 0; k < order.size(); ++k) {
       const int index = Now(order, k);
       const std::string name(game_.Car(side, index).CarName);
       game_.RemoveCar(side, index);
       done << QStringLiteral("%1 from %2").arg(Quoted(name), ListName(side));
+      deleted.append(CarEntry(name, side, "from"));
     }
+    result_.insert(QStringLiteral("deleted"), deleted);
     return Write(ListSet{side == Side::Installed, side == Side::Available}, done,
                  request_.dryRun ? "would delete " : "deleted ", "the deletion of ");
   }
 
-  // Writes the lists in `which` with one call of the session; a dry run
-  // says what it would write. The changes (each with `verb` before it) are
-  // told once they are in the files. When the write stopped while its files
-  // were being put in place, the next start of velk or the next velk-cli command that changes
-  // the lists completes it:
-  // that is said in those words (`what` names the change), and nothing is
-  // told as done.
+  // Writes the lists in `which` with one call of the session (with the
+  // lists' content given in `restored` for a restore); a dry run says what
+  // it would write. The changes (each with `verb` before it) are told once
+  // they are in the files. When the write stopped while its files were being
+  // put in place, the next start of velk or the next velk-cli command that
+  // changes the lists completes it: that is said in those words (`what` names
+  // the change), and nothing is told as done.
   int Write(ListSet which, const QStringList& changes = {}, const char* verb = "",
-            const char* what = "the change of ") {
+            const char* what = "the change of ",
+            const std::optional<RestoredList>* restored = nullptr) {
     const bool dry = request_.dryRun;
-    if (which.installed && !GameReadsNewList()) return kFailed;
-    bool availableDeleted = which.available && game_.Count(Side::Available) == 0;
+    // A restore checks what it puts back itself (Restore).
+    if (which.installed && !restored && !GameReadsNewList()) return kFailed;
+    bool availableDeleted =
+        which.available && (restored ? restored[1]->absent : game_.Count(Side::Available) == 0);
     if (!dry) {
-      const ExportReport report = game_.WriteLists(which);
+      const ExportReport report =
+          restored ? game_.RestoreLists(restored[0], restored[1]) : game_.WriteLists(which);
       if (report.failure && !report.failure->notReplaced.isEmpty()) {
         QString change = changes.isEmpty() ? QStringLiteral("the change")
                                            : QLatin1String(what) + changes.join(QStringLiteral(", "));
@@ -552,6 +688,35 @@ class CommandRun {
            << (hadAvailable_ ? " (backup data/available.old)\n" : "\n");
     }
     if (dry) out_ << "dry run: nothing written\n";
+    return Wrote(which, availableDeleted);
+  }
+
+  // The JSON of a changing command: what it did (result_) and the files.
+  int Wrote(ListSet which, bool availableDeleted) {
+    QJsonArray written;
+    QJsonArray deleted;
+    QJsonArray backups;
+    if (which.installed) {
+      written.append(ListFile(Side::Installed));
+      backups.append(QStringLiteral("data/opponent.old"));
+    }
+    if (availableDeleted) {
+      deleted.append(ListFile(Side::Available));
+    } else if (which.available) {
+      written.append(ListFile(Side::Available));
+    }
+    if (which.available && hadAvailable_) backups.append(QStringLiteral("data/available.old"));
+    QJsonObject files;
+    files.insert(QStringLiteral("written"), written);
+    files.insert(QStringLiteral("deleted"), deleted);
+    files.insert(QStringLiteral("backups"), backups);
+    result_.insert(QStringLiteral("command"), QLatin1String(kCommandNames[int(request_.command)]));
+    result_.insert(QStringLiteral("dryRun"), request_.dryRun);
+    result_.insert(QStringLiteral("files"), files);
+    result_.insert(QStringLiteral("historyError"), listener_.historyError().isEmpty()
+                                                       ? QJsonValue()
+                                                       : QJsonValue(listener_.historyError()));
+    json_ = QJsonDocument(result_);
     return kDone;
   }
 
@@ -593,12 +758,229 @@ class CommandRun {
     const int warnings = report.warnings();
     out_ << errors << (errors == 1 ? " error, " : " errors, ") << warnings
          << (warnings == 1 ? " warning\n" : " warnings\n");
+    json_ = QJsonDocument(QJsonObject{{QStringLiteral("findings"), FindingsToJson(report.findings)},
+                                      {QStringLiteral("errors"), errors},
+                                      {QStringLiteral("warnings"), warnings}});
     return errors > 0 ? kFailed : kDone;
   }
 
+  // ---- history and restore ---------------------------------------------------------
+
+  // A kept version of a list read as VELK reads the list; false when its
+  // file cannot be read.
+  bool ReadVersion(const ListHistory& history, const HistoryVersion& version, CarStore& store,
+                   QString* why = nullptr) {
+    store.Clear();
+    if (version.absent) return true;
+    const ListReadReport read = ReadOpponentList(
+        history.VersionPath(version), store,
+        version.list == Side::Installed ? ListVariant::Installed : ListVariant::Available);
+    if (read.error && why) *why = read.error->message();
+    return !read.error;
+  }
+
+  bool ReadLog(ListHistory& history, HistoryLog& log) {
+    if (auto error = history.Read(log)) {
+      Fail(QStringLiteral("the history cannot be read: %1").arg(error->message()));
+      return false;
+    }
+    return true;
+  }
+
+  int History() {
+    if (!Open()) return kFailed;
+    ListHistory history(game_.GameDir());
+    HistoryLog log;
+    if (!ReadLog(history, log)) return kFailed;
+    QJsonArray groups;
+    if (log.groups.empty()) {
+      out_ << "no versions of the lists of " << log.game
+           << " are kept yet: VELK keeps them when it first replaces a list\n";
+    } else {
+      out_ << "kept versions of the lists of " << log.game << ", newest first (in "
+           << history.folder() << ")\n";
+    }
+    auto version = std::make_unique<CarStore>();
+    for (auto it = log.groups.rbegin(); it != log.groups.rend(); ++it) {
+      const HistoryGroup& g = *it;
+      const bool forGood = log.KeptForGood(g);
+      out_ << g.id << "  " << g.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+           << "  before a change by " << g.program
+           << (forGood ? "  (first versions, kept for good)" : "") << '\n';
+      QJsonArray versions;
+      for (const HistoryVersion& v : g.versions) {
+        QJsonObject o{{QStringLiteral("list"), ListKey(v.list)},
+                      {QStringLiteral("file"), ListFile(v.list)},
+                      {QStringLiteral("replaced"), v.replaced},
+                      {QStringLiteral("absent"), v.absent}};
+        out_ << "    " << ListFile(v.list).leftJustified(20);
+        QString why;
+        if (!ReadVersion(history, v, *version, &why)) {
+          out_ << "its kept file cannot be read: " << why << '\n';
+          o.insert(QStringLiteral("error"), why);
+          versions.append(o);
+          continue;
+        }
+        const ListDifference d = CompareLists(*version, game_.Store(v.list));
+        if (v.absent) {
+          out_ << QStringLiteral("no file").leftJustified(10);
+        } else {
+          out_ << QStringLiteral("%1 %2")
+                      .arg(v.cars, 4)
+                      .arg(v.cars == 1 ? "car " : "cars")
+                      .leftJustified(10);
+        }
+        out_ << "  " << Changes(d).leftJustified(10) << "  "
+             << (v.replaced ? "replaced" : "left as it was") << '\n';
+        if (!v.absent) o.insert(QStringLiteral("cars"), v.cars);
+        o.insert(QStringLiteral("added"), d.added);
+        o.insert(QStringLiteral("removed"), d.removed);
+        versions.append(o);
+      }
+      groups.append(QJsonObject{{QStringLiteral("id"), g.id},
+                                {QStringLiteral("time"), g.time.toString(Qt::ISODateWithMs)},
+                                {QStringLiteral("program"), g.program},
+                                {QStringLiteral("keptForGood"), forGood},
+                                {QStringLiteral("versions"), versions}});
+    }
+    json_ = QJsonDocument(QJsonObject{{QStringLiteral("game"), log.game},
+                                      {QStringLiteral("folder"), history.folder()},
+                                      {QStringLiteral("groups"), groups}});
+    return kDone;
+  }
+
+  int Restore() {
+    if (!Open()) return kFailed;
+    ListHistory history(game_.GameDir());
+    HistoryLog log;
+    if (!ReadLog(history, log)) return kFailed;
+    const HistoryGroup* group = request_.first ? log.Oldest() : log.Find(request_.restoreId);
+    if (!group) {
+      if (log.groups.empty()) {
+        return Fail(QStringLiteral("no versions of the lists of %1 are kept yet: nothing to "
+                                   "restore")
+                        .arg(log.game));
+      }
+      return Fail(QStringLiteral("the history of %1 holds no group %2 (velk-cli history lists "
+                                 "them); nothing changed")
+                      .arg(log.game)
+                      .arg(request_.restoreId));
+    }
+
+    // Each list's kept version, and whether the list holds it already.
+    std::optional<RestoredList> restored[2];
+    QStringList putBack;
+    QString checked[2];
+    std::string installedBytes;  // what the game's list is to hold
+    QJsonArray lists;
+    auto version = std::make_unique<CarStore>();
+    for (const Side side : {Side::Installed, Side::Available}) {
+      const int i = side == Side::Installed ? 0 : 1;
+      const HistoryVersion* v = group->Version(side);
+      if (!v) continue;
+      RestoredList content;
+      content.absent = v->absent;
+      if (!v->absent) {
+        checked[i] = history.VersionPath(*v);
+        host::InputFile file;
+        host::FileText bytes;
+        host::FileStatus error = file.Open(checked[i]);
+        if (!error) error = file.ReadAll(bytes, size_t(kMaxListFileBytes));
+        if (error) {
+          return Fail(QStringLiteral("the kept version of %1 cannot be read: %2; nothing "
+                                     "changed")
+                          .arg(ListFile(side), error->message()));
+        }
+        // A version kept before every list ended with END gets it now.
+        content.bytes = RestoredListBytes(std::string_view(bytes.data(), bytes.size()));
+        if (side == Side::Installed) installedBytes = content.bytes;
+      }
+      // What the list holds now.
+      const QString now = host::ResolvePath(
+          game_.GameDir() + (side == Side::Installed ? QStringLiteral("data\\opponent.txt")
+                                                     : QStringLiteral("data\\available.txt")));
+      bool same = false;
+      if (!host::Exists(now)) {
+        same = content.absent;
+      } else if (!content.absent) {
+        host::InputFile file;
+        host::FileText bytes;
+        if (!file.Open(now) && !file.ReadAll(bytes, size_t(kMaxListFileBytes))) {
+          same = std::string_view(bytes.data(), bytes.size()) == content.bytes;
+        }
+      }
+      if (!ReadVersion(history, *v, *version)) version->Clear();
+      const ListDifference d = CompareLists(game_.Store(side), *version);
+      QString action = same             ? QStringLiteral("unchanged")
+                       : content.absent ? QStringLiteral("delete")
+                                        : QStringLiteral("replace");
+      if (same) {
+        out_ << ListFile(side) << " holds the version of group " << group->id
+             << " already: left as it is\n";
+      } else {
+        // Told once it is in the files (Write).
+        putBack << QStringLiteral("%1 as of group %2: %3, %4 from now")
+                       .arg(ListFile(side))
+                       .arg(group->id)
+                       .arg(content.absent ? QStringLiteral("no file")
+                                           : QStringLiteral("%1 cars").arg(v->cars))
+                       .arg(Changes(d));
+        restored[i] = content;
+      }
+      QJsonObject o{
+          {QStringLiteral("list"), ListKey(side)}, {QStringLiteral("file"), ListFile(side)},
+          {QStringLiteral("action"), action},      {QStringLiteral("absent"), content.absent},
+          {QStringLiteral("added"), d.added},      {QStringLiteral("removed"), d.removed}};
+      if (!content.absent) o.insert(QStringLiteral("cars"), v->cars);
+      lists.append(o);
+    }
+    result_.insert(QStringLiteral("group"), group->id);
+    result_.insert(QStringLiteral("time"), group->time.toString(Qt::ISODateWithMs));
+    result_.insert(QStringLiteral("lists"), lists);
+
+    // What is put back is checked as velk-cli check checks the lists.
+    if (checked[0].isEmpty())
+      checked[0] = host::ResolvePath(game_.GameDir() + QStringLiteral("data\\opponent.txt"));
+    CheckReport report =
+        CheckListFiles(game_.GameDir(), checked[0], checked[1], installedBytes);
+    for (Finding& finding : report.findings) {
+      for (const Side side : {Side::Installed, Side::Available}) {
+        if (finding.file == checked[side == Side::Installed ? 0 : 1]) {
+          finding.file = ListFile(side) + QStringLiteral(" of group %1").arg(group->id);
+        }
+      }
+      Warn(finding.text());
+    }
+    result_.insert(QStringLiteral("findings"), FindingsToJson(report.findings));
+    if (request_.strict && report.errors() > 0) {
+      return Fail(QStringLiteral("the lists of group %1 hold %2 (see above); with --strict "
+                                 "nothing is restored")
+                      .arg(group->id)
+                      .arg(report.errors() == 1
+                               ? QStringLiteral("1 error")
+                               : QStringLiteral("%1 errors").arg(report.errors())));
+    }
+
+    const ListSet which{restored[0].has_value(), restored[1].has_value()};
+    if (!which.installed && !which.available) {
+      out_ << "the lists hold the versions of group " << group->id
+           << " already: nothing to write\n";
+      return Wrote(which, false);
+    }
+    return Write(which, putBack, request_.dryRun ? "would put back " : "put back ",
+                 "the restore of ", restored);
+  }
+
   const Request& request_;
+  QTextStream& jsonOut_;
+  QString discarded_;
+  QTextStream sink_;
   QTextStream& out_;
   QTextStream& err_;
+  CliListener listener_;
+  // --json: the command's document, and the object a changing command fills.
+  std::optional<QJsonDocument> json_;
+  QJsonObject result_;
   Game game_;
   // Whether available.txt was there when the lists were read.
   bool hadAvailable_ = false;

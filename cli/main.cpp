@@ -39,6 +39,7 @@ int main(int argc, char* argv[]) {
   const bool outClosed = HoldStandardStreams();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("velk-cli"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VELK_VERSION));
 
   QTextStream out(stdout);
   QTextStream err(stderr);

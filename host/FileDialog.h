@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDialog;
 class QWidget;
 
 namespace velk::host {
@@ -49,5 +50,10 @@ QString InitialDirectory(const QString& dir, const QString& home);
 // InitialDirectory(fallbackDir, home).
 QString StartDirectory(const QStringList& games, const QString& fallbackDir,
                        const QString& home);
+
+// Sizes Qt's dialog so that a player can read it: wide enough for the
+// sidebar's place names in full and for the columns of the detail view
+// (size, type, date) beside the names, within the screen it opens on.
+void FitForReading(QFileDialog& dialog);
 
 }  // namespace velk::host

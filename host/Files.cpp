@@ -617,6 +617,12 @@ void TextWriter::WriteLine(std::string_view text) {
   if (impl_->buffer.size() >= (1u << 20)) impl_->Flush();
 }
 
+void TextWriter::Write(std::string_view bytes) {
+  if (!impl_->open || impl_->failure) return;
+  impl_->buffer.append(bytes);
+  if (impl_->buffer.size() >= (1u << 20)) impl_->Flush();
+}
+
 FileStatus TextWriter::Commit() {
   if (auto error = impl_->Finish()) return error;
   TempFile& temp = impl_->temp;

@@ -212,6 +212,9 @@ class TextWriter {
   [[nodiscard]] FileStatus OpenNew(const DirectoryListing& listing, const QString& name);
   // Buffers the bytes and CR LF; a failure is kept and reported by Commit.
   void WriteLine(std::string_view text);
+  // Buffers the bytes as they are, with no line end added (a file copied
+  // byte for byte).
+  void Write(std::string_view bytes);
   // Writes out and flushes the content, then puts the file in place.
   [[nodiscard]] FileStatus Commit();
   // Replace mode only: writes out and flushes the content without putting

@@ -72,6 +72,7 @@ class QtDialogs final : public Dialogs {
       }
       dialog.setSidebarUrls(sidebar);
     }
+    FitForReading(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     // Whatever stands at a path picked goes to the command, which says why it
     // takes no FIFO, device or directory; a path where nothing is counts as

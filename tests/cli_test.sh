@@ -2,11 +2,11 @@
 # The program's command line as a whole process, with no display at all:
 # --help and --version answer on standard output with 0, an unknown option
 # gives the usage on standard error and 2, a GAME_EXE that names no file is
-# named with 2; the demo generator answers --help with its usage.
+# named with 2; the generators of made-up games answer --help with their usage.
 #
-#   bash tests/cli_test.sh PROGRAM VERSION [DEMO_PROGRAM]
+#   bash tests/cli_test.sh PROGRAM VERSION [DEMO_PROGRAM [BENCHDATA_PROGRAM]]
 set -uo pipefail
-program=$1 version=$2 demo=${3:-}
+program=$1 version=$2 demo=${3:-} benchdata=${4:-}
 passes=0 failures=0
 expect() {  # expect DESCRIPTION CONDITION...
   if "${@:2}"; then
@@ -53,17 +53,27 @@ for given in "$work/no/such/carma2.exe" "$work/game" ""; do
   fi
 done
 
+# The two generators of made-up games take their folder first: an option in
+# its place is answered, never taken for a folder's name.
+generator_checks() {  # generator_checks NAME PROGRAM USAGE_LINE_START
+  local name=$1 gen=$2 usage=$3 status
+  (cd "$work" && "$gen" --help >"$work/gen.out" 2>"$work/gen.err")
+  status=$?
+  expect "$name --help: exit 0" test "$status" -eq 0
+  expect "$name --help: prints its usage" grep -qi "^$usage" "$work/gen.out"
+  expect "$name --help: makes no folder named --help" test ! -e "$work/--help"
+  (cd "$work" && "$gen" --bogus >/dev/null 2>"$work/gen.err")
+  status=$?
+  expect "$name --bogus: exit 2" test "$status" -eq 2
+  expect "$name --bogus: makes no folder" test ! -e "$work/--bogus"
+}
 if [ -n "$demo" ]; then
-  (cd "$work" && "$demo" --help >"$work/demo.out" 2>"$work/demo.err")
-  status=$?
-  expect "velk-demo --help: exit 0" test "$status" -eq 0
-  expect "velk-demo --help: prints its usage" grep -q "^Usage: velk-demo DIR" "$work/demo.out"
-  expect "velk-demo --help: makes no folder named --help" test ! -e "$work/--help"
+  generator_checks velk-demo "$demo" "Usage: velk-demo DIR"
   (cd "$work" && "$demo" --bogus >/dev/null 2>"$work/demo.err")
-  status=$?
-  expect "velk-demo --bogus: exit 2" test "$status" -eq 2
   expect "velk-demo --bogus: names the option" grep -q -- "--bogus" "$work/demo.err"
-  expect "velk-demo --bogus: makes no folder" test ! -e "$work/--bogus"
+fi
+if [ -n "$benchdata" ]; then
+  generator_checks velk-benchdata "$benchdata" "usage: velk-benchdata DIR"
 fi
 
 echo "$passes passed, $failures failed"

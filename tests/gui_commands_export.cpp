@@ -57,6 +57,31 @@ TEST_F(Export, AListChangedByAnotherProgramIsNeverOverwritten) {
   ExpectSameWindow(Capture(*view_), before);
 }
 
+// The history of the lists cannot be written (its folder's place is a
+// file): Export writes both lists as ever, and the status line says why the
+// lists were not kept.
+TEST_F(Export, AHistoryThatCannotBeWrittenIsToldOnTheStatusLineAndExportGoesOn) {
+  const std::string opponents = GameStyleList({kFieldsA, kFieldsB});
+  startWith(opponents, GameStyleList({kFieldsC}));
+  ClickEntry(list(Side::Installed), 0);
+  press("RemoveCarButton");
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  TempDir elsewhere;
+  elsewhere.write(QStringLiteral("not-a-folder"), "");
+  qputenv("XDG_DATA_HOME", elsewhere.path(QStringLiteral("not-a-folder")).toLocal8Bit());
+  exportYes();
+  qputenv("XDG_DATA_HOME", dataHome);
+
+  ASSERT_EQ(messages().size(), 2u);
+  expectMessage(1, kExportDone, kVelk, 0);
+  const QString status = Probe(*view_).Status();
+  EXPECT_TRUE(status.startsWith("The lists were not kept in the history: Could not create "))
+      << status.toStdString();
+  EXPECT_TRUE(status.contains(elsewhere.path(QStringLiteral("not-a-folder"))));
+  EXPECT_EQ(file("data/opponent.old"), opponents);
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
+}
+
 TEST_F(Export, BothListsAreBackedUpAndWrittenInListOrder) {
   const std::string opponents = GameStyleList({kFieldsA, kFieldsB, kFieldsC});
   const std::string available = GameStyleList({kFieldsD});

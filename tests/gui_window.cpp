@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 
 namespace velk::tests {
 namespace {
@@ -451,6 +452,20 @@ TEST_F(LoadedWindow, ExitEndsAtOnceAskingNothingAndClosesAbout) {
   EXPECT_TRUE(messages().empty());
   EXPECT_FALSE(view_->isVisible());
   EXPECT_TRUE(!about || !about->isVisible());
+  EXPECT_EQ(game_.snapshot(), files);
+}
+
+TEST_F(LoadedWindow, CtrlQEndsTheProgramAsExitDoes) {
+  view_->show();
+  view_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+  ASSERT_TRUE(Probe(*view_).game().RemoveCar(Side::Installed, 0));
+  const auto files = game_.snapshot();
+  // From the list that has the focus, as a player presses it.
+  QTest::keyClick(&list(Side::Installed), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(tests::EndCount(), 1);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_FALSE(view_->isVisible());
   EXPECT_EQ(game_.snapshot(), files);
 }
 

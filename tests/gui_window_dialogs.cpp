@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QListView>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -189,6 +192,40 @@ TEST_F(RealFileDialog, OpensOnTheFolderWithTheFilterAndGivesTheChosenFile) {
     static_cast<QDialog*>(dialog)->accept();
   });
   EXPECT_EQ(host::ShowOpenDialog(nullptr, request()), dir_.path(QStringLiteral("Cars/FAST.C2C")));
+}
+
+TEST_F(RealFileDialog, OpensWideEnoughToReadThePlacesAndTheColumns) {
+  dir_.write(QStringLiteral("Carmageddon 2 Splat Pack Edition/carma2.exe"), "MZ");
+  host::OpenFileRequest wide = request();
+  wide.places << dir_.path(QStringLiteral("Carmageddon 2 Splat Pack Edition"));
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_TRUE(dialog);
+    auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(sidebar && details);
+    // Every place's name in full.
+    const QFontMetrics metrics(sidebar->font());
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+      const QModelIndex place = sidebar->model()->index(row, 0);
+      EXPECT_LE(sidebar->visualRect(place).left() + sidebar->iconSize().width() +
+                    metrics.horizontalAdvance(place.data().toString()),
+                sidebar->viewport()->width())
+          << place.data().toString().toStdString();
+    }
+    // Size, type and date beside a name column that is not squeezed.
+    const QFontMetrics columns(details->font());
+    const QHeaderView* header = details->header();
+    EXPECT_GE(header->sectionSize(0),
+              columns.horizontalAdvance(QStringLiteral("Carmageddon 2 Splat")));
+    EXPECT_GE(header->sectionSize(1), columns.horizontalAdvance(QStringLiteral("1,023.9 KiB")));
+    EXPECT_GE(header->sectionSize(2),
+              columns.horizontalAdvance(QStringLiteral("DOS/Windows executable")));
+    EXPECT_GE(header->sectionSize(3),
+              columns.horizontalAdvance(QStringLiteral("24 Dec 2026 19:52:46")));
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  EXPECT_EQ(host::ShowOpenDialog(nullptr, wide), QString());
 }
 
 TEST_F(RealFileDialog, CancelGivesAnEmptyPath) {

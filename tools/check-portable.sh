@@ -26,6 +26,7 @@
 # one apt uses here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/preset.sh
 
 if [ "$(id -u)" -ne 0 ]; then
   # As the file-system tests do: said and skipped, except in CI.
@@ -65,7 +66,7 @@ check() {  # check DESCRIPTION COMMAND...
 
 # ---- 1. the archive ------------------------------------------------------------
 tarball=$(bash tools/portable.sh | tail -n1)
-build_dir=${VELK_PACKAGE_BUILD_DIR:-build-package}
+build_dir=${VELK_PORTABLE_BUILD_DIR:-build-portable}
 name=$(basename "$tarball" .tar.gz)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 check "named $name" test "$name" = "velk-$version-linux-x86_64"
@@ -216,7 +217,7 @@ check "velk --version ($got)" test "$got" = "velk $version"
 got=$(as_player '~/.local/bin/velk-cli --version' 2>&1 || true)
 check "velk-cli --version ($got)" test "$got" = "velk-cli $version"
 
-cmake --build "$build_dir" --target velk-demo >/dev/null
+preset_build portable "$build_dir" --target velk-demo >/dev/null
 "$build_dir/tools/velk-demo" "$home/game" >/dev/null
 chown -R $uid:$uid "$home/game"
 want=$("$build_dir/cli/velk-cli" --game "$home/game" list 2>&1)

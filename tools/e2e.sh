@@ -15,9 +15,9 @@
 # non-zero on any difference.
 #
 # The helpers come from VELK_E2E_DEMO and VELK_E2E_EXPECTED (velk-demo and
-# velk-e2e-expected), else from the build folder VELK_BUILD_DIR (build),
-# where they are built when missing. The screenshot and the logs go to
-# VELK_E2E_OUT (VELK_BUILD_DIR/e2e).
+# velk-e2e-expected), else from the build folder VELK_BUILD_DIR (the preset
+# tests' build-tests), where they are built when missing. The screenshot and
+# the logs go to VELK_E2E_OUT (VELK_BUILD_DIR/e2e).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -27,12 +27,13 @@ if [ -z "${VELK_E2E_DISPLAY:-}" ]; then
     exit 2
   fi
   program=$(realpath "$1")
-  build_dir=${VELK_BUILD_DIR:-$root/build}
+  build_dir=${VELK_BUILD_DIR:-$root/build-tests}
   demo_tool=${VELK_E2E_DEMO:-$build_dir/tools/velk-demo}
   expected_tool=${VELK_E2E_EXPECTED:-$build_dir/tests/velk-e2e-expected}
   if [ ! -x "$demo_tool" ] || [ ! -x "$expected_tool" ]; then
-    cmake -S "$root" -B "$build_dir" >/dev/null
-    cmake --build "$build_dir" -j"$(nproc)" --target velk-demo velk-e2e-expected >/dev/null
+    source "$root/tools/preset.sh"
+    preset_configure tests "$build_dir" >/dev/null
+    preset_build tests "$build_dir" --target velk-demo velk-e2e-expected >/dev/null
   fi
   for tool in xvfb-run xdotool import; do
     if ! command -v $tool >/dev/null; then

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, ASan + UBSan) in build-fuzz/ and runs
+# Builds the libFuzzer targets (clang, ASan + UBSan; the preset fuzz of
+# CMakePresets.json) in build-fuzz/ and runs
 # each one over its seed corpus (fuzz/corpus/<target>/, fuzz/corpus/fuzz_list/
 # for both list targets) and then for
 # FUZZ_SECONDS seconds (default 60). Prints each target's executions and
@@ -10,6 +11,7 @@
 # fuzzer finds go to build-fuzz/corpus/<target>/ (the seeds stay untouched).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/preset.sh
 
 fuzz_seconds=${FUZZ_SECONDS:-60}
 build_dir=build-fuzz
@@ -20,8 +22,8 @@ if [ $# -gt 0 ]; then targets=("$@"); fi
 # clang and its sanitizer and libFuzzer runtimes are in the test list.
 bash tools/install-deps.sh test
 
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DVELK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" --target velk_fuzzers -j"$(nproc)"
+preset_configure fuzz "$build_dir"
+preset_build fuzz "$build_dir" --target velk_fuzzers
 
 # The targets make their scratch directories under TMPDIR: one of ours,
 # removed at the end whatever happens. The list and car file writers flush

@@ -10,6 +10,10 @@
 # are. As root it runs apt-get update and apt-get install; as another user it
 # runs them through sudo when there is one, and otherwise prints the line to
 # run as root and exits with 1.
+#
+# While another program holds the package manager's lock (an upgrade, another
+# apt-get, dpkg), it waits for it, at most VELK_LOCK_TIMEOUT seconds (300)
+# in all, then fails with 1 and names the program.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -66,7 +70,70 @@ else
   exit 1
 fi
 
+# ---- the package manager's lock ----------------------------------------------
+# dpkg and apt take a lock on these files (fcntl); lslocks lists who holds
+# which, by inode, for any user. apt-get install waits for dpkg's locks
+# itself (DPkg::Lock::Timeout), apt-get update fails at once on its lists'
+# lock: the script waits before each call and runs a call again that failed
+# while a lock was held.
+lock_timeout=${VELK_LOCK_TIMEOUT:-300}
+case "$lock_timeout" in
+  '' | *[!0-9]*) echo "install-deps: VELK_LOCK_TIMEOUT takes seconds, not $lock_timeout" >&2; exit 2 ;;
+esac
+deadline=$((SECONDS + lock_timeout))
+lock_files=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock
+            /var/cache/apt/archives/lock)
+
+# The program holding one of the locks, as "apt-get (process 1234)", or
+# nothing.
+lock_holder() {
+  local ids=" " f inode dev pid command
+  for f in "${lock_files[@]}"; do
+    [ -e "$f" ] && ids+="$(stat -c '%i:%Hd:%Ld' "$f" 2>/dev/null) "
+  done
+  command -v lslocks >/dev/null 2>&1 || return 0
+  while read -r inode dev pid command; do
+    case "$ids" in *" $inode:$dev "*)
+      echo "$command (process $pid)"
+      return 0 ;;
+    esac
+  done < <(lslocks --noheadings --raw --output INODE,MAJ:MIN,PID,COMMAND 2>/dev/null || true)
+}
+
+wait_for_lock() {
+  local holder said=0
+  while holder=$(lock_holder) && [ -n "$holder" ]; do
+    if [ $said -eq 0 ]; then
+      echo "install-deps: the package manager is in use by $holder; waiting for it" \
+           "(at most ${lock_timeout} s)" >&2
+      said=1
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "install-deps: the package manager is still in use by $holder after" \
+           "${lock_timeout} s; run this again when it has finished" >&2
+      exit 1
+    fi
+    sleep 1
+  done
+}
+
+# apt_get ARGS...: apt-get as root, once the locks are free; again when it
+# failed while a program held a lock, until the deadline.
+apt_get() {
+  local status left
+  while :; do
+    wait_for_lock
+    left=$((deadline - SECONDS))
+    [ $left -ge 1 ] || left=1
+    status=0
+    # Through env: sudo does not pass the caller's environment on.
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout=$left "$@" || status=$?
+    [ $status -eq 0 ] && return 0
+    if [ -z "$(lock_holder)" ]; then exit $status; fi
+  done
+}
+
 echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update -qq
-# Through env: sudo does not pass the caller's environment on.
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+apt_get update -qq
+apt_get install -y -qq "${missing[@]}"

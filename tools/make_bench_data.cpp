@@ -242,8 +242,10 @@ bool WriteGame(const QString& dir, const std::vector<velk::CarRecord>& installed
   return WriteList(dir + "/data/available.txt", available);
 }
 
+const char kUsage[] = "usage: velk-benchdata DIR [--size BYTES] [--blocks N]\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: velk-benchdata DIR [--size BYTES] [--blocks N]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -251,6 +253,12 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  // The folder comes first; an option in its place is never taken for one.
+  if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argv[1][0] == '-') return Usage();
   const QString dir = QString::fromLocal8Bit(argv[1]);
   uint64_t size = kDefaultSize;
   int blocks = kDefaultBlocks;

@@ -5,6 +5,7 @@
 #
 #   bash tools/package.sh            build-package/velk_VERSION_ARCH.deb
 #
+# The build is the preset package of CMakePresets.json, in build-package/;
 # VELK_PACKAGE_BUILD_DIR names another build folder.
 #
 # lintian (tools/check-desktop.sh runs it) reports nothing on the package,
@@ -18,7 +19,7 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh package
 
 build_dir=${VELK_PACKAGE_BUILD_DIR:-build-package}
-bash tools/build-release.sh "$build_dir"
+bash tools/build-release.sh package "$build_dir"
 rm -f "$build_dir"/velk_*.deb
 (cd "$build_dir" && cpack -G DEB >/dev/null)
 deb=$(ls "$build_dir"/velk_*.deb)

@@ -3,7 +3,7 @@
 # folder that runs as it is, without root and without Qt on the system, as a
 # .tar.gz; prints its path on the last line.
 #
-#   bash tools/portable.sh      build-package/velk-VERSION-linux-x86_64.tar.gz
+#   bash tools/portable.sh      build-portable/velk-VERSION-linux-x86_64.tar.gz
 #
 # The folder holds:
 #   bin/velk, bin/velk-cli      launchers (dist/portable/launcher.sh)
@@ -27,15 +27,16 @@
 # Every program, library and plugin gets a run path to lib/ ($ORIGIN/../lib;
 # $ORIGIN/../../lib from plugins/TYPE/), set with patchelf.
 #
-# VELK_PACKAGE_BUILD_DIR names the build folder (it is the Debian package's,
-# built the same way).
+# The build is the preset portable of CMakePresets.json (built as the Debian
+# package's), in build-portable/; VELK_PORTABLE_BUILD_DIR names another build
+# folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh package
 
-build_dir=${VELK_PACKAGE_BUILD_DIR:-build-package}
-bash tools/build-release.sh "$build_dir" >/dev/null
+build_dir=${VELK_PORTABLE_BUILD_DIR:-build-portable}
+bash tools/build-release.sh portable "$build_dir" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 name=velk-$version-linux-x86_64
 work=$build_dir/portable

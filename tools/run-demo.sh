@@ -3,16 +3,18 @@
 # display. Run it from anywhere; it works in the repository root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/preset.sh
 
 bash tools/install-deps.sh run
 
-build_dir=${VELK_BUILD_DIR:-build}
-# The tests' packages are not needed here; the tests stay configured where
-# they can be built, so the build folder serves tools/test.sh as well.
-tests=OFF
-[ "$(dpkg-query -W -f='${db:Status-Status}' libgtest-dev 2>/dev/null)" = installed ] && tests=ON
-cmake -S . -B "$build_dir" -DVELK_BUILD_TESTS=$tests
-cmake --build "$build_dir" -j"$(nproc)" --target velk velk-demo
+# The tests' packages are not needed here. Where they are installed the
+# build is the preset tests, so that its folder serves tools/test.sh as
+# well; otherwise the preset release.
+preset=release
+[ "$(dpkg-query -W -f='${db:Status-Status}' libgtest-dev 2>/dev/null)" = installed ] && preset=tests
+build_dir=${VELK_BUILD_DIR:-build-$preset}
+preset_configure "$preset" "$build_dir"
+preset_build "$preset" "$build_dir" --target velk velk-demo
 
 # A fresh copy every time: whatever an earlier run changed is thrown away.
 game=demo/game

@@ -6,15 +6,17 @@
 # boxes are filled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/preset.sh
 
-build_dir=${VELK_BUILD_DIR:-build}
+# The preset tests' folder, which tools/test.sh builds too.
+build_dir=${VELK_BUILD_DIR:-build-tests}
 work=demo/screenshot
 out=docs/screenshot.png
 
 if [ -z "${VELK_SCREENSHOT_DISPLAY:-}" ]; then
   bash tools/install-deps.sh test
-  cmake -S . -B "$build_dir"
-  cmake --build "$build_dir" -j"$(nproc)" --target velk velk-demo
+  preset_configure tests "$build_dir"
+  preset_build tests "$build_dir" --target velk velk-demo
   rm -rf "$work"
   mkdir -p "$work" docs
   "$build_dir/tools/velk-demo" "$work/game"

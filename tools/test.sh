@@ -7,8 +7,13 @@
 # (tools/check-desktop.sh), then the portable build, installed and driven as
 # a normal user in a fresh Debian root without Qt (tools/check-portable.sh). VELK_QUICK=1 runs only the plain suite; CI (CI=true)
 # always runs every part. Exits non-zero when any part fails.
+#
+# The plain suite is the preset tests of CMakePresets.json, built in
+# build-tests/ (VELK_BUILD_DIR names another folder); JOBS sets the jobs at
+# once of the builds and of CTest (default: every CPU).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/preset.sh
 
 quick=${VELK_QUICK:-0}
 if [ "${CI:-}" = true ]; then quick=0; fi
@@ -25,14 +30,14 @@ mkdir -p "$scratch/tmp"
 export TMPDIR="$scratch/tmp"
 export QT_QPA_PLATFORM=offscreen
 
-build_dir=${VELK_BUILD_DIR:-build}
-jobs=$(nproc)
+build_dir=${VELK_BUILD_DIR:-build-tests}
+jobs=$(build_jobs)
 
 # Each part stops at its first failing step (errexit does not apply inside
 # the `if` below, hence the &&).
 plain_suite() {
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_BUILD_TESTS=ON &&
-    cmake --build "$build_dir" -j"$jobs" &&
+  preset_configure tests "$build_dir" &&
+    preset_build tests "$build_dir" &&
     ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j"$jobs" 2>&1 |
     tee "$scratch/ctest.log"
 }

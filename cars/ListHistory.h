@@ -1,0 +1,136 @@
+// The history of a game's two list files. Whenever a write of the lists
+// replaces or deletes "data\opponent.txt" or "data\available.txt", both
+// lists as they stood just before are kept outside the game, in
+// $XDG_DATA_HOME/velk/history/ (by default ~/.local/share/velk/history/):
+// one folder per game, named by a hash of the game directory's real path,
+// holding a manifest (manifest.json) and the kept files, each named by the
+// hash of its bytes so that equal versions are kept once.
+//
+// The versions kept by one write form a group. The group that holds the
+// first version of a list that VELK ever replaced is kept for good; of the
+// others the newest kKeptGroups. Only velk-cli's history and restore read
+// the history; a history that cannot be written never stops a write of the
+// lists (the failure is reported and the write goes on).
+#pragma once
+
+#include "cars/CarStore.h"
+#include "cars/GameListener.h"
+#include "host/Files.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velk {
+
+// One list file as it stood just before a write of the lists.
+struct HistoryVersion {
+  Side list = Side::Installed;
+  // The write replaced or deleted this list; false when it left it as it
+  // was (the group keeps it so that a restore puts back both lists).
+  bool replaced = false;
+  bool absent = false;  // the list had no file
+  QString blob;         // the file in the game's history folder holding its bytes
+  int cars = 0;         // as VELK reads the list
+  qint64 bytes = 0;
+};
+
+// Both lists as they stood just before one write.
+struct HistoryGroup {
+  int id = 0;
+  QDateTime time;                        // UTC
+  QString program;                       // the program that made the write: "velk-cli 1.0.0"
+  std::vector<HistoryVersion> versions;  // one per list, the Installed list first
+
+  const HistoryVersion* Version(Side list) const;
+  bool Replaced(Side list) const;
+};
+
+struct HistoryLog {
+  QString game;  // the game directory's real path
+  int nextId = 1;
+  std::vector<HistoryGroup> groups;  // oldest first
+
+  // The group holding the first version of `list` that a write replaced;
+  // null when there is none.
+  const HistoryGroup* First(Side list) const;
+  // The oldest group: both lists as they stood before VELK first changed
+  // one of them. Null for an empty history.
+  const HistoryGroup* Oldest() const;
+  const HistoryGroup* Find(int id) const;
+  // Kept for good: it holds the first replaced version of a list.
+  bool KeptForGood(const HistoryGroup& group) const;
+};
+
+// Which lists a write replaces (or deletes, or creates).
+struct HistoryLists {
+  bool installed = false;
+  bool available = false;
+};
+
+class ListHistory {
+ public:
+  // The newest groups kept besides those kept for good.
+  static constexpr int kKeptGroups = 50;
+  // The manifest's name in the game's history folder.
+  static constexpr const char* kManifestName = "manifest.json";
+
+  // The history of the game in gameDir (any path to it: the real path is
+  // the key, so links to one game share one history).
+  explicit ListHistory(const QString& gameDir);
+
+  // The folder of all games' histories; empty when the system names no
+  // data directory.
+  static QString Root();
+  // The game's real path and its history folder.
+  const QString& game() const { return game_; }
+  const QString& folder() const { return folder_; }
+
+  // Reads the manifest into log. A game with no history yet gives an empty
+  // log and no failure; a manifest that cannot be read or is not one of
+  // ours is a failure.
+  [[nodiscard]] host::FileStatus Read(HistoryLog& log) const;
+  // Where the bytes of a version (not absent) are kept.
+  QString VersionPath(const HistoryVersion& version) const;
+
+  // Keeps both lists as they stand now, the files at installedPath and
+  // availablePath, as a new group in which `replacing` are the lists the
+  // coming write changes; then drops the groups no longer kept and the
+  // files no group needs. rolledForward: the write was begun by a run that
+  // was stopped; when the newest group already holds what each list holds
+  // now, that run kept it before it stopped, and nothing is added.
+  [[nodiscard]] host::FileStatus Keep(const QString& installedPath, const QString& availablePath,
+                                      HistoryLists replacing, bool rolledForward = false);
+
+ private:
+  QString game_;
+  QString folder_;
+};
+
+// The one call the lists' commit makes before it changes a list file: the
+// targets are the files the commit replaces or deletes (full paths in
+// dataDir, the game's data directory); when a list file is among them,
+// both lists are kept in the history of the game that holds dataDir.
+[[nodiscard]] host::FileStatus KeepListsBeforeCommit(const QString& dataDir,
+                                                     const QStringList& targets,
+                                                     bool rolledForward);
+
+// The bytes a kept version of a list is put back with: as kept, followed by
+// the line that ends every list written (kListEnd) when its last line is not
+// that line already. An empty file stays empty.
+std::string RestoredListBytes(std::string_view kept);
+
+// What changed from one version of a list to another, car by car (all
+// eleven fields compared): the cars `to` holds that `from` lacks (added)
+// and those `from` holds that `to` lacks (removed).
+struct ListDifference {
+  int added = 0;
+  int removed = 0;
+};
+ListDifference CompareLists(const CarStore& from, const CarStore& to);
+
+}  // namespace velk
