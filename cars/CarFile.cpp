@@ -1,6 +1,7 @@
 #include "cars/CarFile.h"
 
 #include "cars/CarName.h"
+#include "cars/ListFormat.h"
 #include "host/LineReader.h"
 #include "host/Text.h"
 
@@ -15,28 +16,17 @@ QString CarFilePath(const QString& gameDir, CarView record) {
 }
 
 std::string CarFileText(CarView record) {
-  std::string text = "// OPPONENT \r\n";
-  for (int f = 0; f < CarRecord::kFieldCount; ++f) {
-    text.append(record.field(f));
-    text.append("\r\n", 2);
-  }
+  std::string text;
+  LineCollector collector{text};
+  WriteCarFileLines(collector, record);
   return text;
 }
-
-namespace {
-
-host::FileStatus WriteLines(host::TextWriter& writer, CarView record) {
-  writer.WriteLine("// OPPONENT ");
-  for (int f = 0; f < CarRecord::kFieldCount; ++f) writer.WriteLine(record.field(f));
-  return writer.Commit();
-}
-
-}  // namespace
 
 host::FileStatus WriteCarFile(const QString& path, CarView record) {
   host::TextWriter writer;
   if (auto error = writer.Open(path, host::WriteMode::CreateNew)) return error;
-  return WriteLines(writer, record);
+  WriteCarFileLines(writer, record);
+  return writer.Commit();
 }
 
 CarFileRead ReadCarFile(const QString& path) {
@@ -48,22 +38,24 @@ CarFileRead ReadCarFile(const QString& path) {
   }
   // No line of a car file is longer than a field can be: a longer one is
   // refused at once, however long the file.
+  static_assert(kCarFileRules.start == BlockStart::FirstLine &&
+                kCarFileRules.cutShort == CutShort::NoRecord &&
+                kCarFileRules.overLongLine == OverLongLine::RefusesTheFile);
   reader.StopAtLongLine();
   std::string header;
-  bool complete = !reader.AtEnd();
-  bool whole = complete && reader.ReadLine(header);
-  for (int f = 0; whole && complete && f < CarRecord::kFieldCount; ++f) {
-    if (reader.AtEnd()) {
-      complete = false;
-      break;
-    }
-    whole = reader.ReadLine(result.record.field(f));
+  const bool haveHeader = !reader.AtEnd();
+  const bool headerFits = haveHeader && reader.ReadLine(header);
+  FieldsTaken taken;
+  if (headerFits) {
+    taken = TakeFields<kCarFileRules>(
+        [&] { return reader.AtEnd(); },
+        [&](int f) { return reader.ReadLine(result.record.field(f)); });
   }
   if (reader.error()) {
     result.error = reader.error();
-  } else if (!whole && complete) {
+  } else if (haveHeader && (!headerFits || taken.overLong)) {
     result.tooLongLine = reader.firstLongLine();
-  } else if (!complete) {
+  } else if (!haveHeader || taken.cutShort) {
     result.incomplete = true;
   }
   if (!result.ok()) result.record = CarRecord{};

@@ -1,5 +1,5 @@
-// Car files (".C2C"): one car as the bare header "// OPPONENT " and its
-// eleven field lines, CR LF line ends, nothing before or after.
+// Car files (".C2C"): one car in the layout of ListFormat.h (its header
+// and eleven field lines), nothing before or after.
 #pragma once
 
 #include "cars/CarRecord.h"
@@ -42,8 +42,8 @@ struct CarFileRead {
 };
 
 // Drops the first line unexamined and reads the next eleven into the
-// record; lines after the twelfth are never read. A line over the limit
-// stops the read at once.
+// record (kCarFileRules); lines after the twelfth are never read. A line
+// over the limit stops the read at once.
 CarFileRead ReadCarFile(const QString& path);
 
 }  // namespace velk

@@ -4,10 +4,6 @@
 
 namespace velk {
 
-const char* const kCarFieldNames[CarRecord::kFieldCount] = {
-    "DriverName", "ShortDriverName", "CarName", "Strength", "CostToBuy", "NetAvailability",
-    "FileName",   "Line8",           "Line9",   "Line10",   "Line11"};
-
 QJsonObject CarToJson(CarView car) {
   QJsonObject object;
   for (int i = 0; i < CarRecord::kFieldCount; ++i) {

@@ -4,14 +4,18 @@
 
 #include "cars/CarRecord.h"
 #include "cars/CarStore.h"
+#include "cars/ListFormat.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <array>
+
 namespace velk {
 
 // The field names in file order: "DriverName" ... "Line11".
-extern const char* const kCarFieldNames[CarRecord::kFieldCount];
+inline constexpr std::array<const char*, CarRecord::kFieldCount> kCarFieldNames =
+    ListFieldNames();
 
 // {"DriverName": ..., ..., "Line11": ...}; each value is the field's bytes
 // decoded by host::FromGameText.

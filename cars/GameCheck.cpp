@@ -5,6 +5,7 @@
 #include "cars/CarRecord.h"
 #include "cars/CarStore.h"
 #include "cars/GameReading.h"
+#include "cars/ListFormat.h"
 #include "cars/OpponentListFile.h"
 #include "host/Files.h"
 #include "host/LineReader.h"
@@ -49,17 +50,22 @@ class CheckedLines {
     }
     return true;
   }
-  // The next line into into; false at the end of the file.
-  bool Next(std::string& into) {
-    if (reader_.AtEnd()) return false;
+  bool AtEnd() { return reader_.AtEnd(); }
+  // The next line into into, reporting it when it is over-long (false).
+  bool Take(std::string& into) {
     const size_t length = reader_.ReadLinePrefix(into, size_t(host::kMaxLineBytes));
     ++line_;
-    if (length > size_t(host::kMaxLineBytes)) {
-      Add(Finding::Level::Error, line_,
-          QStringLiteral("the line is %1 bytes long; the readers take at most %2")
-              .arg(length)
-              .arg(host::kMaxLineBytes));
-    }
+    if (length <= size_t(host::kMaxLineBytes)) return true;
+    Add(Finding::Level::Error, line_,
+        QStringLiteral("the line is %1 bytes long; the readers take at most %2")
+            .arg(length)
+            .arg(host::kMaxLineBytes));
+    return false;
+  }
+  // The next line into into; false at the end of the file.
+  bool Next(std::string& into) {
+    if (AtEnd()) return false;
+    Take(into);
     return true;
   }
   void Finish() {
@@ -79,9 +85,12 @@ class CheckedLines {
   int line_ = 0;
 };
 
-// Scans a list file the way ReadOpponentList reads it and gives its cars.
-std::vector<ListedCar> CheckListFile(const QString& path, bool availableVariant,
-                                     std::vector<Finding>& out) {
+// Scans a list file the way ReadOpponentList reads it (Rules: the checked
+// rules of its list) and gives its cars.
+template <RecordRules Rules>
+std::vector<ListedCar> CheckListFile(const QString& path, std::vector<Finding>& out) {
+  static_assert(Rules.start == BlockStart::AnyHeader && Rules.cutShort == CutShort::Reported &&
+                Rules.overLongLine == OverLongLine::Reported);
   std::vector<ListedCar> cars;
   CheckedLines lines(path, out);
   if (!lines.Open()) return cars;
@@ -96,16 +105,20 @@ std::vector<ListedCar> CheckListFile(const QString& path, bool availableVariant,
   std::string line;
   CarRecord record;
   int records = 0;
+  const auto atEnd = [&] { return lines.AtEnd(); };
+  const auto take = [&](int f) { return lines.Take(record.field(f)); };
   while (lines.Next(line)) {
     if (!IsRecordHeader(line)) continue;
     const int header = lines.line();
-    int got = 0;
     record = CarRecord{};
-    if (lines.Next(record.DriverName)) got = 1;
+    FieldsTaken taken = TakeFields<Rules>(atEnd, take, 0, 1);
     // An Available record whose driver is empty is no record: the lines
     // after it are scanned for headers again.
-    if (availableVariant && record.DriverName.empty()) continue;
-    while (got > 0 && got < CarRecord::kFieldCount && lines.Next(record.field(got))) ++got;
+    if constexpr (Rules.emptyDriverIsNoRecord) {
+      if (record.DriverName.empty()) continue;
+    }
+    if (!taken.cutShort) taken = TakeFields<Rules>(atEnd, take, 1);
+    const int got = taken.next;
     if (++records > CarStore::kCapacity) {
       lines.Add(Finding::Level::Error, header,
                 QStringLiteral("car %1 of the list: a list holds at most %2 cars, so this "
@@ -121,8 +134,8 @@ std::vector<ListedCar> CheckListFile(const QString& path, bool availableVariant,
                     .arg(got)
                     .arg(CarRecord::kFieldCount));
     }
-    if (got < 3) continue;  // no name line
-    const int nameLine = header + 3;
+    if (got <= kCarNameField) continue;  // no name line
+    const int nameLine = header + 1 + kCarNameField;
     if (!CanBeCarFileName(record.CarName)) {
       lines.Add(Finding::Level::Warning, nameLine,
                 QStringLiteral("the car name %1 cannot be a file name: no car file can be "
@@ -166,10 +179,17 @@ void ReportInBothLists(const QString& installedPath, const std::vector<ListedCar
 void CheckCarFile(const QString& path, std::vector<Finding>& out) {
   CheckedLines lines(path, out);
   if (!lines.Open()) return;
+  static_assert(kCheckedCarFileRules.start == BlockStart::FirstLine &&
+                kCheckedCarFileRules.cutShort == CutShort::Reported);
   std::string line;
+  // The header, unexamined, and the eleven field lines; lines after the
+  // twelfth are never read.
   int got = 0;
-  // Lines after the twelfth are never read.
-  while (got < 1 + CarRecord::kFieldCount && lines.Next(line)) ++got;
+  if (lines.Next(line)) {
+    got = 1 + TakeFields<kCheckedCarFileRules>([&] { return lines.AtEnd(); },
+                                               [&](int) { return lines.Take(line); })
+                  .next;
+  }
   lines.Finish();
   if (got < 1 + CarRecord::kFieldCount) {
     lines.Add(Finding::Level::Error, got,
@@ -214,7 +234,8 @@ void CheckAsTheGameReads(const QString& gameDir, const QString& listPath,
 void CheckLists(const QString& gameDir, const QString& installedPath,
                 const QString& availablePath, const std::string_view* installedBytes,
                 std::vector<Finding>& out) {
-  const std::vector<ListedCar> installed = CheckListFile(installedPath, false, out);
+  const std::vector<ListedCar> installed =
+      CheckListFile<kCheckedInstalledListRules>(installedPath, out);
   ReportTwiceInOneList(installedPath, installed, out);
   if (installedBytes) {
     CheckBytesAsTheGameReads(gameDir, *installedBytes, installedPath, out);
@@ -222,7 +243,8 @@ void CheckLists(const QString& gameDir, const QString& installedPath,
     CheckAsTheGameReads(gameDir, installedPath, out);
   }
   if (!availablePath.isEmpty()) {
-    const std::vector<ListedCar> available = CheckListFile(availablePath, true, out);
+    const std::vector<ListedCar> available =
+        CheckListFile<kCheckedAvailableListRules>(availablePath, out);
     ReportTwiceInOneList(availablePath, available, out);
     ReportInBothLists(installedPath, installed, availablePath, available, out);
   }

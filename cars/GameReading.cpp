@@ -1,6 +1,6 @@
 #include "cars/GameReading.h"
 
-#include "cars/CarJson.h"
+#include "cars/ListFormat.h"
 #include "cars/OpponentListFile.h"
 #include "host/FileText.h"
 #include "host/Files.h"
@@ -13,21 +13,9 @@
 namespace velk {
 namespace {
 
-// How the game's reading differs from VELK's (ReadOpponentList). Both split
-// the bytes into lines alike (host::TextLines: at CR LF, LF or a lone CR;
-// how the game takes a lone CR is not known, and VELK writes none). Then:
-// - the game reads at most 255 bytes of a line; the rest of a longer line
-//   is the next line to it (VELK refuses a list with a line over 32767);
-// - it drops a line's leading blanks and TABs;
-// - it skips, as if it were not there, a line that is then empty or begins
-//   with a byte other than a letter, a digit, one of * - + . ! & } { ~ ( ' "
-//   or a byte of 0x80 or more; VELK takes the eleven lines after a header
-//   as they come and ignores every other line, headers being lines that
-//   begin with "// OP" (which the game skips);
-// - it finds its opponents by the count on its first line and then eleven
-//   lines each, not by headers, and wants "END" after the last;
-// - of ShortDriverName, NetAvailability and FileName it keeps the first
-//   token, and it reads Strength and CostToBuy as numbers ("%d").
+// The game's reading of the list: how it differs from VELK's is named in
+// cars/ListFormat.h, beside the rules of VELK's readers. A line is read in
+// pieces of this many bytes.
 constexpr size_t kGameLineBytes = 255;
 
 bool IsGameLineStart(unsigned char c) {
@@ -72,17 +60,6 @@ std::optional<int64_t> GameNumber(std::string_view token) {
   return negative ? -value : value;
 }
 
-// How the game takes each of the eleven field lines, in field order.
-enum class Take { Line, Token, Number };
-constexpr Take kTakes[CarRecord::kFieldCount] = {
-    Take::Line,  Take::Token, Take::Line, Take::Number, Take::Number, Take::Token,
-    Take::Token, Take::Line,  Take::Line, Take::Line,   Take::Line};
-// The game's room for each text in bytes, its terminating NUL included; 0
-// where nothing is known.
-constexpr size_t kRoom[CarRecord::kFieldCount] = {24, 56, 32, 0, 0, 0, 64, 32, 32, 32, 120};
-constexpr int kDriverNameField = 0;
-constexpr int kCarNameField = 2;
-constexpr int kAvailabilityField = 5;
 constexpr std::string_view kAvailabilityWords[] = {"never", "eagle", "hawk", "all"};
 
 // A text of the file in quotes, its first 40 bytes when it is longer.
@@ -91,7 +68,7 @@ QString Quote(std::string_view bytes) {
   if (bytes.size() <= kShown) return QLatin1Char('"') + host::FromGameText(bytes) + QLatin1Char('"');
   return QLatin1Char('"') + host::FromGameText(bytes.substr(0, kShown)) + QStringLiteral("...\"");
 }
-QString FieldName(int field) { return QLatin1String(kCarFieldNames[field]); }
+QString FieldName(int field) { return QLatin1String(kListFields[field].name); }
 
 // What the game did with a line of the file.
 struct LineUse {
@@ -183,15 +160,16 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
   const auto note = [&](GameFindingKind kind, const QString& what) {
     read.notes.push_back(Note{Make(kind, piece.line, what), index, field});
   };
-  if (!read.warnings && kTakes[field] != Take::Number) return;  // errors alone: no texts kept
-  switch (kTakes[field]) {
-    case Take::Line:
+  const GameTake takes = kListFields[field].gameTakes;
+  if (!read.warnings && takes != GameTake::Number) return;  // errors alone: no texts kept
+  switch (takes) {
+    case GameTake::Line:
       value.assign(piece.text);
       break;
-    case Take::Token:
+    case GameTake::Token:
       value.assign(FirstToken(piece.text));
       break;
-    case Take::Number: {
+    case GameTake::Number: {
       const std::string_view token = FirstToken(piece.text);
       if (const std::optional<int64_t> number = GameNumber(token)) {
         if (read.warnings) value = std::to_string(*number);
@@ -214,13 +192,14 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
                         "the car's availability is undefined")
              .arg(FieldName(field), Quote(value)));
   }
-  if (kRoom[field] > 0 && value.size() >= kRoom[field]) {
+  const size_t room = kListFields[field].gameRoom;
+  if (room > 0 && value.size() >= room) {
     note(GameFindingKind::TextOverRoom,
          QStringLiteral("%1 %2 is %3 bytes long; the game has room for %4 and writes the rest "
                         "over what follows it")
              .arg(FieldName(field), Quote(value))
              .arg(value.size())
-             .arg(kRoom[field] - 1));
+             .arg(room - 1));
   }
 }
 
@@ -312,8 +291,9 @@ GameRead ReadGame(std::string_view bytes, bool noteUses, bool warnings = true) {
 }
 
 // VELK's reading of the same bytes, as ReadOpponentList (Installed) takes
-// them, with the line each field comes from: a record at each header, its
-// fields the eleven lines after it, as far as the file goes.
+// them (kInstalledListRules), with the line each field comes from: a record
+// at each header, its fields the eleven lines after it, as far as the file
+// goes.
 struct VelkRecord {
   uint64_t header = 0;  // the line of its header
   std::array<std::string_view, CarRecord::kFieldCount> fields{};
@@ -334,11 +314,16 @@ std::vector<VelkRecord> ReadAsVelk(std::string_view bytes, std::vector<int64_t>&
     if (!IsRecordHeader(lines.Next())) continue;
     VelkRecord record;
     record.header = lines.lineNumber();
-    for (int f = 0; f < CarRecord::kFieldCount && !lines.AtEnd(); ++f) {
-      record.fields[size_t(f)] = lines.Next();
-      record.lines[size_t(f)] = lines.lineNumber();
-      mark(lines.lineNumber(), int64_t(records.size()) * CarRecord::kFieldCount + f);
-    }
+    // Lines of any length are taken: VELK's own limit on them is told
+    // apart by the check.
+    TakeFields<kInstalledListRules>([&] { return lines.AtEnd(); },
+                                    [&](int f) {
+                                      record.fields[size_t(f)] = lines.Next();
+                                      record.lines[size_t(f)] = lines.lineNumber();
+                                      mark(lines.lineNumber(),
+                                           int64_t(records.size()) * CarRecord::kFieldCount + f);
+                                      return true;
+                                    });
     records.push_back(record);
   }
   return records;
@@ -421,7 +406,9 @@ int GameListCheck::errors() const {
 
 bool GameReadsAsVelk(std::string_view bytes) {
   // Both readers walk the lines side by side, each in its own state: VELK
-  // looks for a header and then takes eleven lines; the game takes its
+  // looks for a header and then takes eleven lines (kInstalledListRules; a
+  // line over the game's 255 bytes ends the walk before VELK's limit
+  // matters); the game takes its
   // count, the opponents' lines and "END", passing over the lines it skips.
   // The first line they take differently ends the walk.
   host::TextLines lines(bytes);
@@ -464,7 +451,10 @@ bool GameReadsAsVelk(std::string_view bytes) {
       case State::Opponent:
         if (field != gameField || record != opponent) return false;
         if (gameField == kDriverNameField && text == kListEnd) return false;
-        if (kTakes[gameField] == Take::Number && !GameNumber(FirstToken(text))) return false;
+        if (kListFields[gameField].gameTakes == GameTake::Number &&
+            !GameNumber(FirstToken(text))) {
+          return false;
+        }
         if (++gameField == CarRecord::kFieldCount) {
           gameField = 0;
           if (++opponent == count) state = State::End;
@@ -559,8 +549,9 @@ GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
   if (read.endLine > 0) {
     for (size_t i = 0; i < velk.size(); ++i) {
       // A record cut short by the end of the file may hold no field line.
+      // A driver line that is the game's "END" itself begins no car for it.
       const uint64_t line = velk[i].lines[0] > 0 ? velk[i].lines[0] : velk[i].header;
-      if (line <= read.endLine) continue;
+      if (line < read.endLine) continue;
       add(Make(GameFindingKind::CarAfterEnd, line,
                QStringLiteral("VELK takes a car from here, but the game stops reading at the "
                               "line \"END\" (line %1) and never sees it")

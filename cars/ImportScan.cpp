@@ -4,6 +4,7 @@
 #include "cars/CarFileName.h"
 #include "cars/CarKeyIndex.h"
 #include "cars/CarName.h"
+#include "cars/ListFormat.h"
 #include "host/LineReader.h"
 
 #include <QFileInfo>
@@ -15,26 +16,18 @@
 namespace velk {
 namespace {
 
-// The letters of both texts are ASCII, and the only bytes whose game upper
+// The letters of both headers are ASCII, and the only bytes whose game upper
 // case is an ASCII letter are that letter's two cases; so the reader's
-// ASCII-folded compare gives what upper-casing the line would.
-constexpr std::string_view kStartLine = "// OPPONENT ";
-constexpr std::string_view kBlockHeader = "// OP";
+// ASCII-folded compare gives what upper-casing the line would
+// (IsRecordHeader).
+static_assert(kImportRules.start == BlockStart::AfterFirstHeader);
 
-// The start line: "// OPPONENT" in any letter case, one or more blanks, then
-// "0"; anything may follow. So both "// OPPONENT 0" (the game's own) and
-// "// OPPONENT  0" (what VELK writes) start an import.
-bool IsStartLine(std::string_view line) {
-  size_t i = kStartLine.size();
-  while (i < line.size() && line[i] == ' ') ++i;
-  return i < line.size() && line[i] == '0';
-}
-
-// Passes to the line after the start line; false when there is none.
+// Passes to the line after the first record's header; false when there is
+// none.
 bool SkipToStartLine(host::LineReader& reader) {
   std::string line;
-  while (reader.SkipToLineStartingWith(kStartLine, line, size_t(host::kMaxLineBytes))) {
-    if (IsStartLine(line)) return true;
+  while (reader.SkipToLineStartingWith(kCarFileHeader, line, size_t(host::kMaxLineBytes))) {
+    if (IsFirstRecordHeader(line)) return true;
   }
   return false;
 }
@@ -43,15 +36,16 @@ enum class Block { Complete, TooLong, CutShort };
 
 // Reads the eleven lines after a header into record.
 Block ReadBlock(host::LineReader& reader, CarRecord& record) {
-  bool tooLong = false;
-  for (int f = 0; f < CarRecord::kFieldCount; ++f) {
-    if (reader.AtEnd()) return Block::CutShort;
-    // One byte over the limit is enough to tell a line that is too long.
-    if (reader.ReadLinePrefix(record.field(f), kMaxFieldBytes + 1) > kMaxFieldBytes) {
-      tooLong = true;
-    }
-  }
-  return tooLong ? Block::TooLong : Block::Complete;
+  static_assert(kImportRules.cutShort == CutShort::LeftOut &&
+                kImportRules.overLongLine == OverLongLine::LeavesTheBlockOut);
+  const FieldsTaken taken = TakeFields<kImportRules>(
+      [&] { return reader.AtEnd(); },
+      // One byte over the limit is enough to tell a line that is too long.
+      [&](int f) {
+        return reader.ReadLinePrefix(record.field(f), kMaxFieldBytes + 1) <= kMaxFieldBytes;
+      });
+  if (taken.cutShort) return Block::CutShort;
+  return taken.overLong ? Block::TooLong : Block::Complete;
 }
 
 class Scan {
@@ -192,7 +186,7 @@ ImportReport ImportFromDataFile(const QString& path, const QString& gameDir,
     } else {
       scan.HandleCar();
     }
-  } while (reader.SkipToLineStartingWith(kBlockHeader) && !reader.AtEnd());
+  } while (reader.SkipToLineStartingWith(kRecordHeaderStart) && !reader.AtEnd());
   scan.Finish();
 
   report.error = reader.error();

@@ -89,10 +89,9 @@ struct ImportStores {
   bool writeCarFiles = true;
 };
 
-// Scans the file at path from its start line (the first line that is
-// "// OPPONENT" upper-cased, one or more blanks and "0", whatever follows),
-// line by line to the end.
-// Each line beginning with "// OP" in any case starts a block of the next
+// Scans the file at path from its start line (the first line that
+// IsFirstRecordHeader), line by line to the end, by kImportRules
+// (ListFormat.h): each header (IsRecordHeader) starts a block of the next
 // eleven lines, taken whatever they hold; other lines are skipped, and the
 // file's last line is never examined. A block's car is a duplicate when a car
 // of either store, one added earlier in this run included, has its CarKey;

@@ -1,10 +1,9 @@
 // Opponent list files: the game's "data\opponent.txt" and the tool's own
-// "data\available.txt". A count line, then per car a header
-// "// OPPONENT " + index with a sign blank, the eleven fields and two " "
-// separator lines; after the last car the line "END"; CR LF line ends.
+// "data\available.txt", read and written in the layout of ListFormat.h.
 #pragma once
 
 #include "cars/CarStore.h"
+#include "cars/ListFormat.h"
 #include "host/Files.h"
 
 #include <QString>
@@ -42,19 +41,12 @@ struct ListReadReport {
   bool tooMany = false;
 };
 
-// The line that ends a list written here: the game reads its opponents up
-// to it. A list of no cars is the two lines "0" and "END".
-inline constexpr std::string_view kListEnd = "END";
-
-// True for a line that starts a record: its first five characters,
-// upper-cased, are "// OP".
-bool IsRecordHeader(std::string_view line);
-
 // Reads the file at path into store from slot 0 (its count is set to 0
 // first). A file that is too large or has a line too long is refused (see
-// ListReadReport) and leaves the store empty. A record starts at any line whose first five characters upper-cased
-// are "// OP"; the eleven lines after it are its fields, whatever they hold.
-// Every other line is ignored.
+// ListReadReport) and leaves the store empty. Records are taken by
+// kInstalledListRules or kAvailableListRules (ListFormat.h): one starts at
+// any header (IsRecordHeader); the eleven lines after it are its fields,
+// whatever they hold. Every other line is ignored.
 ListReadReport ReadOpponentList(const QString& path, CarStore& store,
                                 ListVariant variant);
 

@@ -1,8 +1,9 @@
 // The game's reading of a list (cars/GameReading) on any bytes: it agrees
 // with the reference reader written from the game's facts, its findings
 // are in line order and name real lines, and a list written from what
-// VELK reads is read by the game as VELK shows it exactly when the check of
-// that list finds no error but a number. The race list reader takes the
+// VELK reads is read by the game as VELK shows it when the check of that
+// list finds no error but a number (and not when it finds an error on a
+// line within the game's length). The race list reader takes the
 // same bytes without harm.
 #include "FuzzSupport.h"
 #include "cars/CarStore.h"
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace velk {
@@ -89,10 +91,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; asShown && i < store.count(); ++i) {
     asShown = game.opponents[size_t(i)] == AsTheGameHolds(store.slot(i));
   }
-  bool onlyNumbers = true;
+  // A line over the game's 255 bytes is always told as an error, and so is
+  // what the game then makes of its pieces, though the game may by chance
+  // still hold the car as shown: when the field keeps only a number or its
+  // first token, and one piece is read where VELK reads the whole line while
+  // the other is skipped. Any error on a line of normal length means the game
+  // does not read the list as shown.
+  std::set<uint64_t> longLines;
   for (const GameFinding& f : writtenCheck.findings) {
-    if (f.isError() && f.kind != GameFindingKind::NumberNotParsing) onlyNumbers = false;
+    if (f.kind == GameFindingKind::LongLine) longLines.insert(f.line);
   }
-  VELK_FUZZ_CHECK(asShown == onlyNumbers);
+  bool onlyNumbers = true;
+  bool onlyOnLongLines = true;
+  for (const GameFinding& f : writtenCheck.findings) {
+    if (!f.isError() || f.kind == GameFindingKind::NumberNotParsing) continue;
+    onlyNumbers = false;
+    if (longLines.count(f.line) == 0) onlyOnLongLines = false;
+  }
+  if (onlyNumbers) VELK_FUZZ_CHECK(asShown);
+  if (asShown) VELK_FUZZ_CHECK(onlyOnLongLines);
   return 0;
 }

@@ -1,4 +1,8 @@
-// Finding the end of a line of the game's text files: the first CR or LF.
+// How the game's text files are cut into physical lines, for every reader
+// of them (host::TextLines over bytes in memory, host::LineReader over a
+// file read in blocks): a line ends at CR LF, at a lone LF or at a lone CR,
+// and the line end is not part of the line. NUL and bytes 0x80-0xFF are
+// ordinary bytes.
 #pragma once
 
 #include <bit>
@@ -9,6 +13,10 @@
 namespace velk::host {
 
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Whether the line end at p (a CR or an LF) is the pair CR LF, which ends
+// one line; p[1] must be readable.
+inline bool IsCrLf(const char* p) { return p[0] == '\r' && p[1] == '\n'; }
 
 namespace line_end_detail {
 

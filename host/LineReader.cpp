@@ -225,7 +225,7 @@ bool LineReader::ReadLine(std::string& out) {
       if (take <= kMaxLineBytes && (*stop == '\n' || take + 1 < n)) {
         out.assign(start, take);
         size_t next = pos_ + take + 1;
-        if (*stop == '\r' && base_[next] == '\n') ++next;
+        if (IsCrLf(stop)) ++next;
         pos_ = next;
         line_ += counting_;
         return true;

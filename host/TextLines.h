@@ -1,7 +1,7 @@
-// Splits text held in memory into lines, as LineReader splits a file: a
-// line ends at CR LF, at a lone LF or at a lone CR, and the line end is not
-// part of the line. NUL and bytes 0x80-0xFF are ordinary bytes. The lines
-// are views of the text, which must outlive them.
+// Splits text held in memory into lines by the rule of host/LineEnd.h, as
+// LineReader splits a file: a line ends at CR LF, at a lone LF or at a lone
+// CR, and the line end is not part of the line. The lines are views of the
+// text, which must outlive them.
 #pragma once
 
 #include "host/LineEnd.h"
@@ -33,7 +33,7 @@ class TextLines {
       pos_ = end;
     } else {
       pos_ = end + 1;
-      if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+      if (pos_ < text_.size() && IsCrLf(text_.data() + end)) ++pos_;
     }
     return std::string_view(text_.data() + start, end - start);
   }

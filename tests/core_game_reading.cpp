@@ -174,6 +174,8 @@ const ReadingCase kCases[] = {
      true, false, {{K::CarAfterEnd, 18}}},
     {"a header after END, the file's last line", "0\r\nEND\r\n// OPPONENT  0", true, false,
      {{K::CarAfterEnd, 3}}},
+    {"a header before END, whose driver line is the game's END", "0\r\n// op\r\nEND\r\n", true,
+     false, {{K::CarAfterEnd, 3}}},
     {"no count line", Written({Car("A")}).substr(3), false, false, {{K::BadCount, 2}}},
     {"nothing at all", "", false, false, {{K::BadCount, 0}}},
     {"a line over 255 bytes", Written({With(Car("A"), 10, std::string(300, 'x')), Car("B")}), false,
