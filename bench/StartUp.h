@@ -7,6 +7,7 @@
 #include "app/MainView.h"
 #include "host/Dialogs.h"
 #include "host/FileDialog.h"
+#include "tests/support_dialogs.h"
 #include "tests/support_probe.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,8 @@ struct StartedCounts {
 // The counts of the two lists shown, or nothing when start-up ended the
 // program (a message box answered by the script).
 inline std::optional<StartedCounts> StartAndPaint(const QString& gameExe) {
-  host::seam::ScriptedScope scripted;
-  host::seam::ScriptPath(gameExe);
+  velk::tests::ScriptedScope scripted;
+  velk::tests::ScriptPath(gameExe);
   app::MainView view;
   if (!view.Form_Load()) return std::nullopt;
   view.show();

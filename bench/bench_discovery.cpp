@@ -11,6 +11,7 @@
 #include "app/MainView.h"
 #include "host/Dialogs.h"
 #include "host/FileDialog.h"
+#include "tests/support_dialogs.h"
 #include "host/GameDiscovery.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ BENCHMARK(BM_Discovery)->Unit(benchmark::kMillisecond);
 void StartUp(benchmark::State& state, bool discover) {
   if (Home().isEmpty()) return state.SkipWithError("could not write the made-up home");
   const QString exe = DataPath("game-empty/carma2.exe");
-  host::seam::ScriptedScope scripted;
+  velk::tests::ScriptedScope scripted;
   for (auto _ : state) {
     if (discover) {
       const host::Discovery found = host::FindGames(Home(), QProcessEnvironment());
@@ -58,7 +59,7 @@ void StartUp(benchmark::State& state, bool discover) {
           host::StartDirectory(found.dirs(), host::WineDriveC(QProcessEnvironment()), Home()));
       if (!FoundBoth(found)) return state.SkipWithError("the two games were not found");
     }
-    host::seam::ScriptPath(exe);
+    velk::tests::ScriptPath(exe);
     auto view = std::make_unique<app::MainView>();
     const bool started = view->Form_Load();
     if (started) {

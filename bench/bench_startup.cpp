@@ -9,6 +9,7 @@
 #include "tests/support_probe.h"
 #include "host/Dialogs.h"
 #include "host/FileDialog.h"
+#include "tests/support_dialogs.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -43,9 +44,9 @@ void Paint(app::MainView& view) {
 void BM_StartUp(benchmark::State& state) {
   const int64_t cars = state.range(0);
   const QString exe = DataPath(GameExe(cars));
-  host::seam::ScriptedScope scripted;
+  velk::tests::ScriptedScope scripted;
   for (auto _ : state) {
-    host::seam::ScriptPath(exe);
+    velk::tests::ScriptPath(exe);
     auto view = std::make_unique<app::MainView>();
     const bool started = view->Form_Load();
     if (started) Paint(*view);
@@ -66,10 +67,10 @@ BENCHMARK(BM_StartUp)->Arg(0)->Arg(4097)->Unit(benchmark::kMillisecond);
 void BM_FormLoad(benchmark::State& state) {
   const int64_t cars = state.range(0);
   const QString exe = DataPath(GameExe(cars));
-  host::seam::ScriptedScope scripted;
+  velk::tests::ScriptedScope scripted;
   for (auto _ : state) {
     state.PauseTiming();
-    host::seam::ScriptPath(exe);
+    velk::tests::ScriptPath(exe);
     auto view = std::make_unique<app::MainView>();
     state.ResumeTiming();
     const bool started = view->Form_Load();

@@ -13,23 +13,11 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTreeView>
-#include <QUrl>
 
 #include <algorithm>
-#include <deque>
 
 namespace velk::host {
 namespace {
-
-std::deque<QStringList>& ScriptedPaths() {
-  static std::deque<QStringList> paths;
-  return paths;
-}
-
-std::vector<OpenFileRequest>& Made() {
-  static std::vector<OpenFileRequest> made;
-  return made;
-}
 
 bool IsDirectory(const QString& path) { return QFileInfo(path).isDir(); }
 
@@ -137,76 +125,12 @@ void FitForReading(QFileDialog& dialog) {
   }
 }
 
-namespace {
-
-QStringList Show(QWidget* parent, const OpenFileRequest& request, bool several) {
-  if (seam::Scripted()) {
-    Made().push_back(request);
-    auto& paths = ScriptedPaths();
-    if (paths.empty()) return {};
-    QStringList chosen = paths.front();
-    paths.pop_front();
-    return chosen;
-  }
-
-  QFileDialog dialog(parent, request.title,
-                     InitialDirectory(request.initialDir, QDir::homePath()));
-  // Qt's own dialog behaves the same on every desktop, and it honours the
-  // case-free patterns.
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setOption(QFileDialog::ReadOnly, true);
-  // The list of file types shows each description alone, as the game's
-  // players know it, not the case-free patterns behind it.
-  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-  const QStringList filters = NameFilters(request.filter);
-  dialog.setNameFilters(filters);
-  const int index = request.filterIndex - 1;
-  if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
-  if (!request.places.isEmpty()) {
-    QList<QUrl> sidebar = dialog.sidebarUrls();
-    for (const QString& place : request.places) {
-      const QUrl url = QUrl::fromLocalFile(place);
-      if (!sidebar.contains(url)) sidebar << url;
-    }
-    dialog.setSidebarUrls(sidebar);
-  }
-  FitForReading(dialog);
-  if (dialog.exec() != QDialog::Accepted) return {};
-  // Whatever stands at a path picked goes to the command, which says why it
-  // takes no FIFO, device or directory; a path where nothing is counts as
-  // no pick.
-  QStringList chosen;
-  for (const QString& path : dialog.selectedFiles()) {
-    if (QFileInfo::exists(path)) chosen << path;
-  }
-  return chosen;
-}
-
-}  // namespace
-
 QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request) {
-  return Show(parent, request, false).value(0);
+  return CurrentDialogs().PickFiles(parent, request, false).value(0);
 }
 
 QStringList ShowOpenFilesDialog(QWidget* parent, const OpenFileRequest& request) {
-  return Show(parent, request, true);
+  return CurrentDialogs().PickFiles(parent, request, true);
 }
-
-namespace seam {
-
-void ScriptPath(const QString& path) { ScriptedPaths().push_back(QStringList{path}); }
-
-void ScriptPaths(const QStringList& paths) { ScriptedPaths().push_back(paths); }
-
-const std::vector<OpenFileRequest>& Requests() { return Made(); }
-
-void ClearRequests() {
-  ScriptedPaths().clear();
-  Made().clear();
-}
-
-}  // namespace seam
 
 }  // namespace velk::host

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
-
 class QFileDialog;
 class QWidget;
 
@@ -24,7 +22,8 @@ struct OpenFileRequest {
   QStringList places;
 };
 
-// Shows Qt's own dialog (the same on every desktop) and returns the full path
+// Shows the dialog through the dialogs in use (Dialogs.h; the program's is
+// Qt's own, the same on every desktop) and returns the full path
 // of the existing file chosen, or an empty text when the user cancelled.
 // Patterns match names without regard to case.
 QString ShowOpenDialog(QWidget* parent, const OpenFileRequest& request);
@@ -56,19 +55,5 @@ QString StartDirectory(const QStringList& games, const QString& fallbackDir,
 // sidebar's place names in full and for the columns of the detail view
 // (size, type, date) beside the names, within the screen it opens on.
 void FitForReading(QFileDialog& dialog);
-
-namespace seam {
-
-// In scripted mode (Dialogs.h): the path the next dialog returns. Paths are
-// used in order; a dialog with none left returns empty text, as a cancel.
-void ScriptPath(const QString& path);
-// The paths the next dialog returns all at once (a dialog for one file takes
-// the first).
-void ScriptPaths(const QStringList& paths);
-// Every dialog request made in scripted mode, in order.
-const std::vector<OpenFileRequest>& Requests();
-void ClearRequests();
-
-}  // namespace seam
 
 }  // namespace velk::host

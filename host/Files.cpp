@@ -1,5 +1,7 @@
 #include "host/Files.h"
 
+#include "host/FileSystem.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -49,67 +51,8 @@ QByteArray NativeDir(const QString& dirPath) {
   return dir;
 }
 
-// ---- injected faults (tests only) -----------------------------------------
-
-struct Fault {
-  seam::FileOp op;
-  QString suffix;
-  QString reason;
-  int err;  // 0: an injected reason only
-  int skip;
-};
-
-std::vector<Fault>& Faults() {
-  static std::vector<Fault> faults;
-  return faults;
-}
-
-// Files are read on more than one thread (start-up reads both lists at
-// once): the faults are taken under a lock.
-std::mutex& FaultsLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-struct Struck {
-  QString reason;
-  int err = 0;
-};
-
-// The injected fault that strikes this operation, if any.
-std::optional<Struck> StrikingFault(seam::FileOp op, const QString& path) {
-  const std::lock_guard<std::mutex> hold(FaultsLock());
-  auto& faults = Faults();
-  for (auto it = faults.begin(); it != faults.end(); ++it) {
-    if (it->op != op || !path.endsWith(it->suffix, Qt::CaseInsensitive)) continue;
-    if (it->skip > 0) {
-      --it->skip;
-      return std::nullopt;
-    }
-    Struck struck{it->reason, it->err};
-    faults.erase(it);
-    return struck;
-  }
-  return std::nullopt;
-}
-
-// A system call guarded by the seam: returns 0 on success, else the error
-// number (an injected fault without one gives EIO) and sets *reason.
-template <typename Call>
-int Guarded(seam::FileOp op, const QString& shownPath, QString* reason, Call call) {
-  if (auto fault = StrikingFault(op, shownPath)) {
-    if (reason) *reason = fault->reason;
-    return fault->err ? fault->err : EIO;
-  }
-  int rc;
-  do {
-    rc = call();
-  } while (rc < 0 && errno == EINTR);
-  if (rc >= 0) return 0;
-  const int err = errno;
-  if (reason) *reason = SystemReason(err);
-  return err;
-}
+// The system calls go through the file system in use (FileSystem.h).
+FileSystem& System() { return CurrentFileSystem(); }
 
 // ---- names --------------------------------------------------------------------
 
@@ -245,30 +188,8 @@ std::pair<QByteArray, QByteArray> SplitPath(const QByteArray& path) {
 
 // ---- writing ---------------------------------------------------------------
 
-// Writes all of [data, data + size) to fd. 0 or the error number.
-int WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    data += n;
-    size -= size_t(n);
-  }
-  return 0;
-}
-
 int SyncDir(const QByteArray& dir, const QString& shown, QString* reason) {
-  const int fd = ::open(DirArg(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    if (reason) *reason = SystemReason(err);
-    return err;
-  }
-  int err = Guarded(seam::FileOp::Sync, shown, reason, [&] { return ::fsync(fd); });
-  ::close(fd);
+  int err = System().SyncDirectory(shown, dir.constData(), reason);
   if (err == EINVAL || err == ENOTSUP || err == ENOSYS) err = 0;
   return err;
 }
@@ -307,10 +228,8 @@ struct TempFile {
       path = dir + ".velk-" + QByteArray::number(qint64(::getpid())) + '-' +
              QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
       QString why;
-      int err = Guarded(seam::FileOp::Open, shown, &why, [&] {
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        return fd;
-      });
+      int err = System().Open(shown, path.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666, &fd, &why);
       // A name of ours taken already: another random one. Some file systems
       // (ntfs-3g on a full disk) answer EEXIST for a name that is free;
       // then the real reason is the disk's.
@@ -338,21 +257,14 @@ struct TempFile {
     return EEXIST;
   }
 
-  // Writes bytes; a Write fault strikes after half of them are written.
+  // Writes all the bytes.
   int Write(const char* data, size_t size, QString* reason) {
-    if (auto fault = StrikingFault(seam::FileOp::Write, shown)) {
-      (void)WriteAll(fd, data, size / 2);
-      if (reason) *reason = fault->reason;
-      return fault->err ? fault->err : EIO;
-    }
-    const int err = WriteAll(fd, data, size);
-    if (err && reason) *reason = SystemReason(err);
-    return err;
+    return System().Write(shown, fd, data, size, reason);
   }
 
   // Flushes the content to disk and closes the file.
   int Finish(QString* reason) {
-    int err = Guarded(seam::FileOp::Sync, shown, reason, [&] { return ::fsync(fd); });
+    int err = System().Sync(shown, fd, reason);
     if (err == EINVAL) err = 0;  // a file system that cannot flush has nothing pending
     const int closed = ::close(fd);
     fd = -1;
@@ -367,7 +279,7 @@ struct TempFile {
   void Remove() {
     if (fd >= 0) ::close(fd);
     fd = -1;
-    if (!path.isEmpty()) ::unlink(path.constData());
+    if (!path.isEmpty()) (void)System().Unlink(shown, path.constData(), nullptr);
     path.clear();
   }
 };
@@ -390,24 +302,18 @@ FileStatus PlaceNew(TempFile& temp) {
                      err == EEXIST ? SystemReason(EEXIST) : reason);
   };
   QString reason;
-  int err = Guarded(seam::FileOp::Link, shown, &reason, [&] {
-    return ::link(temp.path.constData(), temp.target.constData());
-  });
+  int err = System().Link(shown, temp.path.constData(), temp.target.constData(), &reason);
   if (err == 0) {
     temp.Remove();
   } else if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EXDEV ||
              err == EMLINK) {
     // No hard links here (exFAT, FAT): a rename that refuses to replace.
-    err = Guarded(seam::FileOp::Rename, shown, &reason, [&] {
-      return ::renameat2(AT_FDCWD, temp.path.constData(), AT_FDCWD, temp.target.constData(),
-                         RENAME_NOREPLACE);
-    });
+    err = System().RenameNoReplace(shown, temp.path.constData(), temp.target.constData(),
+                                   &reason);
     if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
       // Neither: a plain rename, once the name is seen to be free.
       if (!NameIsFree(temp.target)) return fail(EEXIST, reason);
-      err = Guarded(seam::FileOp::Rename, shown, &reason, [&] {
-        return ::rename(temp.path.constData(), temp.target.constData());
-      });
+      err = System().Rename(shown, temp.path.constData(), temp.target.constData(), &reason);
     }
     if (err) return fail(err, reason);
     temp.path.clear();
@@ -422,13 +328,8 @@ FileStatus PlaceNew(TempFile& temp) {
 FileStatus InstallNative(const QByteArray& temp, const QByteArray& target, const QString& shown,
                          const QString& operation) {
   QString reason;
-  if (auto fault = StrikingFault(seam::FileOp::Commit, shown)) {
-    ::unlink(temp.constData());
-    return MakeError(operation, shown, fault->reason);
-  }
-  if (Guarded(seam::FileOp::Rename, shown, &reason,
-              [&] { return ::rename(temp.constData(), target.constData()); })) {
-    ::unlink(temp.constData());
+  if (System().Replace(shown, temp.constData(), target.constData(), &reason)) {
+    (void)System().Unlink(shown, temp.constData(), nullptr);
     return MakeError(operation, shown, reason);
   }
   if (SyncDir(SplitPath(target).first, shown, &reason)) {
@@ -524,7 +425,7 @@ int RemoveStaleTemporaries(const QString& dirPath) {
     struct stat st;
     const QByteArray path = dir + n;
     if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (::unlink(path.constData()) == 0) ++removed;
+    if (System().Unlink(QFile::decodeName(path), path.constData(), nullptr) == 0) ++removed;
   }
   return removed;
 }
@@ -537,15 +438,13 @@ FileStatus InputFile::Open(const QString& path) {
   Close();
   path_ = ResolvePath(path);
   const QByteArray native = Native(path_);
-  if (auto fault = StrikingFault(seam::FileOp::Open, path_)) {
-    return MakeError(QStringLiteral("open"), path_, fault->reason);
+  int fd = -1;
+  QString reason;
+  // Non-blocking, so that a FIFO without a writer cannot stop the open.
+  if (System().Open(path_, native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0,
+                    &fd, &reason)) {
+    return MakeError(QStringLiteral("open"), path_, reason);
   }
-  int fd;
-  do {
-    // Non-blocking, so that a FIFO without a writer cannot stop the open.
-    fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MakeError(QStringLiteral("open"), path_, SystemReason(errno));
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
@@ -586,16 +485,12 @@ bool InputFile::ChangedSinceOpen() const {
 FileStatus InputFile::Read(char* buffer, size_t size, size_t& got) {
   got = 0;
   if (fd_ < 0) return MakeError(QStringLiteral("read"), path_, SystemReason(EBADF));
-  if (auto fault = StrikingFault(seam::FileOp::Read, path_)) {
-    return MakeError(QStringLiteral("read"), path_, fault->reason);
+  QString reason;
+  if (System().Read(path_, fd_, buffer, size, &got, &reason)) {
+    got = 0;
+    return MakeError(QStringLiteral("read"), path_, reason);
   }
-  ssize_t n;
-  do {
-    n = ::read(fd_, buffer, size);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return MakeError(QStringLiteral("read"), path_, SystemReason(errno));
-  got = size_t(n);
-  read_ += int64_t(n);
+  read_ += int64_t(got);
   return std::nullopt;
 }
 
@@ -735,10 +630,6 @@ FileStatus TextWriter::Commit() {
     const QByteArray path = std::exchange(temp.path, QByteArray());
     return impl_->failure = InstallNative(path, temp.target, temp.shown, QStringLiteral("replace"));
   }
-  if (auto fault = StrikingFault(seam::FileOp::Commit, temp.shown)) {
-    temp.Remove();
-    return impl_->failure = MakeError(QStringLiteral("create"), temp.shown, fault->reason);
-  }
   return impl_->failure = PlaceNew(temp);
 }
 
@@ -831,10 +722,7 @@ void NewFileBatch::Place() {
   for (size_t i = 0; i < pending.size(); ++i) {
     if (!flushed[i]) continue;
     TempFile& temp = pending[i].temp;
-    if (auto fault = StrikingFault(seam::FileOp::Commit, temp.shown)) {
-      temp.Remove();
-      impl_->Fail(pending[i], QStringLiteral("create"), fault->reason);
-    } else if (FileStatus error = PlaceNew(temp)) {
+    if (FileStatus error = PlaceNew(temp)) {
       impl_->Fail(pending[i], error->operation, error->reason);
     } else {
       ++impl_->placed;
@@ -858,7 +746,9 @@ FileStatus WriteEmptyFile(const QString& path) {
 // ---- staged replacement --------------------------------------------------------------
 
 void Discard(const PreparedFile& prepared) {
-  if (!prepared.temp.isEmpty()) ::unlink(Native(prepared.temp).constData());
+  if (!prepared.temp.isEmpty()) {
+    (void)System().Unlink(prepared.target, Native(prepared.temp).constData(), nullptr);
+  }
 }
 
 FileStatus PrepareCopy(const QString& source, const QString& destination,
@@ -867,28 +757,14 @@ FileStatus PrepareCopy(const QString& source, const QString& destination,
   const QByteArray to = Resolve(destination).path;
   const QString shown = QFile::decodeName(to);
   const QString operation = QStringLiteral("copy %1 to").arg(from);
-  for (const QString& p : {from, shown}) {
-    if (auto fault = StrikingFault(seam::FileOp::Copy, p)) {
-      return MakeError(operation, shown, fault->reason);
-    }
-  }
   InputFile in;
   if (auto error = in.Open(from)) return MakeError(operation, shown, error->reason);
   TempFile temp;
   QString reason;
   if (temp.Create(to, TempFile::ModeToKeep(to), &reason)) return MakeError(operation, shown, reason);
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    size_t got = 0;
-    if (auto error = in.Read(buffer.data(), buffer.size(), got)) {
-      temp.Remove();
-      return MakeError(operation, shown, error->reason);
-    }
-    if (got == 0) break;
-    if (temp.Write(buffer.data(), got, &reason)) {
-      temp.Remove();
-      return MakeError(operation, shown, reason);
-    }
+  if (System().Copy(from, in.fd_, shown, temp.fd, &reason)) {
+    temp.Remove();
+    return MakeError(operation, shown, reason);
   }
   if (temp.Finish(&reason)) {
     temp.Remove();
@@ -915,14 +791,12 @@ FileStatus CopyFile(const QString& source, const QString& destination) {
 FileStatus DeleteFile(const QString& path) {
   const ResolvedName r = Resolve(path);
   const QString p = QFile::decodeName(r.path);
-  if (auto fault = StrikingFault(seam::FileOp::Delete, p)) {
-    return MakeError(QStringLiteral("delete"), p, fault->reason);
-  }
   struct stat st;
   if (!r.found || ::lstat(r.path.constData(), &st) != 0) return std::nullopt;
   if (S_ISDIR(st.st_mode)) return MakeError(QStringLiteral("delete"), p, SystemReason(EISDIR));
-  if (::unlink(r.path.constData()) != 0 && errno != ENOENT) {
-    return MakeError(QStringLiteral("delete"), p, SystemReason(errno));
+  QString reason;
+  if (const int err = System().Unlink(p, r.path.constData(), &reason); err && err != ENOENT) {
+    return MakeError(QStringLiteral("delete"), p, reason);
   }
   return std::nullopt;
 }
@@ -933,8 +807,7 @@ FileStatus RenameFile(const QString& from, const QString& to) {
   const QString shown = QFile::decodeName(b);
   const QString operation = QStringLiteral("rename %1 to").arg(QFile::decodeName(a));
   QString reason;
-  if (Guarded(seam::FileOp::Rename, shown, &reason,
-              [&] { return ::rename(a.constData(), b.constData()); })) {
+  if (System().Rename(shown, a.constData(), b.constData(), &reason)) {
     return MakeError(operation, shown, reason);
   }
   const QByteArray dirA = SplitPath(a).first;
@@ -953,35 +826,5 @@ FileStatus SyncDirectory(const QString& dir) {
   }
   return std::nullopt;
 }
-
-// ---- test seam ---------------------------------------------------------------
-
-namespace seam {
-
-void InjectFault(FileOp op, const QString& pathSuffix, const QString& reason, int skip) {
-  QString suffix = pathSuffix;
-  suffix.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  const std::lock_guard<std::mutex> hold(FaultsLock());
-  Faults().push_back(Fault{op, suffix, reason, 0, skip});
-}
-
-void InjectErrno(FileOp op, const QString& pathSuffix, int err, int skip) {
-  QString suffix = pathSuffix;
-  suffix.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  const std::lock_guard<std::mutex> hold(FaultsLock());
-  Faults().push_back(Fault{op, suffix, SystemReason(err), err, skip});
-}
-
-void ClearFaults() {
-  const std::lock_guard<std::mutex> hold(FaultsLock());
-  Faults().clear();
-}
-
-int PendingFaults() {
-  const std::lock_guard<std::mutex> hold(FaultsLock());
-  return int(Faults().size());
-}
-
-}  // namespace seam
 
 }  // namespace velk::host

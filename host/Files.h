@@ -2,6 +2,8 @@
 // written the game's way ("data\opponent.txt"), with names compared without
 // regard to case as the game's Windows file layer compares them.
 //
+// Their system calls go through the file system in use (host/FileSystem.h).
+//
 // Every service that can fail returns a FileStatus: empty on success, else a
 // FileError naming the operation, the path and the system's reason (the
 // strerror text of the call that failed). Nothing here throws or ends the
@@ -305,6 +307,9 @@ class InputFile {
   bool ChangedSinceOpen() const;
 
  private:
+  // A copy reads the source's descriptor in blocks of its own.
+  friend FileStatus PrepareCopy(const QString& source, const QString& destination,
+                                PreparedFile& prepared);
   int fd_ = -1;
   int64_t size_ = 0;
   int64_t read_ = 0;
@@ -312,29 +317,5 @@ class InputFile {
   int64_t mtimeNsec_ = 0;
   QString path_;
 };
-
-namespace seam {
-
-// The file operations a test can make fail. Open: creating or opening a
-// file; Write: writing content (strikes after part of it is written);
-// Commit: the start of putting a written file in place; Sync: fsync of a
-// file or directory; Rename: rename(2) and renameat2(2); Link: link(2).
-enum class FileOp { Open, Read, Write, Commit, Copy, Delete, Rename, Link, Sync };
-
-// Makes the next `op` on a path ending (case-insensitively, after
-// resolution) with pathSuffix fail with reason, after `skip` such operations
-// have succeeded. Faults are used once. Operations on a temporary file are
-// matched by the path of the file it stands for.
-void InjectFault(FileOp op, const QString& pathSuffix, const QString& reason,
-                 int skip = 0);
-// The same with the system's error number: the call fails as if the system
-// had returned err (the reason is its strerror text), so the code's answer
-// to that error runs (a link(2) refused with EPERM falls back to a rename).
-void InjectErrno(FileOp op, const QString& pathSuffix, int err, int skip = 0);
-void ClearFaults();
-// How many injected faults have not struck yet.
-int PendingFaults();
-
-}  // namespace seam
 
 }  // namespace velk::host

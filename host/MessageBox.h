@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <vector>
-
 class QWidget;
 
 namespace velk::host {
@@ -22,7 +20,8 @@ enum class Answer : int { Ok = 1, Yes = 6, No = 7 };
 
 inline const QString kProgramTitle = QStringLiteral("VELK");
 
-// Shows the box and waits for the user. An OK box answers Ok; a question
+// Shows the box through the dialogs in use (Dialogs.h) and waits for the
+// user. An OK box answers Ok; a question
 // answers Yes only when Yes was pressed, else No (closing the box too).
 Answer ShowMessage(QWidget* parent, const QString& text, MessageStyle style,
                    const QString& title = kProgramTitle);
@@ -34,24 +33,5 @@ Answer AskYesNoDefaultNo(QWidget* parent, const QString& text,
                          const QString& title = kProgramTitle);
 Answer AskYesNoWarningDefaultNo(QWidget* parent, const QString& text,
                                 const QString& title = kProgramTitle);
-
-namespace seam {
-
-struct ShownMessage {
-  QString text;
-  QString title;
-  int style = 0;
-};
-
-// In scripted mode (Dialogs.h): the answer the next question gets. Answers
-// are used in order; a question with no answer left gets its default button
-// and is counted in UnansweredQuestions.
-void ScriptAnswer(Answer answer);
-// Every box shown in scripted mode, in order.
-const std::vector<ShownMessage>& Messages();
-int UnansweredQuestions();
-void ClearMessages();
-
-}  // namespace seam
 
 }  // namespace velk::host

@@ -84,14 +84,14 @@ TEST(CliOutput, AChangeStoppedHalfWayIsToldAsOneTheNextRunCompletes) {
        QStringLiteral("--to"), QStringLiteral("available"), QStringLiteral("Alpha Arrow")});
   ASSERT_EQ(parsed.kind, cli::ParsedCommandLine::Kind::Run);
   // The backup of opponent.txt goes in place; its new list does not.
-  host::seam::InjectFault(host::seam::FileOp::Rename, "data/opponent.txt", "Device busy");
+  tests::InjectFault(tests::FileOp::Rename, "data/opponent.txt", "Device busy");
   QString out;
   QString err;
   QTextStream outStream(&out);
   QTextStream errStream(&err);
   bool changed = true;
   const int status = cli::RunRequest(parsed.request, outStream, errStream, &changed);
-  host::seam::ClearFaults();
+  tests::ClearFaults();
   outStream.flush();
   errStream.flush();
 

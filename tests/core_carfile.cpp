@@ -135,10 +135,10 @@ TEST(CarFileTest, ALineOverTheCapRefusesTheFile) {
 TEST(CarFileTest, AnEndlessFirstLineIsRefusedWithoutReadingOn) {
   TempDir dir;
   dir.write("big.C2C", std::string(8 << 20, 'L'));
-  host::seam::InjectFault(host::seam::FileOp::Read, "big.C2C", "read on", 1);
+  tests::InjectFault(tests::FileOp::Read, "big.C2C", "read on", 1);
   const CarFileRead read = ReadCarFile(dir.path("big.C2C"));
-  const int pending = host::seam::PendingFaults();
-  host::seam::ClearFaults();
+  const int pending = tests::PendingFaults();
+  tests::ClearFaults();
   EXPECT_FALSE(read.error) << read.error->message().toStdString();
   EXPECT_EQ(read.tooLongLine, 1u);
   EXPECT_EQ(pending, 1) << "the file was read beyond its first block";

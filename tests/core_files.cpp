@@ -26,12 +26,12 @@
 namespace velk {
 namespace {
 
-using host::seam::FileOp;
+using tests::FileOp;
 using velk::tests::TempDir;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void TearDown() override { host::seam::ClearFaults(); }
+  void TearDown() override { tests::ClearFaults(); }
   TempDir dir;
 };
 
@@ -124,7 +124,7 @@ TEST_F(FilesTest, ANewFileBatchPlacesWholeFilesOnlyAfterTheBatchIsFlushed) {
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->message(), "Could not create " + dir.path("data/Taken.C2C") + ": File exists");
     ASSERT_FALSE(batch.Add("A.C2C", "a\r\n", 0));
-    host::seam::InjectFault(FileOp::Sync, "data/B.C2C", "Flush refused");
+    tests::InjectFault(FileOp::Sync, "data/B.C2C", "Flush refused");
     ASSERT_FALSE(batch.Add("B.C2C", "b\r\n", 1));
     EXPECT_TRUE(batch.full());
     // Written, not yet in place: only temporary files of ours.
@@ -139,7 +139,7 @@ TEST_F(FilesTest, ANewFileBatchPlacesWholeFilesOnlyAfterTheBatchIsFlushed) {
     EXPECT_EQ(batch.placed(), 1);
 
     ASSERT_FALSE(batch.Add("C.C2C", "c", 2));
-    host::seam::InjectFault(FileOp::Sync, "data/", "Directory flush refused");
+    tests::InjectFault(FileOp::Sync, "data/", "Directory flush refused");
     const std::optional<host::FileError> synced = batch.Finish();
     ASSERT_TRUE(synced);
     EXPECT_TRUE(synced->message().contains("data/: Directory flush refused"))
@@ -152,7 +152,7 @@ TEST_F(FilesTest, ANewFileBatchPlacesWholeFilesOnlyAfterTheBatchIsFlushed) {
   EXPECT_EQ(failed[0].first, 1u);
   EXPECT_EQ(failed[0].second, "Could not write " + dir.path("data/B.C2C") + ": Flush refused");
   EXPECT_EQ(dir.list("data"), (QStringList{"A.C2C", "C.C2C", "Taken.C2C"}));
-  EXPECT_EQ(host::seam::PendingFaults(), 0);
+  EXPECT_EQ(tests::PendingFaults(), 0);
 }
 
 TEST_F(FilesTest, WritingAnotherCaseReplacesTheFileUnderItsOwnName) {
@@ -217,20 +217,20 @@ TEST_F(FilesTest, AReplacementThatFailsLeavesTheOldFileIntact) {
     d.write("data/opponent.txt", "the old list\r\n");
     CarStore store;
     for (int i = 0; i < 2000; ++i) AppendCar(store, CarRecord{});
-    host::seam::InjectFault(op, "opponent.txt", "No space left on device");
+    tests::InjectFault(op, "opponent.txt", "No space left on device");
     auto error = WriteOpponentList(store, store.count(), d.root() + "data\\Opponent.txt");
     ASSERT_TRUE(error) << int(op);
     EXPECT_EQ(error->reason, "No space left on device");
     EXPECT_EQ(d.read("data/opponent.txt"), "the old list\r\n") << int(op);
     EXPECT_EQ(d.list("data"), QStringList{"opponent.txt"}) << int(op);
-    EXPECT_EQ(host::seam::PendingFaults(), 0);
+    EXPECT_EQ(tests::PendingFaults(), 0);
   }
 }
 
 TEST_F(FilesTest, ACopyThatFailsLeavesTheOldBackupIntact) {
   dir.write("data/available.txt", "new\r\n");
   dir.write("data/available.old", "old backup\r\n");
-  host::seam::InjectFault(FileOp::Read, "available.txt", "Input/output error");
+  tests::InjectFault(FileOp::Read, "available.txt", "Input/output error");
   ASSERT_TRUE(host::CopyFile(dir.root() + "data\\available.txt", dir.root() + "data\\available.old"));
   EXPECT_EQ(dir.read("data/available.old"), "old backup\r\n");
   EXPECT_EQ(dir.list("data"), (QStringList{"available.old", "available.txt"}));
@@ -238,7 +238,7 @@ TEST_F(FilesTest, ACopyThatFailsLeavesTheOldBackupIntact) {
 
 TEST_F(FilesTest, FaultsCanSkipOperationsFirst) {
   dir.write("a.txt", "a");
-  host::seam::InjectFault(FileOp::Delete, "a.txt", "busy", 1);
+  tests::InjectFault(FileOp::Delete, "a.txt", "busy", 1);
   dir.write("b/a.txt", "a");
   EXPECT_FALSE(host::DeleteFile(dir.root() + "a.txt"));  // skipped
   auto error = host::DeleteFile(dir.root() + "b\\a.txt");
@@ -280,7 +280,7 @@ TEST_F(FilesTest, ReadAllReadsToTheEndButNoMoreThanOnePastTheLimit) {
 
   host::InputFile failing;
   ASSERT_FALSE(failing.Open(dir.path("f.bin")));
-  host::seam::InjectFault(FileOp::Read, "f.bin", "Input/output error");
+  tests::InjectFault(FileOp::Read, "f.bin", "Input/output error");
   host::FileText none;
   const host::FileStatus error = failing.ReadAll(none, size_t(1) << 20);
   ASSERT_TRUE(error);
@@ -331,7 +331,7 @@ namespace {
 
 class NewFileTest : public ::testing::Test {
  protected:
-  void TearDown() override { host::seam::ClearFaults(); }
+  void TearDown() override { tests::ClearFaults(); }
   velk::tests::TempDir dir;
 };
 
@@ -349,7 +349,7 @@ TEST_F(NewFileTest, ACarFileNeverOverwritesAFileOfThatNameInAnyCase) {
 TEST_F(NewFileTest, ANewFileWhoseWriteFailsIsNotLeftHalfWritten) {
   QDir().mkpath(dir.path("data"));
   for (FileOp op : {FileOp::Write, FileOp::Commit}) {
-    host::seam::InjectFault(op, "Tank.C2C", "No space left on device");
+    tests::InjectFault(op, "Tank.C2C", "No space left on device");
     CarRecord car;
     car.CarName = "Tank";
     ASSERT_TRUE(WriteCarFile(dir.root() + "data\\Tank.C2C", car));
@@ -383,7 +383,7 @@ TEST_F(NewFileTest, LookupsSeeEveryChangeToTheDirectory) {
 
 class SafeWriteTest : public ::testing::Test {
  protected:
-  void TearDown() override { host::seam::ClearFaults(); }
+  void TearDown() override { tests::ClearFaults(); }
   QByteArray native(const QString& relative) const { return QFile::encodeName(dir.path(relative)); }
   TempDir dir;
   TempDir outside;  // stands for the world beyond the game directory
@@ -449,14 +449,14 @@ TEST_F(SafeWriteTest, EveryStepOfAReplacementCanFailCleanly) {
   for (FileOp op : ops) {
     TempDir d;
     d.write("data/opponent.txt", "the old list\r\n");
-    host::seam::InjectErrno(op, "opponent.txt", ENOSPC);
+    tests::InjectErrno(op, "opponent.txt", ENOSPC);
     auto error = WriteOpponentList(CarStore{}, 0, d.root() + "data\\opponent.txt");
     ASSERT_TRUE(error) << int(op);
     EXPECT_EQ(error->message(), "Could not " + error->operation + " " + d.path("data/opponent.txt") +
                                     ": No space left on device") << int(op);
     EXPECT_EQ(d.read("data/opponent.txt"), "the old list\r\n") << int(op);
     EXPECT_EQ(d.list("data"), QStringList{"opponent.txt"}) << int(op);
-    EXPECT_EQ(host::seam::PendingFaults(), 0) << int(op);
+    EXPECT_EQ(tests::PendingFaults(), 0) << int(op);
   }
 }
 
@@ -464,11 +464,11 @@ TEST_F(SafeWriteTest, EveryStepOfAReplacementCanFailCleanly) {
 // is in place, and the failure is still told.
 TEST_F(SafeWriteTest, AFailedDirectoryFlushIsReportedWithTheNewFileInPlace) {
   dir.write("data/opponent.txt", "the old list\r\n");
-  host::seam::InjectErrno(FileOp::Sync, "opponent.txt", EIO, /*skip=*/1);  // the file's own flush passes
+  tests::InjectErrno(FileOp::Sync, "opponent.txt", EIO, /*skip=*/1);  // the file's own flush passes
   const auto error = WriteOpponentList(CarStore{}, 0, dir.root() + "data\\opponent.txt");
   ASSERT_TRUE(error);
   EXPECT_EQ(error->reason, "Input/output error");
-  EXPECT_EQ(host::seam::PendingFaults(), 0);
+  EXPECT_EQ(tests::PendingFaults(), 0);
   EXPECT_EQ(dir.read("data/opponent.txt"), "0\r\nEND\r\n");
   EXPECT_EQ(dir.list("data"), QStringList{"opponent.txt"});
 }
@@ -478,7 +478,7 @@ TEST_F(SafeWriteTest, EveryStepOfANewFileCanFailCleanly) {
   for (FileOp op : ops) {
     TempDir d;
     QDir().mkpath(d.path("data"));
-    host::seam::InjectErrno(op, "Tank.C2C", EIO);
+    tests::InjectErrno(op, "Tank.C2C", EIO);
     auto error = WriteCarFile(d.root() + "data\\Tank.C2C", Named("Tank"));
     ASSERT_TRUE(error) << int(op);
     EXPECT_EQ(error->reason, "Input/output error") << int(op);
@@ -508,11 +508,11 @@ TEST_F(SafeWriteTest, ANewFileFallsBackWhenLinksAreRefused) {
       writer.WriteLine("mine");
       // Another program takes the name, in another spelling, meanwhile.
       if (taken) d.write("data/TANK.C2C", "theirs");
-      host::seam::InjectErrno(FileOp::Link, "Tank.C2C", c.linkErr);
-      if (c.renameErr) host::seam::InjectErrno(FileOp::Rename, "Tank.C2C", c.renameErr);
+      tests::InjectErrno(FileOp::Link, "Tank.C2C", c.linkErr);
+      if (c.renameErr) tests::InjectErrno(FileOp::Rename, "Tank.C2C", c.renameErr);
       const auto error = writer.Commit();
-      EXPECT_EQ(host::seam::PendingFaults(), 0) << c.name;
-      host::seam::ClearFaults();
+      EXPECT_EQ(tests::PendingFaults(), 0) << c.name;
+      tests::ClearFaults();
       if (taken && c.renameErr) {
         // Only the checked rename sees the twin on this case-sensitive disk.
         ASSERT_TRUE(error) << c.name;
@@ -570,7 +570,7 @@ TEST_F(SafeWriteTest, PreparedFilesWaitUntilInstalledOrDiscarded) {
   // A rename that fails leaves the target, and the prepared file waits
   // (the lists' commit puts it in place later).
   ASSERT_FALSE(host::PrepareCopy(dir.root() + "data\\opponent.txt", dir.root() + "data\\opponent.old", backup));
-  host::seam::InjectErrno(FileOp::Rename, "opponent.old", EROFS);
+  tests::InjectErrno(FileOp::Rename, "opponent.old", EROFS);
   const auto error = host::RenameFile(backup.temp, backup.target);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->reason, "Read-only file system");

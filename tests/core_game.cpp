@@ -127,10 +127,10 @@ TEST_F(GameTest, AnArchiveThatCannotBeCopiedStaysWhereItIs) {
   dir_.write(QStringLiteral("data.twt"), "archive");
   dir_.write(QStringLiteral("data/opponent.txt"), "0\r\n");
   ASSERT_TRUE(game_.SetProgramFile(dir_.path(QStringLiteral("carma2.exe"))));
-  host::seam::InjectFault(host::seam::FileOp::Copy, QStringLiteral("data.old"),
+  tests::InjectFault(tests::FileOp::Copy, QStringLiteral("data.old"),
                           QStringLiteral("No space left on device"));
   const CommandResult failure = game_.MoveArchiveAside();
-  host::seam::ClearFaults();
+  tests::ClearFaults();
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->error.reason, "No space left on device");
   EXPECT_EQ(file("data.twt"), "archive");
@@ -287,26 +287,26 @@ struct ExportBench {
 // put in place: a failure there changes no file at all.
 TEST(GameExport, AFailureWhileWritingChangesNoFileAndNamesTheStep) {
   struct Case {
-    host::seam::FileOp op;
+    tests::FileOp op;
     const char* file;
     const char* step;
   };
   const Case cases[] = {
-      {host::seam::FileOp::Copy, "opponent.old", "back up OPPONENT.TXT"},
-      {host::seam::FileOp::Write, "opponent.txt", "write OPPONENT.TXT"},
-      {host::seam::FileOp::Copy, "available.old", "back up AVAILABLE.TXT"},
-      {host::seam::FileOp::Write, "available.txt", "write AVAILABLE.TXT"},
-      {host::seam::FileOp::Open, ".velk-commit", "put the new files in place"},
+      {tests::FileOp::Copy, "opponent.old", "back up OPPONENT.TXT"},
+      {tests::FileOp::Write, "opponent.txt", "write OPPONENT.TXT"},
+      {tests::FileOp::Copy, "available.old", "back up AVAILABLE.TXT"},
+      {tests::FileOp::Write, "available.txt", "write AVAILABLE.TXT"},
+      {tests::FileOp::Open, ".velk-commit", "put the new files in place"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     ExportBench bench;
     const auto before = DataFiles(bench.dir);
-    host::seam::InjectFault(c.op, QString::fromLatin1(c.file),
+    tests::InjectFault(c.op, QString::fromLatin1(c.file),
                             QStringLiteral("No space left on device"));
     const ExportReport report = bench.game.Export();
-    EXPECT_EQ(host::seam::PendingFaults(), 0) << "the fault never struck";
-    host::seam::ClearFaults();
+    EXPECT_EQ(tests::PendingFaults(), 0) << "the fault never struck";
+    tests::ClearFaults();
     ASSERT_TRUE(report.failure);
     EXPECT_EQ(report.failure->step, c.step);
     EXPECT_EQ(report.failure->error.reason, "No space left on device");
@@ -328,10 +328,10 @@ TEST(GameExport, AFailureWhilePuttingFilesInPlaceIsFinishedLater) {
     for (bool restart : {true, false}) {
       SCOPED_TRACE(std::string(order[failing]) + (restart ? ", restart" : ", same run"));
       ExportBench bench;
-      host::seam::InjectFault(host::seam::FileOp::Rename, QString::fromLatin1(order[failing]),
+      tests::InjectFault(tests::FileOp::Rename, QString::fromLatin1(order[failing]),
                               QStringLiteral("Input/output error"));
       const ExportReport report = bench.game.Export();
-      host::seam::ClearFaults();
+      tests::ClearFaults();
       ASSERT_TRUE(report.failure);
       EXPECT_EQ(report.failure->step, "put the new files in place");
       ASSERT_EQ(report.failure->replaced.size(), failing);

@@ -589,10 +589,10 @@ TEST(GameOnDisks, AHalfDoneWriteOnAGameNowReadOnlyIsReportedAndTheListsStillLoad
     Lists lists = kSmallLists;
     ASSERT_NO_FATAL_FAILURE(StartUp(writer, disk.source()));
     ASSERT_NO_FATAL_FAILURE(Move(&writer, lists, Side::Installed, 0));
-    host::seam::InjectFault(host::seam::FileOp::Rename, QStringLiteral("opponent.txt"),
+    tests::InjectFault(tests::FileOp::Rename, QStringLiteral("opponent.txt"),
                             QStringLiteral("Input/output error"));
     const ExportReport report = writer.Export();
-    host::seam::ClearFaults();
+    tests::ClearFaults();
     ASSERT_TRUE(report.failure);
     ASSERT_EQ(report.failure->notReplaced.size(), 3);
   }

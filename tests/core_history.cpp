@@ -44,7 +44,7 @@ class HistoryNotes : public GameListener {
 class HistoryTest : public ::testing::Test {
  protected:
   HistoryTest() { dir_.write(QStringLiteral("carma2.exe"), "MZ"); }
-  ~HistoryTest() override { host::seam::ClearFaults(); }
+  ~HistoryTest() override { tests::ClearFaults(); }
 
   // The lists given (no available.txt for nullopt), read as start-up reads them.
   void start(const std::string& opponents, const std::optional<std::string>& available) {
@@ -213,7 +213,7 @@ TEST_P(UnwritableHistory, IsToldAndTheWriteGoesOnAsWithoutIt) {
   ASSERT_EQ(game_->MoveCar(Side::Installed, 0), MoveOutcome::Moved);
   const ExportReport report = game_->Export();
   qputenv("XDG_DATA_HOME", dataHome);
-  host::seam::ClearFaults();
+  tests::ClearFaults();
   ::chmod(broken.toLocal8Bit().constData(), 0700);
 
   EXPECT_FALSE(report.failure);
@@ -234,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      }},
                       UnwritableCase{"ManifestCannotBeCreated",
                                      [](const QString&) {
-                                       host::seam::InjectFault(
-                                           host::seam::FileOp::Open,
+                                       tests::InjectFault(
+                                           tests::FileOp::Open,
                                            QStringLiteral("manifest.json"),
                                            QStringLiteral("Read-only file system"));
                                      }},
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                QByteArray::fromStdString(kOriginalInstalled),
                                                QCryptographicHash::Sha256)
                                                .toHex());
-                                       host::seam::InjectErrno(host::seam::FileOp::Write,
+                                       tests::InjectErrno(tests::FileOp::Write,
                                                                name + QStringLiteral(".txt"),
                                                                ENOSPC);
                                      }}),
@@ -257,10 +257,10 @@ TEST_F(HistoryTest, AWriteThatStoppedHalfWayIsKeptOnceWhenTheNextStartFinishesIt
   start(kOriginalInstalled, kOriginalAvailable);
   ASSERT_EQ(game_->MoveCar(Side::Installed, 0), MoveOutcome::Moved);
   // The second rename fails: the commit waits for the next start.
-  host::seam::InjectFault(host::seam::FileOp::Rename, QStringLiteral("opponent.txt"),
+  tests::InjectFault(tests::FileOp::Rename, QStringLiteral("opponent.txt"),
                           QStringLiteral("Input/output error"));
   ASSERT_TRUE(game_->Export().failure);
-  host::seam::ClearFaults();
+  tests::ClearFaults();
   ASSERT_EQ(log().groups.size(), 1u);
 
   Game next;

@@ -220,9 +220,9 @@ TEST(ImportScanTest, UnsafeNamesGetNoCarFileButTheCarIsAdded) {
 
 TEST(ImportScanTest, CarFileFailureIsReportedAndTheRunGoesOn) {
   ImportBench bench;
-  host::seam::InjectFault(host::seam::FileOp::Open, "data/A.C2C", "Disk on fire");
+  tests::InjectFault(tests::FileOp::Open, "data/A.C2C", "Disk on fire");
   const ImportReport r = bench.Run(Block("A") + Block("B", "// OP"));
-  host::seam::ClearFaults();
+  tests::ClearFaults();
   EXPECT_EQ(r.added, 2);
   ASSERT_EQ(bench.listener.events.size(), 4u);
   EXPECT_EQ(bench.listener.events[2].rfind("failed A: ", 0), 0u) << bench.listener.events[2];
@@ -279,9 +279,9 @@ TEST(ImportScanTest, CarFilesTakeTheirNamesABatchAtATime) {
 TEST(ImportScanTest, FailedFlushesAreReported) {
   {
     ImportBench bench;
-    host::seam::InjectFault(host::seam::FileOp::Sync, "data/B.C2C", "Flush refused");
+    tests::InjectFault(tests::FileOp::Sync, "data/B.C2C", "Flush refused");
     const ImportReport r = bench.Run(Block("A") + Block("B", "// OP") + Block("C", "// OP"));
-    host::seam::ClearFaults();
+    tests::ClearFaults();
     EXPECT_EQ(r.added, 3);
     EXPECT_EQ(r.carFilesFailed, 1);
     EXPECT_EQ(r.firstFailedCar, "B");
@@ -293,10 +293,10 @@ TEST(ImportScanTest, FailedFlushesAreReported) {
   }
   {
     ImportBench bench;
-    host::seam::InjectFault(host::seam::FileOp::Sync, "data/", "Directory flush refused");
+    tests::InjectFault(tests::FileOp::Sync, "data/", "Directory flush refused");
     const ImportReport r = bench.Run(Block("A") + Block("B", "// OP"));
-    const int left = host::seam::PendingFaults();
-    host::seam::ClearFaults();
+    const int left = tests::PendingFaults();
+    tests::ClearFaults();
     EXPECT_EQ(left, 0);
     ASSERT_TRUE(r.carFilesSyncError);
     EXPECT_EQ(r.carFilesSyncError->message(),
@@ -373,9 +373,9 @@ TEST(ImportScanTest, DataFileFailuresAreReported) {
   {
     // A read failure before the start line is a failure, not an invalid file.
     ImportBench bench;
-    host::seam::InjectFault(host::seam::FileOp::Read, "DATA.TWT", "Bad sector");
+    tests::InjectFault(tests::FileOp::Read, "DATA.TWT", "Bad sector");
     const ImportReport r = bench.Run(Block("A"));
-    host::seam::ClearFaults();
+    tests::ClearFaults();
     EXPECT_EQ(r.outcome, ImportOutcome::Failed);
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->reason, "Bad sector");
@@ -383,11 +383,11 @@ TEST(ImportScanTest, DataFileFailuresAreReported) {
   {
     // A read failure later ends the scan; what came before stays.
     ImportBench bench;
-    host::seam::InjectFault(host::seam::FileOp::Read, "DATA.TWT", "Bad sector", 2);
+    tests::InjectFault(tests::FileOp::Read, "DATA.TWT", "Bad sector", 2);
     std::string file = Block("A");
     for (int i = 0; i < 50; ++i) file += Block("Car " + std::to_string(i), "// OP");
     const ImportReport r = bench.Run(file, 64);
-    host::seam::ClearFaults();
+    tests::ClearFaults();
     EXPECT_EQ(r.outcome, ImportOutcome::Scanned);
     ASSERT_TRUE(r.error);
     EXPECT_EQ(Names(bench.available).substr(0, 1), "A");
@@ -475,9 +475,9 @@ TEST(ImportCarFileTest, AddsTheCarOrSaysWhyNot) {
   EXPECT_EQ(available.slot(3), car);
   EXPECT_EQ(Names(available), "Tank,Tank,Tank,Tank");
 
-  host::seam::InjectFault(host::seam::FileOp::Open, "Tank.C2C", "Locked");
+  tests::InjectFault(tests::FileOp::Open, "Tank.C2C", "Locked");
   const CarFileImportReport failed = ImportCarFile(dir.path("Tank.C2C"), available);
-  host::seam::ClearFaults();
+  tests::ClearFaults();
   EXPECT_EQ(failed.outcome, CarFileImport::Failed);
   ASSERT_TRUE(failed.error);
   EXPECT_EQ(failed.error->reason, "Locked");

@@ -271,10 +271,10 @@ TEST(ReadOpponentListTest, AMissingFileIsAnErrorNamingIt) {
 TEST(ReadOpponentListTest, AReadFailureIsReported) {
   TempDir dir;
   dir.write("list.txt", Block("// OP", "a"));
-  host::seam::InjectFault(host::seam::FileOp::Read, "list.txt", "Input/output error");
+  tests::InjectFault(tests::FileOp::Read, "list.txt", "Input/output error");
   CarStore store;
   const ListReadReport report = ReadOpponentList(dir.path("list.txt"), store, ListVariant::Installed);
-  host::seam::ClearFaults();
+  tests::ClearFaults();
   ASSERT_TRUE(report.error);
   EXPECT_EQ(report.error->operation, "read");
   EXPECT_EQ(report.error->reason, "Input/output error");
@@ -317,12 +317,12 @@ TEST(ReadOpponentListTest, AFileOverTheSizeLimitIsRefusedUnread) {
   dir.write("list.txt", Block("// OP", "a"));
   // Sparse: 65 MiB long without a byte written.
   ASSERT_EQ(::truncate(QFile::encodeName(dir.path("list.txt")).constData(), 65 << 20), 0);
-  host::seam::InjectFault(host::seam::FileOp::Read, "list.txt", "read although refused");
+  tests::InjectFault(tests::FileOp::Read, "list.txt", "read although refused");
   CarStore store;
   AppendCar(store, Numbered("before"));
   const ListReadReport report = ReadOpponentList(dir.path("list.txt"), store, ListVariant::Available);
-  EXPECT_EQ(host::seam::PendingFaults(), 1);
-  host::seam::ClearFaults();
+  EXPECT_EQ(tests::PendingFaults(), 1);
+  tests::ClearFaults();
   EXPECT_FALSE(report.error);
   EXPECT_TRUE(report.tooLarge);
   EXPECT_EQ(report.fileBytes, int64_t(65) << 20);

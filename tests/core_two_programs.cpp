@@ -214,10 +214,10 @@ TEST(ListChanges, AfterAFailedExportAnotherProgramsListIsNeverTakenAsOurs) {
     SCOPED_TRACE(changed);
     TwoPrograms bench;
     // The game's list and its backup are in place; the Available pair waits.
-    host::seam::InjectFault(host::seam::FileOp::Rename, QStringLiteral("available.old"),
+    tests::InjectFault(tests::FileOp::Rename, QStringLiteral("available.old"),
                             QStringLiteral("Input/output error"));
     const ExportReport failed = bench.game.Export();
-    host::seam::ClearFaults();
+    tests::ClearFaults();
     ASSERT_TRUE(failed.failure);
     ASSERT_EQ(failed.failure->replaced.size(), 2);
     ASSERT_TRUE(bench.dir.exists(QStringLiteral("data/.velk-commit")));
@@ -390,10 +390,10 @@ TEST(PlantedMarkers, APreparedFileSwappedForAnotherIsNotInstalled) {
   for (bool swap : {true, false}) {
     SCOPED_TRACE(swap ? "swapped" : "as prepared");
     TwoPrograms bench;
-    host::seam::InjectFault(host::seam::FileOp::Rename, QStringLiteral("opponent.txt"),
+    tests::InjectFault(tests::FileOp::Rename, QStringLiteral("opponent.txt"),
                             QStringLiteral("Input/output error"));
     ASSERT_TRUE(bench.game.Export().failure);
-    host::seam::ClearFaults();
+    tests::ClearFaults();
     QString prepared;
     for (const auto& [name, bytes] : bench.dir.files()) {
       if (name.startsWith(QStringLiteral("data/.velk-")) && name.endsWith(QStringLiteral(".tmp")) &&

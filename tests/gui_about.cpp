@@ -70,7 +70,7 @@ TEST_F(About, DoneClosesItAndTheNextPressBuildsItAnew) {
   ASSERT_TRUE(second);
   EXPECT_TRUE(second->isVisible());
   EXPECT_EQ(openAboutWindows(), 1);
-  EXPECT_EQ(host::seam::EndCount(), 0);
+  EXPECT_EQ(tests::EndCount(), 0);
 }
 
 TEST_F(About, EscapeClosesItLikeDone) {
@@ -90,7 +90,7 @@ TEST_F(About, ClosingFromTheFrameDiscardsOnlyTheAboutWindow) {
   ProcessEvents();
   EXPECT_TRUE(about.isNull());
   EXPECT_TRUE(view_->isVisible());
-  EXPECT_EQ(host::seam::EndCount(), 0);
+  EXPECT_EQ(tests::EndCount(), 0);
 }
 
 TEST_F(About, TheMainWindowStaysUsable) {

@@ -7,7 +7,7 @@ namespace {
 
 using app::Side;
 using host::Answer;
-using host::seam::ScriptAnswer;
+using tests::ScriptAnswer;
 
 const QString kInstalledWarning = QStringLiteral(
     "Are you *SURE* you wish to delete this car - it WILL be gone forever unless you have a "
@@ -54,7 +54,7 @@ TEST_F(DeleteAvailable, MiddleOfThreeAnsweredYesRewritesTheFileAfterItsBackup) {
 
   // Nothing is selected after the deletion, so a second press answers at
   // once and asks nothing.
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   press("AvailDelBut");
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].text, kNoCarSelected);

@@ -6,7 +6,7 @@ namespace {
 
 using app::Side;
 using host::Answer;
-using host::seam::ScriptAnswer;
+using tests::ScriptAnswer;
 
 class Export : public CommandTest {
  protected:
@@ -150,10 +150,10 @@ TEST_F(Export, EmptyAvailableListIsBackedUpThenDeletedWithoutClosingMessage) {
 
   // A second Export meets no file to back up and none to delete: no
   // failure, and the earlier backup stays.
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   exportYes();
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(host::seam::EndCount(), 0);
+  EXPECT_EQ(tests::EndCount(), 0);
   EXPECT_EQ(Probe(*view_).Status(), "Backed up AVAILABLE.TXT");
   EXPECT_EQ(file("data/available.old"), available);
   EXPECT_EQ(file("data/opponent.old"), WrittenList({kFieldsA, kFieldsB}));
@@ -168,7 +168,7 @@ TEST_F(Export, TwoInARowWriteTheSameFilesAndBackUpTheFirst) {
   EXPECT_EQ(firstOpponents, WrittenList({kFieldsA, kFieldsB}));
   EXPECT_EQ(firstAvailable, WrittenList({kFieldsC}));
 
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   exportYes();
   ASSERT_EQ(messages().size(), 2u);
   EXPECT_EQ(messages()[1].text, kExportDone);
@@ -191,7 +191,7 @@ TEST_F(Export, AfterADeletionRemovedTheAvailableFileTheEarlierBackupStays) {
   // but no file to back up.
   ClickEntry(list(Side::Installed), 0);
   press("RemoveCarButton");
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   exportYes();
 
   ASSERT_EQ(messages().size(), 2u);

@@ -13,8 +13,8 @@ namespace {
 
 using app::Side;
 using host::Answer;
-using host::seam::FileOp;
-using host::seam::ScriptAnswer;
+using tests::FileOp;
+using tests::ScriptAnswer;
 
 const char* const kReason = "the disk is full (injected)";
 
@@ -80,13 +80,13 @@ class FaultTest : public CommandTest {
     }
   }
   void inject(const FaultCase& c) {
-    host::seam::InjectFault(c.op, QString::fromLatin1(c.suffix),
+    tests::InjectFault(c.op, QString::fromLatin1(c.suffix),
                                QString::fromLatin1(kReason), c.skip);
   }
   // The failure box: titled "VELK", naming the step, the file and the reason.
   void expectFailureMessage(size_t n, const FaultCase& c, const QString& command) {
     ASSERT_GT(messages().size(), n);
-    const host::seam::ShownMessage& shown = messages()[n];
+    const tests::ShownMessage& shown = messages()[n];
     EXPECT_EQ(shown.title, kVelk);
     EXPECT_EQ(shown.style, 0);
     EXPECT_TRUE(shown.text.startsWith(command + " stopped: could not " + c.step + "."))
@@ -134,8 +134,8 @@ TEST_P(ExportFault, StopsAtTheStepAndTheNextExportSucceeds) {
   ScriptAnswer(Answer::Yes);
   press("ExportButton");
 
-  EXPECT_EQ(host::seam::PendingFaults(), 0) << "the fault never struck";
-  EXPECT_EQ(host::seam::EndCount(), 0) << "the program must go on";
+  EXPECT_EQ(tests::PendingFaults(), 0) << "the fault never struck";
+  EXPECT_EQ(tests::EndCount(), 0) << "the program must go on";
   ASSERT_EQ(messages().size(), 2u) << "the question and the failure, no closing message";
   expectFailureMessage(1, c, "Export");
   WindowState want = window;
@@ -148,7 +148,7 @@ TEST_P(ExportFault, StopsAtTheStepAndTheNextExportSucceeds) {
   // files left waiting go in place first, then each backup holds the file
   // as it then was.
   const Files stopped = c.puttingInPlace ? after : files();
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   ScriptAnswer(Answer::Yes);
   press("ExportButton");
   EXPECT_EQ(messages().size(), c.emptyAvailable ? 1u : 2u);
@@ -223,8 +223,8 @@ TEST_P(DeletionFault, StopsAtTheStepKeepsTheDeletionAndTheNextExportSucceeds) {
   ScriptAnswer(Answer::Yes);
   press("AvailDelBut");
 
-  EXPECT_EQ(host::seam::PendingFaults(), 0) << "the fault never struck";
-  EXPECT_EQ(host::seam::EndCount(), 0) << "the program must go on";
+  EXPECT_EQ(tests::PendingFaults(), 0) << "the fault never struck";
+  EXPECT_EQ(tests::EndCount(), 0) << "the program must go on";
   ASSERT_EQ(messages().size(), 2u);
   expectMessage(0, kUpdateQuestion, kUpdateTitle, 20);
   expectFailureMessage(1, c, "The update of AVAILABLE.TXT");
@@ -238,7 +238,7 @@ TEST_P(DeletionFault, StopsAtTheStepKeepsTheDeletionAndTheNextExportSucceeds) {
   EXPECT_EQ(files(), Expected(before, after, c));
   expectOnlyListFiles(c.puttingInPlace);
 
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   ScriptAnswer(Answer::Yes);
   press("ExportButton");
   EXPECT_EQ(messages().size(), c.emptyAvailable ? 1u : 2u);

@@ -87,7 +87,7 @@ class CommandTest : public ScriptedTest {
     view_ = start(game_.exe(), &started);
     ASSERT_TRUE(started);
     ASSERT_TRUE(messages().empty());
-    host::seam::ClearMessages();
+    tests::ClearMessages();
   }
 
   QListView& list(app::Side side) { return *Probe(*view_).List(side); }

@@ -6,6 +6,7 @@
 #include "host/GameDiscovery.h"
 
 #include "tests/support_core.h"
+#include "tests/support_dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -124,12 +125,12 @@ TEST(StartDirectory, NoGameGivesTheFallbackAsTheDialogMakesIt) {
 
 // The scripted dialog records the places, so that window tests see them.
 TEST(ScriptedDialog, RecordsThePlaces) {
-  host::seam::ScriptedScope scripted;
+  tests::ScriptedScope scripted;
   host::OpenFileRequest request;
   request.places = QStringList{QStringLiteral("/games/a"), QStringLiteral("/games/b")};
   EXPECT_TRUE(host::ShowOpenDialog(nullptr, request).isEmpty());
-  ASSERT_EQ(host::seam::Requests().size(), 1u);
-  EXPECT_EQ(host::seam::Requests()[0].places, request.places);
+  ASSERT_EQ(tests::Requests().size(), 1u);
+  EXPECT_EQ(tests::Requests()[0].places, request.places);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 using app::Side;
 using host::Answer;
-using host::seam::ScriptAnswer;
+using tests::ScriptAnswer;
 
 // Car A with one field line replaced.
 std::string FieldsAWith(int field, const std::string& value) {
@@ -65,7 +65,7 @@ TEST_F(GameReading, AListTheGameReadsDifferentlyIsToldOfOnceAtStartUp) {
   };
   for (const HostileList& c : cases) {
     SCOPED_TRACE(c.label);
-    host::seam::ClearMessages();
+    tests::ClearMessages();
     startShowing(c.bytes, WrittenList({kFieldsB}));
     ASSERT_EQ(messages().size(), 1u);
     expectMessage(0, messages()[0].text, kVelk, 0);
@@ -124,7 +124,7 @@ TEST_F(GameReading, ExportWarnsOfACarTheGameWouldMisreadAndNoChangesNothing) {
 
 TEST_F(GameReading, ExportWarnsOfAnEmptyFieldInAnInstalledCar) {
   startShowing(WrittenList({FieldsAWith(9, ""), kFieldsC}), WrittenList({kFieldsB}));
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   const auto files = game_.snapshot();
   press("ExportButton");
   ASSERT_EQ(messages().size(), 1u);
@@ -159,7 +159,7 @@ TEST_F(GameReading, ExportWarnsWhenARaceWouldMeetAnotherCar) {
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].style, 276) << "straight to the question";
 
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   ClickEntry(list(Side::Installed), 0);
   press("RemoveCarButton");
   press("ExportButton");
@@ -183,11 +183,11 @@ TEST_F(GameReading, AListVelkExportedImportsIntoAnotherGame) {
   GameFolder other;
   other.dir().write(QStringLiteral("data/opponent.txt"), WrittenList({kFieldsD}));
   other.dir().write(QStringLiteral("import/opponent.txt"), exported);
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   bool started = false;
   view_ = start(other.exe(), &started);
   ASSERT_TRUE(started);
-  host::seam::ScriptPath(other.dir().path(QStringLiteral("import/opponent.txt")));
+  tests::ScriptPath(other.dir().path(QStringLiteral("import/opponent.txt")));
   press("ImportButton");
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameA, kNameC, kNameB}));

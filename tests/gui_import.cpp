@@ -42,19 +42,19 @@ class Import : public CommandTest {
     const QString relative = QStringLiteral("import/") + QLatin1String(name);
     game_.dir().write(relative, bytes);
     const QString path = game_.dir().path(relative);
-    host::seam::ScriptPath(path);
+    tests::ScriptPath(path);
     press("ImportButton");
     return path;
   }
   void importCarFile(const QString& path) {
-    host::seam::ScriptPath(path);
+    tests::ScriptPath(path);
     press("ImportC2CFileBut");
   }
 };
 
 TEST_F(Import, DialogsAskForTheirFilesInTheGameDirectory) {
   startWith(GameStyleList({kFieldsA}), std::nullopt);
-  host::seam::ClearRequests();
+  tests::ClearRequests();
   const auto files = game_.snapshot();
   const WindowState before = Capture(*view_);
   press("ImportButton");  // cancelled: nothing happens, no message
@@ -66,7 +66,7 @@ TEST_F(Import, DialogsAskForTheirFilesInTheGameDirectory) {
   ExpectSameWindow(Capture(*view_), before);
   EXPECT_EQ(game_.snapshot(), files);
 
-  const auto& requests = host::seam::Requests();
+  const auto& requests = tests::Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].title, "Please select a Carma 2 data file");
   EXPECT_EQ(requests[0].filter, "Available Data Files |data.twt;opponent.txt");
@@ -88,7 +88,7 @@ TEST_F(Import, FilesWithoutAStartLineAreNotValid) {
   Probe(*view_).SetStatus(QStringLiteral("before"));
   const WindowState before = Capture(*view_);
   for (const auto& [label, bytes] : cases) {
-    host::seam::ClearMessages();
+    tests::ClearMessages();
     game_.dir().write("import/data.twt", bytes);
     const auto files = game_.snapshot();
     importData(bytes);
@@ -183,7 +183,7 @@ TEST_F(Import, NamesThatCannotBeFileNamesWriteNothingOutsideTheDataDirectory) {
 
 TEST_F(Import, ACarFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   startWith(GameStyleList({kFieldsA}), std::nullopt);
-  host::seam::InjectFault(host::seam::FileOp::Open, "data/Gamma Grinder.C2C",
+  tests::InjectFault(tests::FileOp::Open, "data/Gamma Grinder.C2C",
                              "Permission denied");
   importData(Block(kFieldsC) + Block(kFieldsD, "// OP"));
   ASSERT_EQ(messages().size(), 1u);
@@ -193,7 +193,7 @@ TEST_F(Import, ACarFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
       << text.toStdString();
   EXPECT_TRUE(text.contains(game_.dir().path("data/Gamma Grinder.C2C"))) << text.toStdString();
   EXPECT_TRUE(text.contains("Permission denied")) << text.toStdString();
-  EXPECT_EQ(host::seam::EndCount(), 0);
+  EXPECT_EQ(tests::EndCount(), 0);
   EXPECT_EQ(dataFiles().filter(".C2C"), QStringList({"Delta Dozer.C2C"}));
   EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameD);
 }
@@ -203,7 +203,7 @@ TEST_F(Import, ACarFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
 TEST_F(Import, CarFilesThatCannotBeWrittenAreToldOfInOneBox) {
   startWith(GameStyleList({kFieldsA}), std::nullopt);
   for (int i = 0; i < 3; ++i) {
-    host::seam::InjectFault(host::seam::FileOp::Open, ".C2C", "No space left on device");
+    tests::InjectFault(tests::FileOp::Open, ".C2C", "No space left on device");
   }
   importData(Block(kFieldsB) + Block(kFieldsC, "// OP") + Block(kFieldsD, "// OP"));
   ASSERT_EQ(messages().size(), 1u);
@@ -249,7 +249,7 @@ TEST_F(Import, BlocksLeftOutAreToldOfAndNoDuplicatesAreClaimed) {
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, c.message);
     EXPECT_EQ(Probe(*view_).Status(), c.status);
-    host::seam::ClearMessages();
+    tests::ClearMessages();
     view_.reset();
   }
 }
@@ -281,8 +281,8 @@ TEST_F(Import, AFifoPickedForEitherImportIsRefusedAtOnce) {
   for (const char* name : {"import/data.twt", "import/car.C2C"}) {
     const QString fifo = game_.dir().path(QString::fromLatin1(name));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    host::seam::ClearMessages();
-    host::seam::ScriptPath(fifo);
+    tests::ClearMessages();
+    tests::ScriptPath(fifo);
     press(QString::fromLatin1(name).endsWith(".C2C") ? "ImportC2CFileBut" : "ImportButton");
     ASSERT_EQ(messages().size(), 1u) << name;
     EXPECT_EQ(messages()[0].text, "Could not open " + fifo + ": not a regular file") << name;
@@ -297,8 +297,8 @@ TEST_F(Import, ADirectoryPickedForEitherImportIsNamedAsNoRegularFile) {
   for (const char* name : {"import/pack.twt", "import/pack.C2C"}) {
     const QString dir = game_.dir().path(QString::fromLatin1(name));
     ASSERT_TRUE(QDir().mkpath(dir));
-    host::seam::ClearMessages();
-    host::seam::ScriptPath(dir);
+    tests::ClearMessages();
+    tests::ScriptPath(dir);
     press(QString::fromLatin1(name).endsWith(".C2C") ? "ImportC2CFileBut" : "ImportButton");
     ASSERT_EQ(messages().size(), 1u) << name;
     EXPECT_EQ(messages()[0].text, "Could not open " + dir + ": not a regular file (a directory)")
@@ -314,7 +314,7 @@ TEST_F(Import, AFifoPickedInTheRealDialogIsNamed) {
   ASSERT_TRUE(QDir().mkpath(game_.dir().path("import")));
   const QString fifo = game_.dir().path("import/data.twt");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  host::seam::SetScripted(false);
+  tests::SetScripted(false);
   QStringList boxes;
   QTimer driver;
   driver.setInterval(5);
@@ -331,7 +331,7 @@ TEST_F(Import, AFifoPickedInTheRealDialogIsNamed) {
   driver.start();
   press("ImportButton");
   driver.stop();
-  host::seam::SetScripted(true);
+  tests::SetScripted(true);
   EXPECT_EQ(boxes, QStringList({"Could not open " + fifo + ": not a regular file"}));
 }
 
@@ -348,7 +348,7 @@ TEST_F(Import, ADataFileThatChangesWhileItIsReadIsReported) {
   game_.dir().write("import/data.twt", bytes);
   const QString path = game_.dir().path("import/data.twt");
 
-  host::seam::SetScripted(false);
+  tests::SetScripted(false);
   QStringList boxes;
   QTimer driver;
   driver.setInterval(5);
@@ -368,7 +368,7 @@ TEST_F(Import, ADataFileThatChangesWhileItIsReadIsReported) {
   driver.start();
   press("ImportButton");
   driver.stop();
-  host::seam::SetScripted(true);
+  tests::SetScripted(true);
 
   EXPECT_EQ(boxes, QStringList({kHasCarFile,
                                 path + " changed while it was read: the cars taken from it "
@@ -381,9 +381,9 @@ TEST_F(Import, ADataFileThatChangesWhileItIsReadIsReported) {
 // A failed flush of the data directory after the new car files is told.
 TEST_F(Import, AFailedFlushAfterTheCarFilesIsReported) {
   startWith(GameStyleList({kFieldsA}), std::nullopt);
-  host::seam::InjectFault(host::seam::FileOp::Sync, "data/", "Input/output error");
+  tests::InjectFault(tests::FileOp::Sync, "data/", "Input/output error");
   importData(Block(kFieldsB));
-  host::seam::ClearFaults();
+  tests::ClearFaults();
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].text,
             "The new C2C files were written, but the data directory could not be flushed to "
@@ -396,11 +396,11 @@ TEST_F(Import, ADataFileThatCannotBeOpenedIsReported) {
   startWith(GameStyleList({kFieldsA}), std::nullopt);
   Probe(*view_).SetStatus(QStringLiteral("before"));
   const WindowState before = Capture(*view_);
-  host::seam::ScriptPath(game_.dir().path("import/gone.twt"));
+  tests::ScriptPath(game_.dir().path("import/gone.twt"));
   press("ImportButton");
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_TRUE(messages()[0].text.contains(game_.dir().path("import/gone.twt")));
-  EXPECT_EQ(host::seam::EndCount(), 0);
+  EXPECT_EQ(tests::EndCount(), 0);
   ExpectSameWindow(Capture(*view_), before);
 }
 
@@ -412,7 +412,7 @@ TEST_F(Import, TheStatusLineNamesTheFileWhileTheScanRuns) {
   game_.dir().write("import/data.twt", Block(kFieldsD) + Block(kFieldsB, "// OP"));
   const QString path = game_.dir().path("import/data.twt");
 
-  host::seam::SetScripted(false);
+  tests::SetScripted(false);
   QStringList statusDuringMessages;
   QTimer driver;
   driver.setInterval(5);
@@ -429,7 +429,7 @@ TEST_F(Import, TheStatusLineNamesTheFileWhileTheScanRuns) {
   driver.start();
   press("ImportButton");
   driver.stop();
-  host::seam::SetScripted(true);
+  tests::SetScripted(true);
 
   EXPECT_EQ(statusDuringMessages, QStringList({"Parsing file " + path + " | " + kHasCarFile}));
   EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameB);
@@ -476,7 +476,7 @@ TEST_F(Import, SeveralCarFilesAreImportedInTheOrderChosenWithOneMessage) {
   const QString shortFile = game_.dir().path("cars/short.C2C");
   const QString b = game_.dir().path("cars/b.c2c");
   const QString gone = game_.dir().path("cars/gone.C2C");
-  host::seam::ScriptPaths({d, shortFile, b, gone});
+  tests::ScriptPaths({d, shortFile, b, gone});
   press("ImportC2CFileBut");
 
   EXPECT_EQ(Entries(list(Side::Available)), QStringList({kNameC, kNameD, kNameB}));
@@ -487,8 +487,8 @@ TEST_F(Import, SeveralCarFilesAreImportedInTheOrderChosenWithOneMessage) {
   EXPECT_TRUE(text.contains(shortFile + " holds fewer than the twelve lines")) << text.toStdString();
   EXPECT_TRUE(text.contains(gone + " was not found.")) << text.toStdString();
   EXPECT_FALSE(text.contains(d)) << text.toStdString();
-  ASSERT_FALSE(host::seam::Requests().empty());
-  EXPECT_EQ(host::seam::Requests().back().title, "Please select a .C2C file");
+  ASSERT_FALSE(tests::Requests().empty());
+  EXPECT_EQ(tests::Requests().back().title, "Please select a .C2C file");
 }
 
 // Files dropped onto the window: car files as the dialog's several files,
@@ -539,7 +539,7 @@ TEST_F(Import, EveryMessageOfADropNamesItsFile) {
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view_.get(), &enter);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    host::seam::ClearMessages();
+    tests::ClearMessages();
     QApplication::sendEvent(view_.get(), &drop);
     QStringList texts;
     for (const auto& m : messages()) texts << m.text;
@@ -582,7 +582,7 @@ TEST_F(Import, ACarFileThatCannotBeImportedIsNamedWithTheReason) {
     bool started = false;
     view_ = start(game_.exe(), &started);
     ASSERT_TRUE(started);
-    host::seam::ClearMessages();
+    tests::ClearMessages();
     const WindowState before = Capture(*view_);
     game_.dir().write("cars/car.C2C", c.bytes);
     importCarFile(game_.dir().path("cars/car.C2C"));

@@ -14,9 +14,9 @@ namespace velk::tests {
 namespace {
 
 using host::Answer;
-using host::seam::EndCount;
-using host::seam::Requests;
-using host::seam::ScriptAnswer;
+using tests::EndCount;
+using tests::Requests;
+using tests::ScriptAnswer;
 
 const QString kRenameQuestion = QStringLiteral(
     "For Carmageddon 2 to accept the new cars, I must now rename the DATA.TWT to DATA.OLD - "
@@ -96,9 +96,9 @@ TEST_F(Startup, TheOneGameFoundIsWhereTheDialogOpens) {
   auto view = start(QString(), &started);  // cancelled
   QDir(IsolatedHome() + QStringLiteral("/.wine")).removeRecursively();
   EXPECT_FALSE(started);
-  ASSERT_EQ(host::seam::Requests().size(), 1u);
-  EXPECT_EQ(host::seam::Requests()[0].initialDir, folder);
-  EXPECT_EQ(host::seam::Requests()[0].places, QStringList({folder}));
+  ASSERT_EQ(tests::Requests().size(), 1u);
+  EXPECT_EQ(tests::Requests()[0].initialDir, folder);
+  EXPECT_EQ(tests::Requests()[0].places, QStringList({folder}));
 }
 
 // The program file named on the command line is the answer to the first
@@ -109,13 +109,13 @@ TEST_F(Startup, AProgramFileGivenBeforeStartUpAnswersTheFirstDialog) {
   app::MainView view;
   view.PresetProgramFile(game.exe());
   EXPECT_TRUE(view.Form_Load());
-  EXPECT_TRUE(host::seam::Requests().empty()) << "no dialog";
+  EXPECT_TRUE(tests::Requests().empty()) << "no dialog";
   EXPECT_EQ(Probe(view).InstalledCount(), 2);
 
   app::MainView cancelled;
   cancelled.PresetProgramFile(QString());
   EXPECT_FALSE(cancelled.Form_Load());
-  EXPECT_TRUE(host::seam::Requests().empty());
+  EXPECT_TRUE(tests::Requests().empty());
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].text, "You MUST select the Carma2.exe file - exiting!");
 }
@@ -159,11 +159,11 @@ TEST_F(Startup, RenameAnsweredYesMovesTheArchiveAndIsNotAskedAgain) {
   EXPECT_FALSE(host::Exists(game.dir().path(QStringLiteral("data.twt"))));
   EXPECT_EQ(EndCount(), 0);
 
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   auto again = start(game.exe(), &started);
   EXPECT_TRUE(started);
   EXPECT_TRUE(messages().empty());
-  EXPECT_EQ(host::seam::UnansweredQuestions(), 0);
+  EXPECT_EQ(tests::UnansweredQuestions(), 0);
 }
 
 TEST_F(Startup, RenameAnsweredNoChangesNothingAndIsAskedAgain) {
@@ -174,7 +174,7 @@ TEST_F(Startup, RenameAnsweredNoChangesNothingAndIsAskedAgain) {
   const auto before = game.snapshot();
 
   for (int run = 0; run < 2; ++run) {
-    host::seam::ClearMessages();
+    tests::ClearMessages();
     ScriptAnswer(Answer::No);
     bool started = false;
     auto view = start(game.exe(), &started);
@@ -259,7 +259,7 @@ TEST_F(Startup, UnreadableGameListEndsBeforeAnythingIsWritten) {
   GameFolder game;
   game.writeOpponents(MakeCars("Car", 2));
   const auto before = game.snapshot();
-  host::seam::InjectFault(host::seam::FileOp::Open, QStringLiteral("opponent.txt"),
+  tests::InjectFault(tests::FileOp::Open, QStringLiteral("opponent.txt"),
                              QStringLiteral("Permission denied"));
   bool started = true;
   auto view = start(game.exe(), &started);
@@ -277,7 +277,7 @@ TEST_F(Startup, UnreadableGameListEndsBeforeAnythingIsWritten) {
 TEST_F(Startup, AvailableListThatCannotBeCreatedEnds) {
   GameFolder game;
   game.writeOpponents(MakeCars("Car", 2));
-  host::seam::InjectFault(host::seam::FileOp::Open, QStringLiteral("available.txt"),
+  tests::InjectFault(tests::FileOp::Open, QStringLiteral("available.txt"),
                              QStringLiteral("Read-only file system"));
   bool started = true;
   auto view = start(game.exe(), &started);
@@ -294,7 +294,7 @@ TEST_F(Startup, ArchiveThatCannotBeCopiedEndsWithTheArchiveInPlace) {
   GameFolder game;
   game.writeOpponents(MakeCars("Car", 2));
   game.dir().write(QStringLiteral("data.twt"), "archive");
-  host::seam::InjectFault(host::seam::FileOp::Copy, QStringLiteral("data.old"),
+  tests::InjectFault(tests::FileOp::Copy, QStringLiteral("data.old"),
                              QStringLiteral("No space left on device"));
   ScriptAnswer(Answer::Yes);
   bool started = true;
@@ -351,7 +351,7 @@ TEST_F(Startup, ListsTheReadersRefuseEndStartUpNamingTheFile) {
     }
     const auto before = game.snapshot();
     bool started = true;
-    host::seam::ClearMessages();
+    tests::ClearMessages();
     auto view = start(game.exe(), &started);
     EXPECT_FALSE(started);
     ASSERT_EQ(messages().size(), 1u);

@@ -16,7 +16,7 @@ namespace {
 
 using app::Side;
 using host::Answer;
-using host::seam::ScriptAnswer;
+using tests::ScriptAnswer;
 
 const QString kChangedTitle = QStringLiteral("List changed by another program");
 
@@ -37,7 +37,7 @@ class TwoPrograms : public CommandTest {
   // The window as the next start shows it.
   std::pair<QStringList, QStringList> restart() {
     view_.reset();
-    host::seam::ClearMessages();
+    tests::ClearMessages();
     view_ = start(game_.exe());
     return {Entries(list(Side::Installed)), Entries(list(Side::Available))};
   }
@@ -67,7 +67,7 @@ TEST_F(TwoPrograms, ExportReplacesAnotherProgramsListByChoiceAndKeepsItAsTheBack
   EXPECT_EQ(file("data/opponent.old"), theirs);
   EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
   EXPECT_EQ(file("data/available.txt"), WrittenList({kFieldsC, kFieldsA}));
-  EXPECT_EQ(host::seam::UnansweredQuestions(), 0);
+  EXPECT_EQ(tests::UnansweredQuestions(), 0);
 }
 
 // Both lists changed: one question names both and both backups.
@@ -184,7 +184,7 @@ TEST_F(TwoPrograms, ExportWhileAnotherProgramHoldsTheLockWritesNothing) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
 
   other.Release();
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   exportAnswering({Answer::Yes});
   ASSERT_EQ(messages().size(), 2u);
   expectMessage(1, kExportDone, kVelk, 0);
@@ -212,7 +212,7 @@ TEST_F(TwoPrograms, StartUpWhileAnotherProgramHoldsTheLockAsksToWaitAgain) {
       "finish.\n\nWait for it again? No ends VELK; nothing has been read or written.");
   expectMessage(0, question, kVelk, 276);
   expectMessage(1, question, kVelk, 276);
-  EXPECT_EQ(host::seam::EndCount(), 1);
+  EXPECT_EQ(tests::EndCount(), 1);
   EXPECT_EQ(game_.snapshot(), files) << "no available.txt created";
 }
 

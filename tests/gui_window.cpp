@@ -357,15 +357,15 @@ TEST_F(LoadedWindow, DoubleClickOrEnterOnACarMovesItAsItsArrowDoes) {
 
 TEST_F(LoadedWindow, TheDeleteKeyPressesTheListsDeleteButton) {
   ClickEntry(list(Side::Available), 1);
-  host::seam::ScriptAnswer(host::Answer::No);
+  tests::ScriptAnswer(host::Answer::No);
   PressKey(list(Side::Available), Qt::Key_Delete);
   ASSERT_EQ(messages().size(), 2u);
   EXPECT_EQ(messages()[0].text, "Do you wish to update the AVAILABLE.TXT file?");
   EXPECT_EQ(Entries(list(Side::Available)), QStringList({"Spare 0", "Spare 2"}));
 
-  host::seam::ClearMessages();
+  tests::ClearMessages();
   ClickEntry(list(Side::Installed), 0);
-  host::seam::ScriptAnswer(host::Answer::No);
+  tests::ScriptAnswer(host::Answer::No);
   PressKey(list(Side::Installed), Qt::Key_Delete);
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].title, "DELETE Installed Car????");
@@ -428,7 +428,7 @@ TEST_P(NotImplemented, AnswersNotImplementedAndChangesNothing) {
   EXPECT_EQ(DetailTexts(*view_), shown);
   EXPECT_EQ(Probe(*view_).Status(), status);
   EXPECT_EQ(game_.snapshot(), files);
-  EXPECT_EQ(host::seam::EndCount(), 0);
+  EXPECT_EQ(tests::EndCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ElevenButtons, NotImplemented,
@@ -448,7 +448,7 @@ TEST_F(LoadedWindow, ExitEndsAtOnceAskingNothingAndClosesAbout) {
   ASSERT_TRUE(about && about->isVisible());
 
   Child<QPushButton>(*view_, "QuitButton")->click();
-  EXPECT_EQ(host::seam::EndCount(), 1);
+  EXPECT_EQ(tests::EndCount(), 1);
   EXPECT_TRUE(messages().empty());
   EXPECT_FALSE(view_->isVisible());
   EXPECT_TRUE(!about || !about->isVisible());
@@ -463,7 +463,7 @@ TEST_F(LoadedWindow, CtrlQEndsTheProgramAsExitDoes) {
   const auto files = game_.snapshot();
   // From the list that has the focus, as a player presses it.
   QTest::keyClick(&list(Side::Installed), Qt::Key_Q, Qt::ControlModifier);
-  EXPECT_EQ(host::seam::EndCount(), 1);
+  EXPECT_EQ(tests::EndCount(), 1);
   EXPECT_TRUE(messages().empty());
   EXPECT_FALSE(view_->isVisible());
   EXPECT_EQ(game_.snapshot(), files);
@@ -475,7 +475,7 @@ TEST_F(LoadedWindow, ClosingTheWindowFromItsFrameEndsTheProgramToo) {
   QPointer<app::AboutForm> about = Probe(*view_).About();
   ASSERT_TRUE(about);
   view_->close();
-  EXPECT_EQ(host::seam::EndCount(), 1);
+  EXPECT_EQ(tests::EndCount(), 1);
   EXPECT_TRUE(messages().empty());
   ProcessEvents();
   EXPECT_TRUE(about.isNull());
@@ -489,7 +489,7 @@ TEST_F(LoadedWindow, FileErrorIsReportedAndTheWindowGoesOn) {
   EXPECT_EQ(messages()[0].text, "Could not write /x/data/OPPONENT.TXT: No space left on device");
   EXPECT_EQ(messages()[0].title, "VELK");
   EXPECT_EQ(messages()[0].style, 0);
-  EXPECT_EQ(host::seam::EndCount(), 0);
+  EXPECT_EQ(tests::EndCount(), 0);
   EXPECT_TRUE(view_->isVisible());
 }
 

@@ -134,18 +134,18 @@ TEST(TestHome, TheDialogsSettingsGoToTheTestsOwnHome) {
 }
 
 TEST(ScriptedMessageBox, RecordsEveryBoxAndAnswersInOrder) {
-  host::seam::ScriptedScope scope;
-  host::seam::ScriptAnswer(Answer::No);
-  host::seam::ScriptAnswer(Answer::Yes);
+  tests::ScriptedScope scope;
+  tests::ScriptAnswer(Answer::No);
+  tests::ScriptAnswer(Answer::Yes);
   host::MessageOk(nullptr, QStringLiteral("one"));
   EXPECT_EQ(host::AskYesNo(nullptr, QStringLiteral("two"), QStringLiteral("T")), Answer::No);
   EXPECT_EQ(host::AskYesNoDefaultNo(nullptr, QStringLiteral("three")), Answer::Yes);
   // Nothing scripted left: the default button answers, and it is counted.
   EXPECT_EQ(host::AskYesNoDefaultNo(nullptr, QStringLiteral("four")), Answer::No);
   EXPECT_EQ(host::AskYesNo(nullptr, QStringLiteral("five")), Answer::Yes);
-  EXPECT_EQ(host::seam::UnansweredQuestions(), 2);
+  EXPECT_EQ(tests::UnansweredQuestions(), 2);
 
-  const auto& shown = host::seam::Messages();
+  const auto& shown = tests::Messages();
   ASSERT_EQ(shown.size(), 5u);
   const struct {
     const char* text;
@@ -234,14 +234,14 @@ TEST_F(RealFileDialog, CancelGivesAnEmptyPath) {
 }
 
 TEST(ScriptedFileDialog, RecordsRequestsAndAnswersWithScriptedPathsThenCancels) {
-  host::seam::ScriptedScope scope;
-  host::seam::ScriptPath(QStringLiteral("/games/c2/carma2.exe"));
+  tests::ScriptedScope scope;
+  tests::ScriptPath(QStringLiteral("/games/c2/carma2.exe"));
   const host::OpenFileRequest asked{QStringLiteral("T"), QStringLiteral("D|p"), 1,
                                     QStringLiteral("C:\\"), {}};
   EXPECT_EQ(host::ShowOpenDialog(nullptr, asked), "/games/c2/carma2.exe");
   EXPECT_EQ(host::ShowOpenDialog(nullptr, asked), QString());
-  ASSERT_EQ(host::seam::Requests().size(), 2u);
-  EXPECT_EQ(host::seam::Requests()[1].initialDir, "C:\\");
+  ASSERT_EQ(tests::Requests().size(), 2u);
+  EXPECT_EQ(tests::Requests()[1].initialDir, "C:\\");
 }
 
 }  // namespace

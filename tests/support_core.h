@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "tests/support_faults.h"
 #include "tests/support_lines.h"
 
 #include <map>

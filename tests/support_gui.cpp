@@ -53,13 +53,13 @@ void GameFolder::writeAvailable(const std::vector<CarRecord>& cars) const {
   dir_.write(QStringLiteral("data/available.txt"), ListFileBytes(cars));
 }
 
-void ScriptedTest::SetUp() { host::seam::ClearFaults(); }
+void ScriptedTest::SetUp() { tests::ClearFaults(); }
 
-void ScriptedTest::TearDown() { host::seam::ClearFaults(); }
+void ScriptedTest::TearDown() { tests::ClearFaults(); }
 
 std::unique_ptr<app::MainView> ScriptedTest::start(const QString& pickedPath, bool* started) {
   auto view = std::make_unique<app::MainView>();
-  if (!pickedPath.isEmpty()) host::seam::ScriptPath(pickedPath);
+  if (!pickedPath.isEmpty()) tests::ScriptPath(pickedPath);
   const bool ok = view->Form_Load();
   if (started) *started = ok;
   // Qt's own checker watches both list models for the rest of the test: a

@@ -10,6 +10,7 @@
 #include "host/FileDialog.h"
 #include "host/MessageBox.h"
 #include "tests/support_core.h"
+#include "tests/support_dialogs.h"
 #include "tests/support_probe.h"
 
 #include <QLabel>
@@ -57,13 +58,13 @@ class ScriptedTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  const std::vector<host::seam::ShownMessage>& messages() const {
-    return host::seam::Messages();
+  const std::vector<tests::ShownMessage>& messages() const {
+    return tests::Messages();
   }
   // The main window, made fresh, its start-up run with the path picked.
   std::unique_ptr<app::MainView> start(const QString& pickedPath, bool* started = nullptr);
 
-  host::seam::ScriptedScope scope_;
+  tests::ScriptedScope scope_;
 };
 
 using app::Probe;
