@@ -365,6 +365,7 @@ GameFindingLevel LevelOf(GameFindingKind kind) {
     case GameFindingKind::SkippedFieldLine:
     case GameFindingKind::LineReadAsField:
     case GameFindingKind::CarAfterEnd:
+    case GameFindingKind::CarOnCountLine:
     case GameFindingKind::LongLine:
     case GameFindingKind::NumberNotParsing:
       return GameFindingLevel::Error;
@@ -544,6 +545,18 @@ GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
                  .arg(FieldName(use.field))
                  .arg(use.opponent + 1)),
         use.opponent);
+  }
+  // A car whose driver line is the game's number of opponents: the game
+  // reads every later line one place off from VELK. (A count that is no
+  // number stops the game, which is told already.)
+  for (size_t i = 0; read.reading.count && i < velk.size(); ++i) {
+    const uint64_t line = velk[i].lines[0];
+    if (line == 0 || useOf(line).what != LineUse::Count) continue;
+    add(Make(GameFindingKind::CarOnCountLine, line,
+             QStringLiteral("VELK takes a car's DriverName from this line, but the game takes "
+                            "it as the number of opponents, so it reads the cars from here on "
+                            "from other lines than VELK")),
+        int64_t(i));
   }
   // Cars VELK finds after the game's "END", which the game never reads.
   if (read.endLine > 0) {

@@ -35,6 +35,7 @@ enum class GameFindingKind {
   SkippedFieldLine,  // a line VELK takes as a field, which the game skips
   LineReadAsField,   // a line VELK takes no field from, which the game reads as one
   CarAfterEnd,       // a car VELK takes after the "END" where the game stops reading
+  CarOnCountLine,    // a car VELK takes from the line the game reads as its number of opponents
   LongLine,          // a line longer than the game's 255 bytes
   NumberNotParsing,  // Strength or CostToBuy that is no number to the game
   // Legal to the game, but likely to go wrong.

@@ -176,6 +176,8 @@ const ReadingCase kCases[] = {
      {{K::CarAfterEnd, 3}}},
     {"a header before END, whose driver line is the game's END", "0\r\n// op\r\nEND\r\n", true,
      false, {{K::CarAfterEnd, 3}}},
+    {"a header before the count line", "// opponent 0\r\n0\r\nEND\r\n", true, false,
+     {{K::CarOnCountLine, 2}}},
     {"no count line", Written({Car("A")}).substr(3), false, false, {{K::BadCount, 2}}},
     {"nothing at all", "", false, false, {{K::BadCount, 0}}},
     {"a line over 255 bytes", Written({With(Car("A"), 10, std::string(300, 'x')), Car("B")}), false,
@@ -276,8 +278,8 @@ TEST(GameReadingTest, FindingsNameTheCarAsVelkShowsIt) {
 
 TEST(GameReadingTest, ErrorsAreWhatStopsOrMisreadsAndTheRestWarnings) {
   for (const K kind : {K::BadCount, K::TooFewOpponents, K::FileEndsEarly, K::EndMissing,
-                       K::SkippedFieldLine, K::LineReadAsField, K::CarAfterEnd, K::LongLine,
-                       K::NumberNotParsing}) {
+                       K::SkippedFieldLine, K::LineReadAsField, K::CarAfterEnd,
+                       K::CarOnCountLine, K::LongLine, K::NumberNotParsing}) {
     EXPECT_EQ(LevelOf(kind), GameFindingLevel::Error) << int(kind);
   }
   for (const K kind : {K::TextOverRoom, K::UnknownAvailability, K::RacePlaceChanged,
