@@ -2,8 +2,8 @@
 # Builds the libFuzzer targets (clang, ASan + UBSan; the preset fuzz of
 # CMakePresets.json) in build-fuzz/ and runs
 # each one over its seed corpus (fuzz/corpus/<target>/, fuzz/corpus/fuzz_list/
-# for both list targets) and then for
-# FUZZ_SECONDS seconds (default 60). Prints each target's executions and
+# for both list targets) and then for FUZZ_SECONDS seconds (default 60),
+# from the seed FUZZ_SEED (default 1). Prints each target's executions and
 # time; fails on any crash, sanitizer report or property failure.
 #   FUZZ_SECONDS=10 bash tools/fuzz.sh            all targets, 10 s each
 #   bash tools/fuzz.sh fuzz_import                 one target
@@ -14,6 +14,10 @@ cd "$(dirname "$0")/.."
 source tools/preset.sh
 
 fuzz_seconds=${FUZZ_SECONDS:-60}
+# A fixed seed by default, so that a run (in CI as anywhere) can be repeated
+# input for input; FUZZ_SEED=0 lets libFuzzer pick a new one each run, for
+# longer hunts.
+fuzz_seed=${FUZZ_SEED:-1}
 build_dir=build-fuzz
 targets=(fuzz_list_installed fuzz_list_available fuzz_carfile fuzz_import fuzz_linereader
   fuzz_gamereading)
@@ -55,7 +59,7 @@ for t in "${targets[@]}"; do
   start=$(date +%s)
   status=0
   TMPDIR="$scratch" "$build_dir/fuzz/$t" \
-    -max_total_time="$fuzz_seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=60 \
+    -seed="$fuzz_seed" -max_total_time="$fuzz_seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=60 \
     -dict=fuzz/velk.dict -print_final_stats=1 -artifact_prefix="$artifacts/" \
     "$work" "$seeds" >"$log" 2>&1 || status=$?
   end=$(date +%s)
