@@ -1,6 +1,6 @@
 #include "app/CarListModel.h"
 
-#include "host/Text.h"
+#include "files/Text.h"
 
 namespace velk::app {
 

@@ -3,11 +3,11 @@
 #include "app/AboutForm.h"
 #include "app/Layout.h"
 #include "cars/GameStartUp.h"
-#include "host/Dialogs.h"
-#include "host/FileDialog.h"
-#include "host/GameDiscovery.h"
-#include "host/MessageBox.h"
-#include "host/Text.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/FileDialog.h"
+#include "discovery/GameDiscovery.h"
+#include "dialogs/MessageBox.h"
+#include "files/Text.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -6,7 +6,7 @@
 // why, and the program goes on with its lists and detail boxes as they are.
 #include "app/MainView.h"
 
-#include "host/MessageBox.h"
+#include "dialogs/MessageBox.h"
 
 namespace velk::app {
 namespace {

@@ -4,7 +4,7 @@
 #include "app/MainView.h"
 
 #include "cars/GameReading.h"
-#include "host/MessageBox.h"
+#include "dialogs/MessageBox.h"
 
 namespace velk::app {
 

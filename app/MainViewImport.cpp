@@ -8,9 +8,9 @@
 #include "app/MainView.h"
 
 #include "cars/CarFileName.h"
-#include "host/FileDialog.h"
-#include "host/MessageBox.h"
-#include "host/Text.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/MessageBox.h"
+#include "files/Text.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

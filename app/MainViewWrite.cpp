@@ -3,8 +3,8 @@
 // choice when another program changed a list the window is to replace.
 #include "app/MainView.h"
 
-#include "host/Dialogs.h"
-#include "host/MessageBox.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/MessageBox.h"
 
 #include <QCursor>
 #include <QGuiApplication>

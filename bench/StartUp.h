@@ -5,8 +5,8 @@
 #pragma once
 
 #include "app/MainView.h"
-#include "host/Dialogs.h"
-#include "host/FileDialog.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/FileDialog.h"
 #include "tests/support_dialogs.h"
 #include "tests/support_probe.h"
 

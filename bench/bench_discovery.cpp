@@ -9,10 +9,10 @@
 #include "bench/DiscoveryHome.h"
 
 #include "app/MainView.h"
-#include "host/Dialogs.h"
-#include "host/FileDialog.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/FileDialog.h"
 #include "tests/support_dialogs.h"
-#include "host/GameDiscovery.h"
+#include "discovery/GameDiscovery.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -7,8 +7,8 @@
 
 #include "app/MainView.h"
 #include "tests/support_probe.h"
-#include "host/Dialogs.h"
-#include "host/FileDialog.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/FileDialog.h"
 #include "tests/support_dialogs.h"
 
 #include <QAbstractItemModel>

@@ -9,7 +9,7 @@
 #include "bench/DiscoveryHome.h"
 
 #include "bench/StartUp.h"
-#include "host/GameDiscovery.h"
+#include "discovery/GameDiscovery.h"
 
 #include <QApplication>
 

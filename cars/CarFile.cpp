@@ -2,8 +2,8 @@
 
 #include "cars/CarName.h"
 #include "cars/ListFormat.h"
-#include "host/LineReader.h"
-#include "host/Text.h"
+#include "files/LineReader.h"
+#include "files/Text.h"
 
 namespace velk {
 

@@ -4,7 +4,7 @@
 
 #include "cars/CarRecord.h"
 #include "cars/CarView.h"
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QString>
 

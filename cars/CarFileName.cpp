@@ -1,7 +1,7 @@
 #include "cars/CarFileName.h"
 
 #include "cars/CarName.h"
-#include "host/Text.h"
+#include "files/Text.h"
 
 #include <QString>
 

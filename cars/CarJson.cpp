@@ -1,6 +1,6 @@
 #include "cars/CarJson.h"
 
-#include "host/Text.h"
+#include "files/Text.h"
 
 namespace velk {
 

@@ -6,7 +6,7 @@
 
 #include "cars/CarRecord.h"
 #include "cars/CarView.h"
-#include "host/FileText.h"
+#include "files/FileText.h"
 
 #include <array>
 #include <cstdint>

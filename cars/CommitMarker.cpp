@@ -1,6 +1,6 @@
 #include "cars/CommitMarker.h"
 
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QByteArray>
 #include <QFile>

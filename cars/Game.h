@@ -13,10 +13,10 @@
 #include "cars/ImportScan.h"
 #include "cars/ListIdentity.h"
 #include "cars/OpponentListFile.h"
-#include "host/Files.h"
-#include "host/GameLock.h"
+#include "files/Files.h"
+#include "files/GameLock.h"
 
-#include "host/FileStamp.h"
+#include "files/FileStamp.h"
 
 #include <chrono>
 
@@ -120,7 +120,7 @@ class Game {
 
   // ---- the game's lock ------------------------------------------------------------
 
-  // The lock every VELK program takes on the game (host/GameLock.h) before
+  // The lock every VELK program takes on the game (files/GameLock.h) before
   // it reads or changes the lists; the session is this process's one
   // holder. Lock waits up to LockWait() while another program holds it (the
   // listener is told while it waits) and fails after that, busy() then

@@ -7,9 +7,9 @@
 #include "cars/GameReading.h"
 #include "cars/ListFormat.h"
 #include "cars/OpponentListFile.h"
-#include "host/Files.h"
-#include "host/LineReader.h"
-#include "host/Text.h"
+#include "files/Files.h"
+#include "files/LineReader.h"
+#include "files/Text.h"
 
 #include <QDir>
 

@@ -2,10 +2,10 @@
 
 #include "cars/ListFormat.h"
 #include "cars/OpponentListFile.h"
-#include "host/FileText.h"
-#include "host/Files.h"
-#include "host/Text.h"
-#include "host/TextLines.h"
+#include "files/FileText.h"
+#include "files/Files.h"
+#include "files/Text.h"
+#include "files/TextLines.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "cars/GameStartUp.h"
 
 #include "cars/GameReading.h"
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QLatin1Char>
 #include <QStringList>

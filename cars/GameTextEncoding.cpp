@@ -1,6 +1,6 @@
 #include "cars/GameTextEncoding.h"
 
-#include "host/Text.h"
+#include "files/Text.h"
 
 #include <unordered_map>
 

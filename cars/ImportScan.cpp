@@ -5,7 +5,7 @@
 #include "cars/CarKeyIndex.h"
 #include "cars/CarName.h"
 #include "cars/ListFormat.h"
-#include "host/LineReader.h"
+#include "files/LineReader.h"
 
 #include <QFileInfo>
 

@@ -6,7 +6,7 @@
 
 #include "cars/CarRecord.h"
 #include "cars/CarStore.h"
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QString>
 

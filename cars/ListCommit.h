@@ -6,7 +6,7 @@
 // are always the old pair or the new pair, never one of each.
 #pragma once
 
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QString>
 #include <QStringList>

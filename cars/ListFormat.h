@@ -11,7 +11,7 @@
 // Every line ends in CR LF.
 //
 // Every reader cuts the bytes into physical lines alike: a line ends at
-// CR LF, at a lone LF or at a lone CR (host/LineEnd.h; host::TextLines for
+// CR LF, at a lone LF or at a lone CR (files/LineEnd.h; host::TextLines for
 // bytes held in memory, host::LineReader for a file read in blocks). A
 // field is a whole physical line, its bytes exactly.
 #pragma once

@@ -1,7 +1,7 @@
 #include "cars/ListHistory.h"
 
 #include "cars/OpponentListFile.h"
-#include "host/GameLock.h"
+#include "files/GameLock.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

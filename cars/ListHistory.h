@@ -15,7 +15,7 @@
 
 #include "cars/CarStore.h"
 #include "cars/GameListener.h"
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QDateTime>
 #include <QString>

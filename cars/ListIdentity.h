@@ -4,8 +4,8 @@
 // files anew (a FUSE mount, a name cache) leave the bytes as they were.
 #pragma once
 
-#include "host/FileStamp.h"
-#include "host/Files.h"
+#include "files/FileStamp.h"
+#include "files/Files.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "cars/OpponentListFile.h"
 
-#include "host/TextLines.h"
+#include "files/TextLines.h"
 
 #include <array>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "cars/CarStore.h"
 #include "cars/ListFormat.h"
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cars/GameListener.h"
-#include "host/GameLock.h"
+#include "files/GameLock.h"
 
 #include <QString>
 #include <QStringList>

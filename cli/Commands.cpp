@@ -12,9 +12,9 @@
 #include "cars/GameStartUp.h"
 #include "cars/GameTextEncoding.h"
 #include "cars/ListHistory.h"
-#include "host/Files.h"
-#include "host/GameDiscovery.h"
-#include "host/Text.h"
+#include "files/Files.h"
+#include "discovery/GameDiscovery.h"
+#include "files/Text.h"
 
 #include <QDir>
 #include <QFileInfo>

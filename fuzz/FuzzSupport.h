@@ -3,7 +3,7 @@
 // the readers against, and a check that stops the run with a message.
 #pragma once
 
-#include "tests/support_lines.h"
+#include "reference/Lines.h"
 
 #include <QDir>
 #include <QFile>

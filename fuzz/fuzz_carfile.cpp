@@ -4,7 +4,7 @@
 // record written to a fresh car file reads back the same.
 #include "FuzzSupport.h"
 #include "cars/CarFile.h"
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "cars/CarStore.h"
 #include "cars/GameReading.h"
 #include "cars/OpponentListFile.h"
-#include "tests/GameReference.h"
+#include "reference/GameReference.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,13 +6,13 @@
 // a plain line-by-line reading, and each car with a file name gets its car
 // file, which reads back as that car.
 #include "FuzzSupport.h"
-#include "tests/ImportReference.h"
+#include "reference/ImportReference.h"
 #include "cars/CarFile.h"
 #include "cars/CarFileName.h"
 #include "cars/CarStore.h"
 #include "cars/ImportScan.h"
-#include "host/Files.h"
-#include "host/LineReader.h"
+#include "files/Files.h"
+#include "files/LineReader.h"
 
 #include <QDir>
 

@@ -5,8 +5,8 @@
 // the file's bytes, and no capped read ever holds more than its cap. The
 // same bytes split in memory (TextLines) give the same lines.
 #include "FuzzSupport.h"
-#include "host/LineReader.h"
-#include "host/TextLines.h"
+#include "files/LineReader.h"
+#include "files/TextLines.h"
 
 #include <cstddef>
 #include <cstdint>

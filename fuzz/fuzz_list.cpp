@@ -6,7 +6,7 @@
 #include "cars/CarName.h"
 #include "cars/CarStore.h"
 #include "cars/OpponentListFile.h"
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <cstddef>
 #include <cstdint>

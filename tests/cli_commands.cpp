@@ -5,7 +5,7 @@
 // or a usage error changes nothing.
 #include "tests/cli_support.h"
 
-#include "host/GameLock.h"
+#include "files/GameLock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

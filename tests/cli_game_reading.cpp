@@ -2,7 +2,7 @@
 // makes it misread a car, the commands that rewrite the game's list warn of
 // it on standard error and refuse with --strict, and every list velk-cli
 // writes loads in the game as velk-cli shows it.
-#include "tests/GameReference.h"
+#include "reference/GameReference.h"
 #include "tests/cli_support.h"
 
 #include <gmock/gmock.h>

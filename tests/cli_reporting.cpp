@@ -6,7 +6,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QTextStream>
 

@@ -2,8 +2,8 @@
 // into the game's bytes, cars found by their key, and the advisory lock.
 #include "cars/CarQuery.h"
 #include "cars/GameTextEncoding.h"
-#include "host/GameLock.h"
-#include "host/Text.h"
+#include "files/GameLock.h"
+#include "files/Text.h"
 #include "tests/support_core.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Finding the game on made-up homes: Steam libraries, Wine prefixes of the
 // players' tools, the same game by two paths, and the bound on the search.
-#include "host/GameDiscovery.h"
+#include "discovery/GameDiscovery.h"
 
 #include "tests/support_core.h"
 

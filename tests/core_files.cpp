@@ -1,7 +1,7 @@
 // File services: case-insensitive names, atomic replacement and failures
 // that name what went wrong.
-#include "host/Files.h"
-#include "host/FileText.h"
+#include "files/Files.h"
+#include "files/FileText.h"
 #include "cars/CarFile.h"
 #include "cars/OpponentListFile.h"
 #include "tests/support_core.h"

@@ -3,7 +3,7 @@
 // with their own answers to links, renames and letter case.
 #include "cars/CarFile.h"
 #include "cars/OpponentListFile.h"
-#include "host/Files.h"
+#include "files/Files.h"
 #include "tests/support_mounts.h"
 
 #include <QDir>

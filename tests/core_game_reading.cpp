@@ -6,7 +6,7 @@
 #include "cars/Game.h"
 #include "cars/GameReading.h"
 #include "cars/OpponentListFile.h"
-#include "tests/GameReference.h"
+#include "reference/GameReference.h"
 #include "tests/support_core.h"
 
 #include <gtest/gtest.h>

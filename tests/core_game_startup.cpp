@@ -2,7 +2,7 @@
 // window and for velk-cli, the questions asked only of the window and never
 // while the session holds the game's lock, the lock kept for velk-cli's run.
 #include "cars/GameStartUp.h"
-#include "host/GameLock.h"
+#include "files/GameLock.h"
 
 #include "tests/support_cars.h"
 #include "tests/support_core.h"

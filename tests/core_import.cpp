@@ -6,7 +6,7 @@
 #include "cars/CarKeyIndex.h"
 #include "cars/OpponentListFile.h"
 #include "core_import_fixtures.h"
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "cars/CarStore.h"
 #include "cars/ImportScan.h"
 #include "support_core.h"
-#include "tests/ImportReference.h"
+#include "reference/ImportReference.h"
 
 #include <QDir>
 

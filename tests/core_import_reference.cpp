@@ -6,9 +6,9 @@
 #include "cars/CarFileName.h"
 #include "cars/CarName.h"
 #include "core_import_fixtures.h"
-#include "tests/ImportReference.h"
+#include "reference/ImportReference.h"
 #include "support_core.h"
-#include "host/LineReader.h"
+#include "files/LineReader.h"
 
 #include <gtest/gtest.h>
 

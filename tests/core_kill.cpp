@@ -4,7 +4,7 @@
 // pair or the new pair, every backup complete, every car file whole, and
 // none of the program's temporary files or markers left.
 #include "cars/CarRecord.h"
-#include "host/Files.h"
+#include "files/Files.h"
 #include "tests/support_core.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The line splitter: line ends, block boundaries, and the jump to the next
 // line with a given start, checked against a plain whole-file splitter.
-#include "host/LineReader.h"
-#include "host/TextLines.h"
+#include "files/LineReader.h"
+#include "files/TextLines.h"
 #include "support_core.h"
 
 #include <gtest/gtest.h>

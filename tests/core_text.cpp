@@ -1,5 +1,5 @@
 // Game text is shown decoded from the Windows-1252 code page.
-#include "host/Text.h"
+#include "files/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // files that stand there.
 #include "cars/Game.h"
 #include "cars/ListCommit.h"
-#include "host/GameLock.h"
+#include "files/GameLock.h"
 
 #include "tests/support_cars.h"
 #include "tests/support_core.h"

@@ -7,7 +7,7 @@
 #include "tests/support_cars.h"
 #include "tests/support_gui.h"
 
-#include "host/Text.h"
+#include "files/Text.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
 // The games found on a made-up home in the game's file dialog: where it
 // opens and what its sidebar shows, in Qt's real dialog and in the scripted
 // one.
-#include "host/Dialogs.h"
-#include "host/FileDialog.h"
-#include "host/GameDiscovery.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/FileDialog.h"
+#include "discovery/GameDiscovery.h"
 
 #include "tests/support_core.h"
 #include "tests/support_dialogs.h"

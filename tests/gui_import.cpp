@@ -3,7 +3,7 @@
 #include "tests/gui_commands_fixtures.h"
 
 #include "cars/CarStore.h"
-#include "host/Text.h"
+#include "files/Text.h"
 
 #include <QApplication>
 #include <QFileDialog>

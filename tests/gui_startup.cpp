@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-#include "host/FileDialog.h"
+#include "dialogs/FileDialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // list, and markers that are not the window's own.
 #include "tests/gui_commands_fixtures.h"
 
-#include "host/Dialogs.h"
-#include "host/GameLock.h"
+#include "dialogs/Dialogs.h"
+#include "files/GameLock.h"
 
 #include <QGuiApplication>
 

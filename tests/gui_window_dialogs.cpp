@@ -2,7 +2,7 @@
 // icons, defaults, titles and filters, answered by pressing their buttons.
 #include "tests/support_gui.h"
 
-#include "host/FileDialog.h"
+#include "dialogs/FileDialog.h"
 #include "tests/support_home.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "tests/support_faults.h"
-#include "tests/support_lines.h"
+#include "reference/Lines.h"
 
 #include <map>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-// The main of the tests of cars/ and host/: a home of their own.
+// The main of the tests of cars/, files/ and discovery/: a home of their own.
 #include "tests/support_home.h"
 
 #include <gtest/gtest.h>

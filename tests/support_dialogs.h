@@ -1,11 +1,11 @@
 // Scripted dialogs: in scripted mode nothing modal is shown; every message
-// box and file-open dialog asked for through host/Dialogs.h is recorded and
+// box and file-open dialog asked for through dialogs/Dialogs.h is recorded and
 // answered from a script the test prepared, and the end of the program is
 // counted instead of stopping the event loop, so tests drive the real
 // windows without a user.
 #pragma once
 
-#include "host/Dialogs.h"
+#include "dialogs/Dialogs.h"
 
 #include <QString>
 #include <QStringList>

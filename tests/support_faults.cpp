@@ -1,7 +1,7 @@
 #include "tests/support_faults.h"
 
-#include "host/FileSystem.h"
-#include "host/Files.h"
+#include "files/FileSystem.h"
+#include "files/Files.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
 // The fault-injecting file system: the file services' system calls (see
-// host/FileSystem.h) pass to the real file system unless a fault injected
+// files/FileSystem.h) pass to the real file system unless a fault injected
 // here strikes them. The first fault injected puts this file system in
 // place for the rest of the test program.
 #pragma once

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "cars/CarRecord.h"
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QString>
 

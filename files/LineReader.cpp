@@ -1,6 +1,6 @@
-#include "host/LineReader.h"
+#include "files/LineReader.h"
 
-#include "host/LineEnd.h"
+#include "files/LineEnd.h"
 
 #include <algorithm>
 #include <bit>

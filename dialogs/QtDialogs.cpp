@@ -1,6 +1,6 @@
 // The program's dialogs: Qt's message boxes and Qt's own file-open dialog
 // (the same on every desktop), in use unless others were put in their place.
-#include "host/Dialogs.h"
+#include "dialogs/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDialog>

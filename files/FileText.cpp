@@ -1,4 +1,4 @@
-#include "host/FileText.h"
+#include "files/FileText.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "host/Dialogs.h"
+#include "dialogs/Dialogs.h"
 
 #include <QApplication>
 #include <QPointer>

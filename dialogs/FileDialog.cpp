@@ -1,7 +1,7 @@
-#include "host/FileDialog.h"
+#include "dialogs/FileDialog.h"
 
-#include "host/Dialogs.h"
-#include "host/Files.h"
+#include "dialogs/Dialogs.h"
+#include "files/Files.h"
 
 #include <QDir>
 #include <QFileDialog>

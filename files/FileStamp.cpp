@@ -1,6 +1,6 @@
-#include "host/FileStamp.h"
+#include "files/FileStamp.h"
 
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QFile>
 

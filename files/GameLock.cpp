@@ -1,4 +1,4 @@
-#include "host/GameLock.h"
+#include "files/GameLock.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "host/MessageBox.h"
+#include "dialogs/MessageBox.h"
 
-#include "host/Dialogs.h"
+#include "dialogs/Dialogs.h"
 
 namespace velk::host {
 

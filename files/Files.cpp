@@ -1,6 +1,6 @@
-#include "host/Files.h"
+#include "files/Files.h"
 
-#include "host/FileSystem.h"
+#include "files/FileSystem.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -9,7 +9,7 @@
 #include "cars/CarName.h"
 #include "cars/CarStore.h"
 #include "cars/ImportScan.h"
-#include "tests/support_lines.h"
+#include "reference/Lines.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-// Splits a file into lines by the rule of host/LineEnd.h, as TextLines
+// Splits a file into lines by the rule of files/LineEnd.h, as TextLines
 // splits text in memory: a line ends at CR LF, at a lone LF or at a lone
 // CR, and the line end is not part of the line. The file is read in large blocks and no more than
 // kMaxLineBytes of a line is ever held: the rest of a longer line is passed
 // over, and the reader tells which line that was.
 #pragma once
 
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QString>
 

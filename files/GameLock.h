@@ -7,7 +7,7 @@
 // ends. Other programs that do not ask for the lock are not kept out.
 #pragma once
 
-#include "host/Files.h"
+#include "files/Files.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "host/FileSystem.h"
+#include "files/FileSystem.h"
 
 #include <atomic>
 #include <cerrno>

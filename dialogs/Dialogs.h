@@ -4,8 +4,8 @@
 // place that answer from a script and record what was shown.
 #pragma once
 
-#include "host/FileDialog.h"
-#include "host/MessageBox.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/MessageBox.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-// Splits text held in memory into lines by the rule of host/LineEnd.h, as
+// Splits text held in memory into lines by the rule of files/LineEnd.h, as
 // LineReader splits a file: a line ends at CR LF, at a lone LF or at a lone
 // CR, and the line end is not part of the line. The lines are views of the
 // text, which must outlive them.
 #pragma once
 
-#include "host/LineEnd.h"
+#include "files/LineEnd.h"
 
 #include <algorithm>
 #include <bit>

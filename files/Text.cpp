@@ -1,4 +1,4 @@
-#include "host/Text.h"
+#include "files/Text.h"
 
 #include <QStringDecoder>
 

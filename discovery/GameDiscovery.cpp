@@ -1,4 +1,4 @@
-#include "host/GameDiscovery.h"
+#include "discovery/GameDiscovery.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // written the game's way ("data\opponent.txt"), with names compared without
 // regard to case as the game's Windows file layer compares them.
 //
-// Their system calls go through the file system in use (host/FileSystem.h).
+// Their system calls go through the file system in use (files/FileSystem.h).
 //
 // Every service that can fail returns a FileStatus: empty on success, else a
 // FileError naming the operation, the path and the system's reason (the
@@ -16,7 +16,7 @@
 // directories above it are followed as usual.
 #pragma once
 
-#include "host/FileText.h"
+#include "files/FileText.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -4,7 +4,7 @@
 // It shares nothing with the program but the line splitting of the tests.
 #pragma once
 
-#include "tests/support_lines.h"
+#include "reference/Lines.h"
 
 #include <array>
 #include <optional>
