@@ -32,8 +32,11 @@ bool SameOpponents(const GameListReading& model, const tests::ReferenceGameList&
   return true;
 }
 
-// A car of VELK's as the game holds it when it reads the same lines.
-tests::ReferenceOpponent AsTheGameHolds(CarView car) {
+// A car of VELK's as the game holds it when it reads the same lines. A
+// number that does not parse leaves the game's value undefined: it is held
+// as the reference holds it (empty), or, with `undefinedDiffers`, as a value
+// no reading can equal.
+tests::ReferenceOpponent AsTheGameHolds(CarView car, bool undefinedDiffers) {
   tests::ReferenceOpponent held;
   for (int f = 0; f < CarRecord::kFieldCount; ++f) {
     std::string text(car.field(f));
@@ -42,7 +45,8 @@ tests::ReferenceOpponent AsTheGameHolds(CarView car) {
     if (f == 1 || f == 5 || f == 6) text = tests::ReferenceToken(text);
     if (f == 3 || f == 4) {
       const auto number = tests::ReferenceNumber(tests::ReferenceToken(text));
-      text = number ? std::to_string(*number) : std::string();
+      text = number ? std::to_string(*number)
+                    : undefinedDiffers ? std::string("\0undefined", 10) : std::string();
     }
     held.values[size_t(f)] = text;
   }
@@ -87,16 +91,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const GameListCheck writtenCheck = CheckListForGame(written);
   CheckFindings(writtenCheck, written);
   const tests::ReferenceGameList game = tests::ReferenceReadGameList(written);
-  bool asShown = game.starts && game.opponents.size() == size_t(store.count());
-  for (int i = 0; asShown && i < store.count(); ++i) {
-    asShown = game.opponents[size_t(i)] == AsTheGameHolds(store.slot(i));
-  }
+  const auto heldAsShown = [&](bool undefinedDiffers) {
+    if (!game.starts || game.opponents.size() != size_t(store.count())) return false;
+    for (int i = 0; i < store.count(); ++i) {
+      if (!(game.opponents[size_t(i)] == AsTheGameHolds(store.slot(i), undefinedDiffers))) {
+        return false;
+      }
+    }
+    return true;
+  };
   // A line over the game's 255 bytes is always told as an error, and so is
   // what the game then makes of its pieces, though the game may by chance
-  // still hold the car as shown: when the field keeps only a number or its
-  // first token, and one piece is read where VELK reads the whole line while
-  // the other is skipped. Any error on a line of normal length means the game
-  // does not read the list as shown.
+  // still hold the car as shown: when the field keeps only its first token,
+  // and one piece is read where VELK reads the whole line while the other is
+  // skipped. Any other error means the game does not hold the list as shown,
+  // its undefined numbers counted as held otherwise.
   std::set<uint64_t> longLines;
   for (const GameFinding& f : writtenCheck.findings) {
     if (f.kind == GameFindingKind::LongLine) longLines.insert(f.line);
@@ -108,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     onlyNumbers = false;
     if (longLines.count(f.line) == 0) onlyOnLongLines = false;
   }
-  if (onlyNumbers) VELK_FUZZ_CHECK(asShown);
-  if (asShown) VELK_FUZZ_CHECK(onlyOnLongLines);
+  if (onlyNumbers) VELK_FUZZ_CHECK(heldAsShown(false));
+  if (heldAsShown(true)) VELK_FUZZ_CHECK(onlyOnLongLines);
   return 0;
 }
