@@ -5,7 +5,7 @@
 // so the rows the views know of are the session's cars at every moment.
 #pragma once
 
-#include "cars/Game.h"
+#include "session/Game.h"
 
 #include <QAbstractListModel>
 

@@ -2,7 +2,7 @@
 
 #include "app/AboutForm.h"
 #include "app/Layout.h"
-#include "cars/GameStartUp.h"
+#include "session/GameStartUp.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/FileDialog.h"
 #include "discovery/GameDiscovery.h"

@@ -1,13 +1,13 @@
 // The main window: the two car lists with their counts, the arrow buttons,
 // the detail boxes, the command buttons and the status line. It is the view
-// of one game session (cars/Game): it asks the player's questions, turns
+// of one game session (session/Game): it asks the player's questions, turns
 // clicks into session calls and shows what the session reports. Every
 // command is one handler that runs to completion.
 #pragma once
 
 #include "app/CarListModel.h"
 #include "app/Layout.h"
-#include "cars/Game.h"
+#include "session/Game.h"
 
 #include <QPointer>
 #include <QString>
@@ -42,7 +42,7 @@ class MainView : public QWidget {
   void PresetProgramFile(const QString& path);
 
   // The load handler, run once before the window is first shown: asks for
-  // the game's program file, opens the game (cars/GameStartUp.h: the
+  // the game's program file, opens the game (session/GameStartUp.h: the
   // player answers its questions, its notices are boxes) and fills both
   // lists. Returns false
   // when it ended the program; the window must not be shown.

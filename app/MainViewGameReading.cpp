@@ -1,9 +1,9 @@
 // What the game itself would make of the list about to be written, told
 // before Export when it would be misread or would give a race another car
-// (what it makes of the list on disk is told at start-up, cars/GameStartUp).
+// (what it makes of the list on disk is told at start-up, session/GameStartUp).
 #include "app/MainView.h"
 
-#include "cars/GameReading.h"
+#include "game/GameReading.h"
 #include "dialogs/MessageBox.h"
 
 namespace velk::app {

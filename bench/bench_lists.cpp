@@ -4,7 +4,7 @@
 
 #include "cars/CarName.h"
 #include "cars/CarStore.h"
-#include "cars/GameReading.h"
+#include "game/GameReading.h"
 #include "cars/OpponentListFile.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "bench/BenchData.h"
 
 #include "cars/CarStore.h"
-#include "cars/ImportScan.h"
+#include "session/ImportScan.h"
 #include "cars/OpponentListFile.h"
 
 #include <QDir>

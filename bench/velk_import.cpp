@@ -2,15 +2,15 @@
 // file as a whole process. A fresh game directory PARENT/velk-import-XXXXXX
 // is made with copies of GAME_DIR's carma2.exe, data/opponent.txt and
 // data/available.txt; a game session opens it as velk-cli does
-// (cars/GameStartUp.h: the interrupted writes finished, stale temporary
+// (session/GameStartUp.h: the interrupted writes finished, stale temporary
 // files removed, case twins looked for, both lists loaded), imports ARCHIVE (every new car
 // joins the Available list and gets its car file in data/), prints the
 // counts and removes the directory (--keep: leaves it and prints its path).
 // A bench tool, not part of the program: it times the import beside
 // plain-car-files, a plain C loop that writes the same car files.
 #include "bench/fresh_dir.h"
-#include "cars/Game.h"
-#include "cars/GameStartUp.h"
+#include "session/Game.h"
+#include "session/GameStartUp.h"
 
 #include <QFile>
 #include <QString>

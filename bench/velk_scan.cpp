@@ -6,7 +6,7 @@
 // import be timed as a whole process beside other line-scanning tools.
 #include "cars/CarRecord.h"
 #include "cars/CarStore.h"
-#include "cars/ImportScan.h"
+#include "session/ImportScan.h"
 #include "cars/OpponentListFile.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // QCommandLineParser into one request, and the help texts.
 #pragma once
 
-#include "cars/GameListener.h"
+#include "session/GameListener.h"
 #include "files/GameLock.h"
 
 #include <QString>

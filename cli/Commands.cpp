@@ -6,12 +6,12 @@
 #include "cars/CarKeyIndex.h"
 #include "cars/CarName.h"
 #include "cars/CarQuery.h"
-#include "cars/Game.h"
-#include "cars/GameCheck.h"
-#include "cars/GameReading.h"
-#include "cars/GameStartUp.h"
+#include "session/Game.h"
+#include "game/GameCheck.h"
+#include "game/GameReading.h"
+#include "session/GameStartUp.h"
 #include "cars/GameTextEncoding.h"
-#include "cars/ListHistory.h"
+#include "session/ListHistory.h"
 #include "files/Files.h"
 #include "discovery/GameDiscovery.h"
 #include "files/Text.h"
@@ -262,7 +262,7 @@ class CommandRun {
     return false;
   }
 
-  // Start-up without its questions (cars/GameStartUp.h): the game
+  // Start-up without its questions (session/GameStartUp.h): the game
   // directory, the data check, the lock when files are to change (held for
   // the run), both lists; its notices are warnings. A missing available.txt
   // is an empty list; it is not created.

@@ -156,7 +156,7 @@ int RemoveStaleTemporaries(const QString& dir);
 
 // A replacement written in full and flushed to disk in `temp`, beside
 // `target`, not yet in place. RenameFile(temp, target) puts it there (the
-// lists' commit, cars/ListCommit.h, does so for several at once), Discard
+// lists' commit, session/ListCommit.h, does so for several at once), Discard
 // drops it; one of the two must follow.
 struct PreparedFile {
   QString temp;

@@ -1,4 +1,4 @@
-// The game's reading of a list (cars/GameReading) on any bytes: it agrees
+// The game's reading of a list (game/GameReading) on any bytes: it agrees
 // with the reference reader written from the game's facts, its findings
 // are in line order and name real lines, and a list written from what
 // VELK reads is read by the game as VELK shows it when the check of that
@@ -7,7 +7,7 @@
 // same bytes without harm.
 #include "FuzzSupport.h"
 #include "cars/CarStore.h"
-#include "cars/GameReading.h"
+#include "game/GameReading.h"
 #include "cars/OpponentListFile.h"
 #include "reference/GameReference.h"
 

@@ -10,7 +10,7 @@
 #include "cars/CarFile.h"
 #include "cars/CarFileName.h"
 #include "cars/CarStore.h"
-#include "cars/ImportScan.h"
+#include "session/ImportScan.h"
 #include "files/Files.h"
 #include "files/LineReader.h"
 

@@ -1,6 +1,6 @@
 // The game's reading of an opponent list, written plainly from what is known
 // of the game's loader, for the tests and the fuzz target to judge the
-// program's own model (cars/GameReading) and the files the program writes.
+// program's own model (game/GameReading) and the files the program writes.
 // It shares nothing with the program but the line splitting of the tests.
 #pragma once
 

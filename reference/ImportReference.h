@@ -8,7 +8,7 @@
 #include "cars/CarFileName.h"
 #include "cars/CarName.h"
 #include "cars/CarStore.h"
-#include "cars/ImportScan.h"
+#include "session/ImportScan.h"
 #include "reference/Lines.h"
 
 #include <QString>

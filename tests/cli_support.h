@@ -2,7 +2,7 @@
 // session in-process on a twin of that game for what the window writes.
 #pragma once
 
-#include "cars/Game.h"
+#include "session/Game.h"
 #include "tests/support_cars.h"
 #include "tests/support_core.h"
 

@@ -3,7 +3,7 @@
 // through the import scan.
 #include "cars/CarFile.h"
 #include "cars/CarName.h"
-#include "cars/ImportScan.h"
+#include "session/ImportScan.h"
 #include "cars/OpponentListFile.h"
 #include "support_core.h"
 #include "tools/DemoGame.h"

@@ -2,7 +2,7 @@
 // deletions, Export and both imports on a temporary game directory, with a
 // listener that records what a front end would be told. Files are compared
 // byte for byte.
-#include "cars/Game.h"
+#include "session/Game.h"
 
 #include "tests/support_cars.h"
 #include "tests/support_core.h"

@@ -3,7 +3,7 @@
 // read-only game; a game on NTFS and on exFAT; list files with case twins;
 // and links a hostile mod pack may plant. Every game file is compared byte
 // for byte with what it must hold, and nothing outside the game may change.
-#include "cars/Game.h"
+#include "session/Game.h"
 
 #include "tests/support_cars.h"
 #include "tests/support_core.h"

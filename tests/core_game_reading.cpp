@@ -1,10 +1,10 @@
-// The game's reading of a list (cars/GameReading) against a reference
+// The game's reading of a list (game/GameReading) against a reference
 // reader written from what is known of the game's loader, and against
 // VELK's own reader: where the two readers take a list differently, the
 // findings say so at the right line; lists VELK writes on every path load
 // in the game as VELK shows them; the places races name.
-#include "cars/Game.h"
-#include "cars/GameReading.h"
+#include "session/Game.h"
+#include "game/GameReading.h"
 #include "cars/OpponentListFile.h"
 #include "reference/GameReference.h"
 #include "tests/support_core.h"

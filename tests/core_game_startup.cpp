@@ -1,7 +1,7 @@
-// Opening a game (cars/GameStartUp.h): the steps in their order for the
+// Opening a game (session/GameStartUp.h): the steps in their order for the
 // window and for velk-cli, the questions asked only of the window and never
 // while the session holds the game's lock, the lock kept for velk-cli's run.
-#include "cars/GameStartUp.h"
+#include "session/GameStartUp.h"
 #include "files/GameLock.h"
 
 #include "tests/support_cars.h"

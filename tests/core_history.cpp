@@ -4,10 +4,10 @@
 // history; a history that cannot be written never stops a write; a write
 // finished by the next start is kept once; a restore goes through the same
 // commit and is kept itself.
-#include "cars/CommitMarker.h"
-#include "cars/Game.h"
-#include "cars/ListCommit.h"
-#include "cars/ListHistory.h"
+#include "session/CommitMarker.h"
+#include "session/Game.h"
+#include "session/ListCommit.h"
+#include "session/ListHistory.h"
 
 #include "tests/support_cars.h"
 #include "tests/support_core.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cars/CarStore.h"
-#include "cars/ImportScan.h"
+#include "session/ImportScan.h"
 #include "support_core.h"
 #include "reference/ImportReference.h"
 

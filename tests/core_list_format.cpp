@@ -2,8 +2,8 @@
 // through VELK's list reader, the check, the import scan and the car file
 // reader, each meeting it as the rules of cars/ListFormat.h name.
 #include "cars/CarFile.h"
-#include "cars/GameCheck.h"
-#include "cars/ImportScan.h"
+#include "game/GameCheck.h"
+#include "session/ImportScan.h"
 #include "cars/ListFormat.h"
 #include "cars/OpponentListFile.h"
 #include "tests/support_core.h"

@@ -3,8 +3,8 @@
 // wrote, lets the player replace another program's list (kept as the
 // backup), and obeys a commit marker only when it is one of its own for the
 // files that stand there.
-#include "cars/Game.h"
-#include "cars/ListCommit.h"
+#include "session/Game.h"
+#include "session/ListCommit.h"
 #include "files/GameLock.h"
 
 #include "tests/support_cars.h"

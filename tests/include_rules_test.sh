@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The includes between the folders run one way:
 #
-#   app -> cars -> files      app -> dialogs -> files
-#   app, cli -> discovery -> files
-#   tests, fuzz, bench -> reference -> cars
+#   app, cli -> session -> game -> cars -> files
+#   app -> dialogs -> files      app, cli -> discovery -> files
+#   tests, fuzz, bench -> reference -> session, game, cars
 #
 # Each folder names the folders it may include from; an include of any other
 # folder of the project fails. tests/ (the doubles and the suites) may reach
@@ -21,11 +21,13 @@ declare -A allowed=(
   [dialogs]="files"
   [discovery]="files"
   [cars]="files"
-  [app]="cars files dialogs discovery"
-  [cli]="cars files discovery"
-  [reference]="cars files"
-  [fuzz]="reference cars files"
-  [tools]="cars files"
+  [game]="cars files"
+  [session]="game cars files"
+  [app]="session game cars files dialogs discovery"
+  [cli]="session game cars files discovery"
+  [reference]="session game cars files"
+  [fuzz]="reference session game cars files"
+  [tools]="session game cars files"
 )
 
 # The folders whose headers are named "folder/Name.h" from the include root.

@@ -12,7 +12,7 @@
 // Before the command's own steps it prints "go" on a line of its own, so that
 // a test can time its kill from there. Exits 0 when the command was done, 1 when a step failed (said on stderr),
 // 2 on wrong arguments.
-#include "cars/Game.h"
+#include "session/Game.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "cars/GameCheck.h"
+#include "game/GameCheck.h"
 
 #include "cars/CarFileName.h"
 #include "cars/CarName.h"
 #include "cars/CarRecord.h"
 #include "cars/CarStore.h"
-#include "cars/GameReading.h"
+#include "game/GameReading.h"
 #include "cars/ListFormat.h"
 #include "cars/OpponentListFile.h"
 #include "files/Files.h"

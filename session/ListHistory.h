@@ -14,7 +14,7 @@
 #pragma once
 
 #include "cars/CarStore.h"
-#include "cars/GameListener.h"
+#include "session/GameListener.h"
 #include "files/Files.h"
 
 #include <QDateTime>

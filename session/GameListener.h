@@ -4,7 +4,7 @@
 // the before/after pairs; a command-line program may ignore them all.
 #pragma once
 
-#include "cars/ImportScan.h"
+#include "session/ImportScan.h"
 
 #include <QString>
 
@@ -54,7 +54,7 @@ class GameListener : public ImportListener {
   virtual void LockWaitOver() {}
 
   // The lists could not be kept in the game's history before a write
-  // replaced them (cars/ListHistory.h); the write went on all the same.
+  // replaced them (session/ListHistory.h); the write went on all the same.
   virtual void HistoryNotKept(const host::FileError& error) { (void)error; }
 };
 

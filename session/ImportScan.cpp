@@ -1,4 +1,4 @@
-#include "cars/ImportScan.h"
+#include "session/ImportScan.h"
 
 #include "cars/CarFile.h"
 #include "cars/CarFileName.h"

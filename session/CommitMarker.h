@@ -1,5 +1,5 @@
 // The marker a write of the lists leaves in the data directory while it puts
-// its files in place (cars/ListCommit.h): which prepared file goes over which
+// its files in place (session/ListCommit.h): which prepared file goes over which
 // list or backup, and which file goes. The next run obeys it only when it is
 // one a commit of this program could have written, and only when each
 // prepared file it names is still the very file the commit prepared (the

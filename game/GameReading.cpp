@@ -1,4 +1,4 @@
-#include "cars/GameReading.h"
+#include "game/GameReading.h"
 
 #include "cars/ListFormat.h"
 #include "cars/OpponentListFile.h"

@@ -1,7 +1,7 @@
-#include "cars/Game.h"
+#include "session/Game.h"
 
 #include "cars/CarFile.h"
-#include "cars/ListCommit.h"
+#include "session/ListCommit.h"
 
 #include <QFile>
 

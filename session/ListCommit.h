@@ -39,7 +39,7 @@ struct CommitReport {
   // installed by it.
   QString refusal;
   QString setAside;
-  // The lists could not be kept in the history (cars/ListHistory.h); the
+  // The lists could not be kept in the history (session/ListHistory.h); the
   // commit went on all the same.
   host::FileStatus historyError;
 };
@@ -87,7 +87,7 @@ class ListCommit {
 // targets are put in place and
 // the deletions are made, then the marker is removed. No marker: nothing to
 // do. A marker this program could not have written, or one whose prepared
-// files are not the very files it names (cars/CommitMarker.h), is not
+// files are not the very files it names (session/CommitMarker.h), is not
 // obeyed at all: it is renamed aside (refusal and setAside say so) and no
 // file is deleted or installed.
 CommitReport FinishInterruptedCommit(const QString& dataDir);

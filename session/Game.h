@@ -9,9 +9,9 @@
 
 #include "cars/CarRecord.h"
 #include "cars/CarStore.h"
-#include "cars/GameListener.h"
-#include "cars/ImportScan.h"
-#include "cars/ListIdentity.h"
+#include "session/GameListener.h"
+#include "session/ImportScan.h"
+#include "session/ListIdentity.h"
 #include "cars/OpponentListFile.h"
 #include "files/Files.h"
 #include "files/GameLock.h"

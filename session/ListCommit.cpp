@@ -1,7 +1,7 @@
-#include "cars/ListCommit.h"
+#include "session/ListCommit.h"
 
-#include "cars/CommitMarker.h"
-#include "cars/ListHistory.h"
+#include "session/CommitMarker.h"
+#include "session/ListHistory.h"
 
 #include <QByteArray>
 

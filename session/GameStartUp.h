@@ -10,7 +10,7 @@
 // the wording of that front end.
 #pragma once
 
-#include "cars/Game.h"
+#include "session/Game.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "cars/CommitMarker.h"
+#include "session/CommitMarker.h"
 
 #include "files/Files.h"
 

@@ -1,6 +1,6 @@
-#include "cars/GameStartUp.h"
+#include "session/GameStartUp.h"
 
-#include "cars/GameReading.h"
+#include "game/GameReading.h"
 #include "files/Files.h"
 
 #include <QLatin1Char>

@@ -1,4 +1,4 @@
-#include "cars/ListIdentity.h"
+#include "session/ListIdentity.h"
 
 #include "cars/OpponentListFile.h"
 

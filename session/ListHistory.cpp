@@ -1,4 +1,4 @@
-#include "cars/ListHistory.h"
+#include "session/ListHistory.h"
 
 #include "cars/OpponentListFile.h"
 #include "files/GameLock.h"
