@@ -257,10 +257,19 @@ std::string ApplyRewrite(const SaveRecord& r, const Rewrite& w, const Lineup& l)
   return bytes;
 }
 
+// "place 7", "places 3, 7, 12", "no place".
+QString PlacesText(const std::vector<int32_t>& places) {
+  if (places.empty()) return QStringLiteral("no place");
+  return (places.size() == 1 ? QStringLiteral("place ") : QStringLiteral("places ")) + Places(places);
+}
+
 QString RewriteText(const SaveRecord& r, const Rewrite& w, const Lineup& l) {
   QStringList parts;
   if (!w.ownsPlaceZero && w.owned != r.owned) {
-    parts << QStringLiteral("owns places %1 in place of %2").arg(Places(w.owned), Places(r.owned));
+    parts << QStringLiteral("owned %1 %2 %3")
+                 .arg(PlacesText(r.owned),
+                      r.owned.size() == 1 ? QStringLiteral("becomes") : QStringLiteral("become"),
+                      Places(w.owned));
   }
   for (const QString& car : w.dropped) {
     parts << QStringLiteral("no longer owns %1, which leaves Cars Installed").arg(car);
@@ -270,21 +279,20 @@ QString RewriteText(const SaveRecord& r, const Rewrite& w, const Lineup& l) {
     parts << QStringLiteral("owns no car any more, so it owns and drives %1 at place 0 in place "
                             "of %2")
                  .arg(l.carAfter(0), drivenNow);
-  } else if (w.drivesOther && w.drivenAfter < 0) {
-    parts << QStringLiteral("drives %1 at place %2 in place of %3, which leaves Cars Installed")
-                 .arg(l.carAfter(w.driven))
-                 .arg(w.driven)
-                 .arg(drivenNow);
   } else if (w.drivesOther) {
-    parts << QStringLiteral("drives %1 at place %2 in place of %3")
+    // The driven car leaves: say so unless it was named as an owned car.
+    const QString leaves = w.dropped.contains(drivenNow)
+                               ? QString()
+                               : QStringLiteral(", which leaves Cars Installed");
+    parts << QStringLiteral("drives %1 at place %2 in place of %3%4")
                  .arg(l.carAfter(w.driven))
                  .arg(w.driven)
-                 .arg(drivenNow);
+                 .arg(drivenNow, leaves);
   } else if (w.driven != r.driven) {
-    parts << QStringLiteral("drives %1 at place %2 in place of place %3")
+    parts << QStringLiteral("the car it drives, %1, moves from place %2 to %3")
                  .arg(drivenNow)
-                 .arg(w.driven)
-                 .arg(r.driven);
+                 .arg(r.driven)
+                 .arg(w.driven);
   }
   return parts.join(QStringLiteral("; "));
 }
