@@ -137,128 +137,168 @@ int Now(const std::vector<int>& order, size_t k) {
                                       [&](int gone) { return gone < order[k]; }));
 }
 
+// What an import did so far, for its JSON document, and the keys of the
+// cars of both lists and of those imported in this call.
+struct ImportTally {
+  QJsonArray added;
+  QJsonArray skipped;
+  QJsonArray dataFiles;
+  CarKeyIndex keys;
+};
+
+// Why the car file at path added no car, as the failure says it; empty
+// when it added its car.
+QString CarFileRefusal(const QString& path, const CarFileImportReport& report) {
+  switch (report.outcome) {
+    case CarFileImport::Missing:
+      return QStringLiteral("%1: no such file; the lists were not changed").arg(path);
+    case CarFileImport::TooShort:
+      return QStringLiteral(
+                 "%1: not a car file: it holds fewer than twelve lines; the lists "
+                 "were not changed")
+          .arg(path);
+    case CarFileImport::Full:
+      return QStringLiteral(
+                 "%1: not imported: %2 is full with %3 cars; the lists were not "
+                 "changed")
+          .arg(path, ListName(Side::Available))
+          .arg(Game::kListCapacity);
+    case CarFileImport::Failed:
+      return report.error->message() + QStringLiteral("; the lists were not changed");
+    case CarFileImport::Added:
+      break;
+  }
+  return QString();
+}
+
+// The car file at path: its car joins "Cars Available", unless a car of
+// its name is in a list already or was imported earlier in this call
+// (without --allow-duplicates): then it leaves again, told as skipped.
+// False with the failure told when the file adds no car.
+bool ImportOneCarFile(CommandRun& run, const QString& path, ImportTally& tally) {
+  Game& game = run.game();
+  QTextStream& out = run.out();
+  const int before = game.Count(Side::Available);
+  const CarFileImportReport report = game.ImportCarFile(path);
+  const QString refusal = CarFileRefusal(path, report);
+  if (!refusal.isEmpty()) {
+    run.Fail(refusal);
+    return false;
+  }
+  const std::string name(game.Car(Side::Available, before).CarName);
+  std::string key = CarKey(name);
+  if (!run.request().allowDuplicates && tally.keys.ContainsKey(key)) {
+    const bool installed = !FindCarsByName(game.Store(Side::Installed), name).empty();
+    const Side in = installed ? Side::Installed : Side::Available;
+    out << host::EscapeControls(path) << ": skipped " << Quoted(name)
+        << ": a car of that name is in " << ListName(in) << " already\n";
+    QJsonObject skip = CarEntry(name, in, "in");
+    skip.insert(QStringLiteral("file"), path);
+    tally.skipped.append(skip);
+    game.RemoveCar(Side::Available, game.Count(Side::Available) - 1);
+    return true;
+  }
+  tally.keys.AddKey(std::move(key));
+  out << host::EscapeControls(path) << (run.request().dryRun ? ": would add " : ": added ")
+      << Quoted(name) << '\n';
+  tally.added.append(QJsonObject{{QStringLiteral("file"), path},
+                                 {QStringLiteral("car"), host::FromGameText(name)}});
+  return true;
+}
+
+// The warnings of the scan of the data file at path: the cars it left out,
+// and new car files that may not be on the disk yet.
+void WarnOfScan(CommandRun& run, const QString& path, const ImportReport& report) {
+  if (report.didNotFit > 0) {
+    run.Warn(QStringLiteral("%1: %2 new cars left out: %3 is full with %4 cars")
+                 .arg(path)
+                 .arg(report.didNotFit)
+                 .arg(ListName(Side::Available))
+                 .arg(Game::kListCapacity));
+  }
+  if (report.tooLong > 0) {
+    run.Warn(QStringLiteral("%1: %2 cars left out: a line of each is longer than %3 bytes")
+                 .arg(path)
+                 .arg(report.tooLong)
+                 .arg(host::kMaxLineBytes));
+  }
+  if (report.cutShort) {
+    run.Warn(
+        QStringLiteral("%1: the file ends within a car's lines: that car was left out").arg(path));
+  }
+  if (report.carFilesSyncError) {
+    run.Warn(QStringLiteral("%1: the new car files were written, but the data directory could "
+                            "not be flushed to disk (%2): if the computer stops before the "
+                            "system writes it, they may be lost")
+                 .arg(path, report.carFilesSyncError->message()));
+  }
+}
+
+// The game data file at path, scanned: each new car joins "Cars Available"
+// with its car file (none in a dry run); the counts are told. False with
+// the failure told when the file cannot be read or holds no start line.
+bool ScanDataFile(CommandRun& run, const QString& path, ImportTally& tally) {
+  Game& game = run.game();
+  const bool dry = run.request().dryRun;
+  const int before = game.Count(Side::Available);
+  const ImportReport report = game.ImportDataFile(path, kImportBufferSize, /*writeCarFiles=*/!dry);
+  if (report.outcome == ImportOutcome::Failed) {
+    run.Fail(report.error->message() + QStringLiteral("; the lists were not changed"));
+    return false;
+  }
+  if (report.outcome == ImportOutcome::NotValid) {
+    run.Fail(QStringLiteral("%1: not a valid file: no line begins with \"// OPPONENT 0\" (one "
+                            "blank or more before the 0); the lists were not changed")
+                 .arg(path));
+    return false;
+  }
+  if (report.error) {
+    run.Fail(report.error->message() +
+             QStringLiteral("; the lists were not changed (car files written stay)"));
+    return false;
+  }
+  for (int i = before; i < game.Count(Side::Available); ++i) {
+    tally.keys.AddKey(CarKey(game.Car(Side::Available, i).CarName));
+  }
+  run.out() << host::EscapeControls(path) << ": " << report.added
+            << (report.added == 1 ? " car" : " cars") << (dry ? " would be added, " : " added, ")
+            << report.duplicates << " in a list already\n";
+  tally.dataFiles.append(QJsonObject{{QStringLiteral("file"), path},
+                                     {QStringLiteral("added"), report.added},
+                                     {QStringLiteral("duplicates"), report.duplicates},
+                                     {QStringLiteral("didNotFit"), report.didNotFit},
+                                     {QStringLiteral("tooLong"), report.tooLong},
+                                     {QStringLiteral("cutShort"), report.cutShort}});
+  WarnOfScan(run, path, report);
+  return true;
+}
+
 }  // namespace
 
 int RunImport(CommandRun& run) {
   if (!run.Open()) return kFailed;
-  const Request& request = run.request();
   Game& game = run.game();
-  QTextStream& out = run.out();
-  QTextStream& err = run.err();
-  QJsonObject& result = run.result();
-  const bool dry = request.dryRun;
   // A dry run changes the lists in memory only: Write says what it would
   // write, and the scan writes no car file.
-  QJsonArray added;
-  QJsonArray skipped;
-  QJsonArray dataFiles;
-  ImportPrinter printer(out, err, game.GameDir(), dry, added);
+  ImportTally tally;
+  ImportPrinter printer(run.out(), run.err(), game.GameDir(), run.request().dryRun, tally.added);
   game.SetListener(&printer);
-  const CarStore& available = game.Store(Side::Available);
-  CarKeyIndex keys;
-  keys.AddStore(game.Store(Side::Installed));
-  keys.AddStore(game.Store(Side::Available));
-  const int startCount = available.count();
+  tally.keys.AddStore(game.Store(Side::Installed));
+  tally.keys.AddStore(game.Store(Side::Available));
+  const int startCount = game.Count(Side::Available);
 
-  for (const QString& path : request.arguments) {
+  for (const QString& path : run.request().arguments) {
     printer.Begin(path);
-    const int before = available.count();
-    if (IsCarFileName(path)) {
-      const CarFileImportReport report = game.ImportCarFile(path);
-      switch (report.outcome) {
-        case CarFileImport::Missing:
-          return run.Fail(QStringLiteral("%1: no such file; the lists were not changed").arg(path));
-        case CarFileImport::TooShort:
-          return run.Fail(QStringLiteral("%1: not a car file: it holds fewer than twelve lines; "
-                                         "the lists were not changed")
-                              .arg(path));
-        case CarFileImport::Full:
-          return run.Fail(QStringLiteral("%1: not imported: %2 is full with %3 cars; the lists "
-                                         "were not changed")
-                              .arg(path, ListName(Side::Available))
-                              .arg(Game::kListCapacity));
-        case CarFileImport::Failed:
-          return run.Fail(report.error->message() + QStringLiteral("; the lists were not changed"));
-        case CarFileImport::Added:
-          break;
-      }
-      const std::string name(available.slot(before).CarName);
-      std::string key = CarKey(name);
-      if (!request.allowDuplicates && keys.ContainsKey(key)) {
-        const bool installed = !FindCarsByName(game.Store(Side::Installed), name).empty();
-        out << host::EscapeControls(path) << ": skipped " << Quoted(name)
-            << ": a car of that name is in "
-            << ListName(installed ? Side::Installed : Side::Available) << " already\n";
-        QJsonObject skip = CarEntry(name, installed ? Side::Installed : Side::Available, "in");
-        skip.insert(QStringLiteral("file"), path);
-        skipped.append(skip);
-        game.RemoveCar(Side::Available, game.Count(Side::Available) - 1);
-        continue;
-      }
-      keys.AddKey(std::move(key));
-      out << host::EscapeControls(path) << (dry ? ": would add " : ": added ") << Quoted(name)
-          << '\n';
-      added.append(QJsonObject{{QStringLiteral("file"), path},
-                               {QStringLiteral("car"), host::FromGameText(name)}});
-      continue;
-    }
-
-    const ImportReport report =
-        game.ImportDataFile(path, kImportBufferSize, /*writeCarFiles=*/!dry);
-    if (report.outcome == ImportOutcome::Failed) {
-      return run.Fail(report.error->message() + QStringLiteral("; the lists were not changed"));
-    }
-    if (report.outcome == ImportOutcome::NotValid) {
-      return run.Fail(QStringLiteral("%1: not a valid file: no line begins with \"// OPPONENT "
-                                     "0\" (one blank or more before the 0); the lists were not "
-                                     "changed")
-                          .arg(path));
-    }
-    if (report.error) {
-      return run.Fail(report.error->message() +
-                      QStringLiteral("; the lists were not changed (car files written stay)"));
-    }
-    for (int i = before; i < available.count(); ++i) {
-      keys.AddKey(CarKey(available.slot(i).CarName));
-    }
-    out << host::EscapeControls(path) << ": " << report.added
-        << (report.added == 1 ? " car" : " cars") << (dry ? " would be added, " : " added, ")
-        << report.duplicates << " in a list already\n";
-    dataFiles.append(QJsonObject{{QStringLiteral("file"), path},
-                                 {QStringLiteral("added"), report.added},
-                                 {QStringLiteral("duplicates"), report.duplicates},
-                                 {QStringLiteral("didNotFit"), report.didNotFit},
-                                 {QStringLiteral("tooLong"), report.tooLong},
-                                 {QStringLiteral("cutShort"), report.cutShort}});
-    if (report.didNotFit > 0) {
-      run.Warn(QStringLiteral("%1: %2 new cars left out: %3 is full with %4 cars")
-                   .arg(path)
-                   .arg(report.didNotFit)
-                   .arg(ListName(Side::Available))
-                   .arg(Game::kListCapacity));
-    }
-    if (report.tooLong > 0) {
-      run.Warn(QStringLiteral("%1: %2 cars left out: a line of each is longer than %3 bytes")
-                   .arg(path)
-                   .arg(report.tooLong)
-                   .arg(host::kMaxLineBytes));
-    }
-    if (report.cutShort) {
-      run.Warn(QStringLiteral("%1: the file ends within a car's lines: that car was left out")
-                   .arg(path));
-    }
-    if (report.carFilesSyncError) {
-      run.Warn(QStringLiteral("%1: the new car files were written, but the data directory could "
-                              "not be flushed to disk (%2): if the computer stops before the "
-                              "system writes it, they may be lost")
-                   .arg(path, report.carFilesSyncError->message()));
-    }
+    const bool imported =
+        IsCarFileName(path) ? ImportOneCarFile(run, path, tally) : ScanDataFile(run, path, tally);
+    if (!imported) return kFailed;
   }
-  result.insert(QStringLiteral("added"), added);
-  result.insert(QStringLiteral("skipped"), skipped);
-  result.insert(QStringLiteral("dataFiles"), dataFiles);
-  if (available.count() == startCount) {
-    out << "no car added: nothing to write\n";
+  QJsonObject& result = run.result();
+  result.insert(QStringLiteral("added"), tally.added);
+  result.insert(QStringLiteral("skipped"), tally.skipped);
+  result.insert(QStringLiteral("dataFiles"), tally.dataFiles);
+  if (game.Count(Side::Available) == startCount) {
+    run.out() << "no car added: nothing to write\n";
     return run.Wrote(ListSet{false, false}, false);
   }
   return run.Write(ListSet{false, true});

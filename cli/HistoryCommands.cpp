@@ -38,13 +38,180 @@ bool ReadLog(CommandRun& run, ListHistory& history, HistoryLog& log) {
   return true;
 }
 
+// One kept version's line of history: its list's file, its cars, what
+// changed against the list as it is now and whether it was replaced (or
+// why its kept file cannot be read); its JSON object. version is room to
+// read the kept list into.
+QJsonObject ShowVersion(CommandRun& run, const ListHistory& history, const HistoryVersion& v,
+                        CarStore& version) {
+  QTextStream& out = run.out();
+  QJsonObject o{{QStringLiteral("list"), ListKey(v.list)},
+                {QStringLiteral("file"), ListFile(v.list)},
+                {QStringLiteral("replaced"), v.replaced},
+                {QStringLiteral("absent"), v.absent}};
+  out << "    " << ListFile(v.list).leftJustified(20);
+  QString why;
+  if (!ReadVersion(history, v, version, &why)) {
+    out << "its kept file cannot be read: " << why << '\n';
+    o.insert(QStringLiteral("error"), why);
+    return o;
+  }
+  const ListDifference d = CompareLists(version, run.game().Store(v.list));
+  if (v.absent) {
+    out << QStringLiteral("no file").leftJustified(10);
+  } else {
+    out << QStringLiteral("%1 %2")
+               .arg(v.cars, 4)
+               .arg(v.cars == 1 ? "car " : "cars")
+               .leftJustified(10);
+  }
+  out << "  " << Changes(d).leftJustified(10) << "  "
+      << (v.replaced ? "replaced" : "left as it was") << '\n';
+  if (!v.absent) o.insert(QStringLiteral("cars"), v.cars);
+  o.insert(QStringLiteral("added"), d.added);
+  o.insert(QStringLiteral("removed"), d.removed);
+  return o;
+}
+
+// ---- the steps of restore -------------------------------------------------------
+
+// What a restore puts back, list by list (the Installed list first).
+struct RestorePlan {
+  // The lists to be written; none for a list that holds its version already.
+  std::optional<RestoredList> restored[2];
+  QStringList putBack;         // the changes, told once they are in the files
+  QString checked[2];          // the kept files put back, for the check
+  std::string installedBytes;  // what the game's list is to hold
+  QJsonArray lists;            // what is done to each list, for the JSON document
+};
+
+int IndexOf(Side side) { return side == Side::Installed ? 0 : 1; }
+
+// The group the request names (an ID, or --first); null with the failure
+// told when the history holds none.
+const HistoryGroup* GroupToRestore(CommandRun& run, const HistoryLog& log) {
+  const Request& request = run.request();
+  const HistoryGroup* group = request.first ? log.Oldest() : log.Find(request.restoreId);
+  if (group) return group;
+  if (log.groups.empty()) {
+    run.Fail(QStringLiteral("no versions of the lists of %1 are kept yet: nothing to restore")
+                 .arg(log.game));
+  } else {
+    run.Fail(QStringLiteral("the history of %1 holds no group %2 (velk-cli history lists them); "
+                            "nothing changed")
+                 .arg(log.game)
+                 .arg(request.restoreId));
+  }
+  return nullptr;
+}
+
+// The bytes of the kept file at path, which holds the version of the list
+// on side, into content (a version kept before every list ended with END
+// gets it now); false with the failure told when it cannot be read.
+bool ReadKept(CommandRun& run, const QString& path, Side side, RestoredList& content) {
+  host::InputFile file;
+  host::FileText bytes;
+  host::FileStatus error = file.Open(path);
+  if (!error) error = file.ReadAll(bytes, size_t(kMaxListFileBytes));
+  if (error) {
+    run.Fail(QStringLiteral("the kept version of %1 cannot be read: %2; nothing changed")
+                 .arg(ListFile(side), error->message()));
+    return false;
+  }
+  content.bytes = RestoredListBytes(std::string_view(bytes.data(), bytes.size()));
+  return true;
+}
+
+// Whether the list's file in the game holds content already: no file for
+// an absent one, else its very bytes.
+bool HoldsAlready(const QString& gameDir, Side side, const RestoredList& content) {
+  const QString now = host::ResolvePath(gameDir + (side == Side::Installed
+                                                       ? QStringLiteral("data\\opponent.txt")
+                                                       : QStringLiteral("data\\available.txt")));
+  if (!host::Exists(now)) return content.absent;
+  if (content.absent) return false;
+  host::InputFile file;
+  host::FileText bytes;
+  if (file.Open(now) || file.ReadAll(bytes, size_t(kMaxListFileBytes))) return false;
+  return std::string_view(bytes.data(), bytes.size()) == content.bytes;
+}
+
+// The list on side put back to its version v of group, in plan: a list
+// that holds it already is told so and left alone; the change of any other
+// is told once it is in the files. version is room to read the kept list
+// into. False with the failure told when the kept file cannot be read.
+bool PlanList(CommandRun& run, const ListHistory& history, const HistoryGroup& group, Side side,
+              const HistoryVersion& v, CarStore& version, RestorePlan& plan) {
+  const int i = IndexOf(side);
+  RestoredList content;
+  content.absent = v.absent;
+  if (!v.absent) {
+    plan.checked[i] = history.VersionPath(v);
+    if (!ReadKept(run, plan.checked[i], side, content)) return false;
+    if (side == Side::Installed) plan.installedBytes = content.bytes;
+  }
+  const bool same = HoldsAlready(run.game().GameDir(), side, content);
+  if (!ReadVersion(history, v, version)) version.Clear();
+  const ListDifference d = CompareLists(run.game().Store(side), version);
+  const QString action = same             ? QStringLiteral("unchanged")
+                         : content.absent ? QStringLiteral("delete")
+                                          : QStringLiteral("replace");
+  if (same) {
+    run.out() << ListFile(side) << " holds the version of group " << group.id
+              << " already: left as it is\n";
+  } else {
+    // Told once it is in the files (Write).
+    plan.putBack << QStringLiteral("%1 as of group %2: %3, %4 from now")
+                        .arg(ListFile(side))
+                        .arg(group.id)
+                        .arg(content.absent ? QStringLiteral("no file")
+                                            : QStringLiteral("%1 cars").arg(v.cars))
+                        .arg(Changes(d));
+    plan.restored[i] = content;
+  }
+  QJsonObject o{{QStringLiteral("list"), ListKey(side)}, {QStringLiteral("file"), ListFile(side)},
+                {QStringLiteral("action"), action},      {QStringLiteral("absent"), content.absent},
+                {QStringLiteral("added"), d.added},      {QStringLiteral("removed"), d.removed}};
+  if (!content.absent) o.insert(QStringLiteral("cars"), v.cars);
+  plan.lists.append(o);
+  return true;
+}
+
+// What is put back, checked as velk-cli check checks the lists: each
+// finding a warning, naming the list's file of the group, and in the JSON
+// document; with --strict an error stops the restore. False when it
+// stopped, the failure told.
+bool CheckPutBack(CommandRun& run, const HistoryGroup& group, RestorePlan& plan) {
+  const QString gameDir = run.game().GameDir();
+  if (plan.checked[0].isEmpty()) {
+    plan.checked[0] = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
+  }
+  CheckReport report =
+      CheckListFiles(gameDir, plan.checked[0], plan.checked[1], plan.installedBytes);
+  for (Finding& finding : report.findings) {
+    for (const Side side : {Side::Installed, Side::Available}) {
+      if (finding.file == plan.checked[IndexOf(side)]) {
+        finding.file = ListFile(side) + QStringLiteral(" of group %1").arg(group.id);
+      }
+    }
+    run.Warn(finding.text());
+  }
+  run.result().insert(QStringLiteral("findings"), FindingsToJson(report.findings));
+  if (!run.request().strict || report.errors() == 0) return true;
+  run.Fail(QStringLiteral("the lists of group %1 hold %2 (see above); with --strict nothing is "
+                          "restored")
+               .arg(group.id)
+               .arg(report.errors() == 1 ? QStringLiteral("1 error")
+                                         : QStringLiteral("%1 errors").arg(report.errors())));
+  return false;
+}
+
 }  // namespace
 
 int RunHistory(CommandRun& run) {
   if (!run.Open()) return kFailed;
-  Game& game = run.game();
   QTextStream& out = run.out();
-  ListHistory history(game.GameDir());
+  ListHistory history(run.game().GameDir());
   HistoryLog log;
   if (!ReadLog(run, history, log)) return kFailed;
   QJsonArray groups;
@@ -64,33 +231,7 @@ int RunHistory(CommandRun& run) {
         << (forGood ? "  (first versions, kept for good)" : "") << '\n';
     QJsonArray versions;
     for (const HistoryVersion& v : g.versions) {
-      QJsonObject o{{QStringLiteral("list"), ListKey(v.list)},
-                    {QStringLiteral("file"), ListFile(v.list)},
-                    {QStringLiteral("replaced"), v.replaced},
-                    {QStringLiteral("absent"), v.absent}};
-      out << "    " << ListFile(v.list).leftJustified(20);
-      QString why;
-      if (!ReadVersion(history, v, *version, &why)) {
-        out << "its kept file cannot be read: " << why << '\n';
-        o.insert(QStringLiteral("error"), why);
-        versions.append(o);
-        continue;
-      }
-      const ListDifference d = CompareLists(*version, game.Store(v.list));
-      if (v.absent) {
-        out << QStringLiteral("no file").leftJustified(10);
-      } else {
-        out << QStringLiteral("%1 %2")
-                   .arg(v.cars, 4)
-                   .arg(v.cars == 1 ? "car " : "cars")
-                   .leftJustified(10);
-      }
-      out << "  " << Changes(d).leftJustified(10) << "  "
-          << (v.replaced ? "replaced" : "left as it was") << '\n';
-      if (!v.absent) o.insert(QStringLiteral("cars"), v.cars);
-      o.insert(QStringLiteral("added"), d.added);
-      o.insert(QStringLiteral("removed"), d.removed);
-      versions.append(o);
+      versions.append(ShowVersion(run, history, v, *version));
     }
     groups.append(QJsonObject{{QStringLiteral("id"), g.id},
                               {QStringLiteral("time"), g.time.toString(Qt::ISODateWithMs)},
@@ -106,126 +247,33 @@ int RunHistory(CommandRun& run) {
 
 int RunRestore(CommandRun& run) {
   if (!run.Open()) return kFailed;
-  const Request& request = run.request();
-  Game& game = run.game();
-  QTextStream& out = run.out();
-  QJsonObject& result = run.result();
-  ListHistory history(game.GameDir());
+  ListHistory history(run.game().GameDir());
   HistoryLog log;
   if (!ReadLog(run, history, log)) return kFailed;
-  const HistoryGroup* group = request.first ? log.Oldest() : log.Find(request.restoreId);
-  if (!group) {
-    if (log.groups.empty()) {
-      return run.Fail(QStringLiteral("no versions of the lists of %1 are kept yet: nothing to "
-                                     "restore")
-                          .arg(log.game));
-    }
-    return run.Fail(QStringLiteral("the history of %1 holds no group %2 (velk-cli history lists "
-                                   "them); nothing changed")
-                        .arg(log.game)
-                        .arg(request.restoreId));
-  }
+  const HistoryGroup* group = GroupToRestore(run, log);
+  if (!group) return kFailed;
 
   // Each list's kept version, and whether the list holds it already.
-  std::optional<RestoredList> restored[2];
-  QStringList putBack;
-  QString checked[2];
-  std::string installedBytes;  // what the game's list is to hold
-  QJsonArray lists;
+  RestorePlan plan;
   auto version = std::make_unique<CarStore>();
   for (const Side side : {Side::Installed, Side::Available}) {
-    const int i = side == Side::Installed ? 0 : 1;
     const HistoryVersion* v = group->Version(side);
-    if (!v) continue;
-    RestoredList content;
-    content.absent = v->absent;
-    if (!v->absent) {
-      checked[i] = history.VersionPath(*v);
-      host::InputFile file;
-      host::FileText bytes;
-      host::FileStatus error = file.Open(checked[i]);
-      if (!error) error = file.ReadAll(bytes, size_t(kMaxListFileBytes));
-      if (error) {
-        return run.Fail(QStringLiteral("the kept version of %1 cannot be read: %2; nothing "
-                                       "changed")
-                            .arg(ListFile(side), error->message()));
-      }
-      // A version kept before every list ended with END gets it now.
-      content.bytes = RestoredListBytes(std::string_view(bytes.data(), bytes.size()));
-      if (side == Side::Installed) installedBytes = content.bytes;
-    }
-    // What the list holds now.
-    const QString now = host::ResolvePath(
-        game.GameDir() + (side == Side::Installed ? QStringLiteral("data\\opponent.txt")
-                                                  : QStringLiteral("data\\available.txt")));
-    bool same = false;
-    if (!host::Exists(now)) {
-      same = content.absent;
-    } else if (!content.absent) {
-      host::InputFile file;
-      host::FileText bytes;
-      if (!file.Open(now) && !file.ReadAll(bytes, size_t(kMaxListFileBytes))) {
-        same = std::string_view(bytes.data(), bytes.size()) == content.bytes;
-      }
-    }
-    if (!ReadVersion(history, *v, *version)) version->Clear();
-    const ListDifference d = CompareLists(game.Store(side), *version);
-    QString action = same             ? QStringLiteral("unchanged")
-                     : content.absent ? QStringLiteral("delete")
-                                      : QStringLiteral("replace");
-    if (same) {
-      out << ListFile(side) << " holds the version of group " << group->id
-          << " already: left as it is\n";
-    } else {
-      // Told once it is in the files (Write).
-      putBack << QStringLiteral("%1 as of group %2: %3, %4 from now")
-                     .arg(ListFile(side))
-                     .arg(group->id)
-                     .arg(content.absent ? QStringLiteral("no file")
-                                         : QStringLiteral("%1 cars").arg(v->cars))
-                     .arg(Changes(d));
-      restored[i] = content;
-    }
-    QJsonObject o{
-        {QStringLiteral("list"), ListKey(side)}, {QStringLiteral("file"), ListFile(side)},
-        {QStringLiteral("action"), action},      {QStringLiteral("absent"), content.absent},
-        {QStringLiteral("added"), d.added},      {QStringLiteral("removed"), d.removed}};
-    if (!content.absent) o.insert(QStringLiteral("cars"), v->cars);
-    lists.append(o);
+    if (v && !PlanList(run, history, *group, side, *v, *version, plan)) return kFailed;
   }
+  QJsonObject& result = run.result();
   result.insert(QStringLiteral("group"), group->id);
   result.insert(QStringLiteral("time"), group->time.toString(Qt::ISODateWithMs));
-  result.insert(QStringLiteral("lists"), lists);
+  result.insert(QStringLiteral("lists"), plan.lists);
+  if (!CheckPutBack(run, *group, plan)) return kFailed;
 
-  // What is put back is checked as velk-cli check checks the lists.
-  if (checked[0].isEmpty())
-    checked[0] = host::ResolvePath(game.GameDir() + QStringLiteral("data\\opponent.txt"));
-  CheckReport report = CheckListFiles(game.GameDir(), checked[0], checked[1], installedBytes);
-  for (Finding& finding : report.findings) {
-    for (const Side side : {Side::Installed, Side::Available}) {
-      if (finding.file == checked[side == Side::Installed ? 0 : 1]) {
-        finding.file = ListFile(side) + QStringLiteral(" of group %1").arg(group->id);
-      }
-    }
-    run.Warn(finding.text());
-  }
-  result.insert(QStringLiteral("findings"), FindingsToJson(report.findings));
-  if (request.strict && report.errors() > 0) {
-    return run.Fail(QStringLiteral("the lists of group %1 hold %2 (see above); with --strict "
-                                   "nothing is restored")
-                        .arg(group->id)
-                        .arg(report.errors() == 1
-                                 ? QStringLiteral("1 error")
-                                 : QStringLiteral("%1 errors").arg(report.errors())));
-  }
-
-  const ListSet which{restored[0].has_value(), restored[1].has_value()};
+  const ListSet which{plan.restored[0].has_value(), plan.restored[1].has_value()};
   if (!which.installed && !which.available) {
-    out << "the lists hold the versions of group " << group->id << " already: nothing to write\n";
+    run.out() << "the lists hold the versions of group " << group->id
+              << " already: nothing to write\n";
     return run.Wrote(which, false);
   }
-  return run.Write(which, putBack, request.dryRun ? "would put back " : "put back ",
-                   "the restore of ", restored);
+  return run.Write(which, plan.putBack, run.request().dryRun ? "would put back " : "put back ",
+                   "the restore of ", plan.restored);
 }
 
 }  // namespace velk::cli
