@@ -18,6 +18,8 @@
 namespace velk::cli {
 namespace {
 
+// A car of the JSON document: its decoded name, and its list under key
+// ("in", "from").
 QJsonObject CarEntry(const std::string& name, Side side, const char* key) {
   QJsonObject o;
   o.insert(QStringLiteral("car"), host::FromGameText(name));

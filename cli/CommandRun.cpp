@@ -1,7 +1,6 @@
 #include "cli/CommandRun.h"
 
 #include "cli/Commands.h"
-#include "cars/GameTextEncoding.h"
 #include "discovery/GameDiscovery.h"
 #include "files/Files.h"
 #include "files/Text.h"
