@@ -1,5 +1,6 @@
 #include "game/CarFiles.h"
 
+#include "files/FileSystem.h"
 #include "files/Text.h"
 
 #include <QFile>
@@ -8,9 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <initializer_list>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 
@@ -136,7 +139,7 @@ NameLine ReadNameLine(const PrefixReader& read) {
   return out;
 }
 
-// ---- directories ---------------------------------------------------------------------
+// ---- directories, packs and car files as last seen ------------------------------------
 
 enum class Kind : uint8_t { Unknown, File, Folder, Other };
 
@@ -173,25 +176,32 @@ struct Listing {
   }
 };
 
-struct CachedDir {
+// What the index keeps of one name on disk: the stamp it was read at, the
+// check it was last stamped in, and a version that grows each time what is
+// kept is read again.
+struct Kept {
+  enum Type : uint8_t { Folder, Pack, CarFile };
+  Type type = Folder;
+  QByteArray native;  // the path on disk
   host::FileStamp stamp;
-  uint64_t seen = 0;  // the check it was last stamped in
+  uint64_t seen = 0;
+  uint64_t version = 0;
+};
+
+struct KeptFolder : Kept {
   bool readable = false;
   QString problem;
   Listing listing;
 };
 
-struct CachedPack {
-  host::FileStamp stamp;
-  uint64_t seen = 0;
+struct KeptPack : Kept {
   std::optional<PackTable> table;
   QString problem;
-  std::unordered_map<std::string, NameLine> nameLines;  // by the entry's offset
+  std::string head;  // the pack's first bytes, its table among them
+  std::unordered_map<uint64_t, NameLine> nameLines;  // by the car file's offset
 };
 
-struct CachedFile {
-  host::FileStamp stamp;
-  uint64_t seen = 0;
+struct KeptCarFile : Kept {
   NameLine line;
 };
 
@@ -204,111 +214,174 @@ QString Quote(std::string_view bytes) {
   return QLatin1Char('"') + text + (bytes.size() > kShown ? QStringLiteral("...\"") : QStringLiteral("\""));
 }
 
+// The first `most` bytes of the file at native (spelled as on disk) and
+// whether they are all of it.
+host::FileStatus ReadPrefix(const QByteArray& native, size_t most, std::string& bytes, bool& whole) {
+  const QString path = QFile::decodeName(native);
+  host::FileSystem& fs = host::CurrentFileSystem();
+  int fd = -1;
+  QString reason;
+  if (fs.Open(path, native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, &fd, &reason))
+    return host::FileError{QStringLiteral("open"), path, reason};
+  struct stat st;
+  host::FileStatus status;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    status = host::FileError{QStringLiteral("open"), path, QStringLiteral("not a regular file")};
+  } else {
+    bytes.resize(std::min(most, size_t(st.st_size) + 1));
+    size_t done = 0;
+    while (!status && done < bytes.size()) {
+      size_t got = 0;
+      if (fs.Read(path, fd, bytes.data() + done, bytes.size() - done, &got, &reason))
+        status = host::FileError{QStringLiteral("read"), path, reason};
+      if (got == 0) break;
+      done += got;
+    }
+    bytes.resize(std::min(done, most));
+    whole = done < most;
+  }
+  ::close(fd);
+  return status;
+}
+
 }  // namespace
 
 // ---- the index ---------------------------------------------------------------------
 
 // A folder of the game looked up name by name from the game directory.
 struct Place {
-  CachedDir* dir = nullptr;  // when every name on the way is a folder on disk
-  QByteArray native;         // its path on disk, ending in '/'
-  QString shown;             // relative to the game directory, ending in '/'
+  KeptFolder* dir = nullptr;  // when every name on the way is a folder on disk
+  QByteArray native;          // its path on disk, ending in '/'
+  QString shown;              // relative to the game directory, ending in '/'
 };
 
-// A file of the car, where the game finds it.
-struct Source {
-  CachedPack* pack = nullptr;  // a pack VELK could read, or nullptr
-  QByteArray packNative;
-  CachedDir* folder = nullptr;  // a folder VELK could read, or nullptr
-  QByteArray folderNative;
+// A car's look as last made, and what it was made from.
+struct KeptLook {
+  CarFilesLook look;
+  uint64_t check = 0;  // the check it was made or last confirmed in
+  std::vector<std::pair<Kept*, uint64_t>> from;  // each with its version then
 };
 
 struct CarFilesIndex::Impl {
   QByteArray root;  // the game directory on disk, ending in '/'
   uint64_t check = 1;
   CarFilesWork work;
-  std::unordered_map<std::string, CachedDir> dirs;
-  std::unordered_map<std::string, CachedPack> packs;
-  std::unordered_map<std::string, CachedFile> files;
+  // Node-based: what they keep stays in place as more is added.
+  std::unordered_map<std::string, KeptFolder> folders;
+  std::unordered_map<std::string, KeptPack> packs;
+  std::unordered_map<std::string, KeptCarFile> carFiles;
+  std::unordered_map<std::string, KeptLook> looks;
+  std::vector<std::pair<Kept*, uint64_t>>* using_ = nullptr;  // what the look being made uses
 
-  CachedDir* Dir(const QByteArray& native);
-  CachedPack* Pack(const QByteArray& native);
+  // True when kept must be read again: its stamp taken in this check
+  // differs from the one it was read at.
+  bool Stale(Kept& kept);
+  void Renew(Kept& kept);
+  void Use(Kept& kept) {
+    if (using_) using_->emplace_back(&kept, kept.version);
+  }
+  KeptFolder* Dir(const QByteArray& native);
+  KeptPack* Pack(const QByteArray& native);
   Kind KindOf(const QByteArray& dirNative, Entry& entry);
-  // The entry of dir named name when it is of the kind wanted.
+  // The entry of the place named name when it is of the kind wanted.
   const Entry* Child(const Place& place, const QByteArray& name, Kind kind);
   Place Locate(std::initializer_list<const char*> names);
   const NameLine& FolderNameLine(const QByteArray& native);
-  const NameLine& PackNameLine(CachedPack& pack, const QByteArray& packNative, const PackEntry& entry);
+  const NameLine& PackNameLine(KeptPack& pack, const PackEntry& entry);
 
-  // A car's pack and folder in data\cars\, as far as they are there.
+  // A car's pack and folder in the folder of cars, as far as they are there.
   struct CarPlaces {
     QString cars;  // the folder of cars, as shown
-    CachedPack* pack = nullptr;
-    QByteArray packNative;
+    KeptPack* pack = nullptr;
     Place folder;
   };
   CarPlaces FindCar(CarFilesLook& look);
   void Collect(CarFilesLook& look, const CarPlaces& at);
   void CheckCarFile(CarFilesLook& look, const CarPlaces& at, const QString& missingAt);
   void CheckTheRest(CarFilesLook& look, const QString& missingAt);
+  CarFilesLook Make(std::string_view fileName);
   CarFilesLook Look(std::string_view field);
   std::vector<CarPicture> Pictures(std::string_view fileName, std::string_view shortDriverName);
 };
 
-CachedDir* CarFilesIndex::Impl::Dir(const QByteArray& native) {
-  CachedDir& d = dirs[Key(native)];
-  if (d.seen == check) return d.stamp.exists ? &d : nullptr;
-  d.seen = check;
-  const host::FileStamp stamp = host::StampAsSpelled(native.constData());
+bool CarFilesIndex::Impl::Stale(Kept& kept) {
+  if (kept.seen == check) return false;
+  kept.seen = check;
+  const host::FileStamp stamp = host::StampAsSpelled(kept.native.constData());
   ++work.stamps;
-  if (!stamp.exists) {
-    d = CachedDir{};
-    d.seen = check;
-    return nullptr;
-  }
-  if (stamp == d.stamp) return &d;
-  d.stamp = stamp;
-  d.listing = Listing{};
-  d.problem.clear();
-  ++work.listings;
-  DIR* handle = ::opendir(native.constData());
-  d.readable = handle != nullptr;
-  if (!handle) {
-    d.problem = host::SystemReason(errno);
-    return &d;
-  }
-  while (const dirent* e = ::readdir(handle)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    Kind kind = Kind::Unknown;
-    if (e->d_type == DT_REG) kind = Kind::File;
-    if (e->d_type == DT_DIR) kind = Kind::Folder;
-    if (e->d_type != DT_REG && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
-      kind = Kind::Other;
-    d.listing.Add(QByteArray(n), kind);
-  }
-  ::closedir(handle);
-  return &d;
+  if (kept.version != 0 && stamp == kept.stamp) return false;
+  kept.stamp = stamp;
+  ++kept.version;
+  return true;
 }
 
-CachedPack* CarFilesIndex::Impl::Pack(const QByteArray& native) {
-  CachedPack& p = packs[Key(native)];
-  if (p.seen == check) return p.stamp.exists ? &p : nullptr;
-  p.seen = check;
-  const host::FileStamp stamp = host::StampAsSpelled(native.constData());
-  ++work.stamps;
-  if (!stamp.exists) {
-    p = CachedPack{};
-    p.seen = check;
-    return nullptr;
+void CarFilesIndex::Impl::Renew(Kept& kept) {
+  if (!Stale(kept)) return;
+  switch (kept.type) {
+    case Kept::Folder: {
+      auto& d = static_cast<KeptFolder&>(kept);
+      d.listing = Listing{};
+      d.problem.clear();
+      d.readable = false;
+      if (!d.stamp.exists) return;
+      ++work.listings;
+      DIR* handle = ::opendir(d.native.constData());
+      d.readable = handle != nullptr;
+      if (!handle) {
+        d.problem = host::SystemReason(errno);
+        return;
+      }
+      while (const dirent* e = ::readdir(handle)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        const Kind kind = e->d_type == DT_REG   ? Kind::File
+                          : e->d_type == DT_DIR ? Kind::Folder
+                          : e->d_type == DT_LNK || e->d_type == DT_UNKNOWN ? Kind::Unknown
+                                                                           : Kind::Other;
+        d.listing.Add(QByteArray(n), kind);
+      }
+      ::closedir(handle);
+      return;
+    }
+    case Kept::Pack: {
+      auto& p = static_cast<KeptPack&>(kept);
+      p.nameLines.clear();
+      p.problem.clear();
+      p.head.clear();
+      p.table.reset();
+      if (!p.stamp.exists) return;
+      ++work.packTables;
+      p.table = ReadPackTableAsSpelled(QFile::decodeName(p.native), &p.problem, &p.head);
+      return;
+    }
+    case Kept::CarFile: {
+      auto& f = static_cast<KeptCarFile&>(kept);
+      ++work.carFiles;
+      f.line = ReadNameLine([&f](size_t most, std::string& bytes, bool& whole) {
+        return ReadPrefix(f.native, most, bytes, whole);
+      });
+      return;
+    }
   }
-  if (stamp == p.stamp) return &p;
-  p.stamp = stamp;
-  p.nameLines.clear();
-  p.problem.clear();
-  ++work.packTables;
-  p.table = ReadPackTableFile(QFile::decodeName(native), &p.problem);
-  return &p;
+}
+
+KeptFolder* CarFilesIndex::Impl::Dir(const QByteArray& native) {
+  KeptFolder& d = folders[Key(native)];
+  if (d.native.isEmpty()) d.native = native;
+  Renew(d);
+  Use(d);
+  return d.stamp.exists ? &d : nullptr;
+}
+
+KeptPack* CarFilesIndex::Impl::Pack(const QByteArray& native) {
+  KeptPack& p = packs[Key(native)];
+  if (p.native.isEmpty()) {
+    p.native = native;
+    p.type = Kept::Pack;
+  }
+  Renew(p);
+  Use(p);
+  return p.stamp.exists ? &p : nullptr;
 }
 
 Kind CarFilesIndex::Impl::KindOf(const QByteArray& dirNative, Entry& entry) {
@@ -347,46 +420,31 @@ Place CarFilesIndex::Impl::Locate(std::initializer_list<const char*> names) {
 }
 
 const NameLine& CarFilesIndex::Impl::FolderNameLine(const QByteArray& native) {
-  CachedFile& f = files[Key(native)];
-  if (f.seen == check) return f.line;
-  f.seen = check;
-  const host::FileStamp stamp = host::StampAsSpelled(native.constData());
-  ++work.stamps;
-  if (stamp.exists && stamp == f.stamp) return f.line;
-  f.stamp = stamp;
-  ++work.carFiles;
-  const QString path = QFile::decodeName(native);
-  f.line = ReadNameLine([&path](size_t most, std::string& bytes, bool& whole) -> host::FileStatus {
-    host::InputFile file;
-    if (auto error = file.Open(path)) return error;
-    bytes.resize(most);
-    size_t done = 0;
-    while (done < most) {
-      size_t got = 0;
-      if (auto error = file.Read(bytes.data() + done, most - done, got)) return error;
-      if (got == 0) break;
-      done += got;
-    }
-    bytes.resize(done);
-    whole = done < most || int64_t(done) == file.size();
-    return std::nullopt;
-  });
+  KeptCarFile& f = carFiles[Key(native)];
+  if (f.native.isEmpty()) {
+    f.native = native;
+    f.type = Kept::CarFile;
+  }
+  Renew(f);
+  Use(f);
   return f.line;
 }
 
-const NameLine& CarFilesIndex::Impl::PackNameLine(CachedPack& pack, const QByteArray& packNative,
-                                                  const PackEntry& entry) {
-  const std::string key = std::to_string(entry.offset);
-  if (const auto it = pack.nameLines.find(key); it != pack.nameLines.end()) return it->second;
+const NameLine& CarFilesIndex::Impl::PackNameLine(KeptPack& pack, const PackEntry& entry) {
+  if (const auto it = pack.nameLines.find(entry.offset); it != pack.nameLines.end()) return it->second;
   ++work.carFiles;
-  const QString path = QFile::decodeName(packNative);
-  NameLine line = ReadNameLine([&](size_t most, std::string& bytes, bool& whole) {
+  const QString path = QFile::decodeName(pack.native);
+  NameLine line = ReadNameLine([&](size_t most, std::string& bytes, bool& whole) -> host::FileStatus {
     whole = most >= entry.size;
-    return ReadPackEntry(path, entry, bytes, most);
+    const size_t wanted = std::min(most, size_t(entry.size));
+    if (entry.offset + wanted <= pack.head.size()) {
+      bytes.assign(pack.head, size_t(entry.offset), wanted);
+      return std::nullopt;
+    }
+    return ReadPackEntryAsSpelled(path, entry, bytes, most);
   });
-  return pack.nameLines[key] = std::move(line);
+  return pack.nameLines[entry.offset] = std::move(line);
 }
-
 
 // ---- a car's look ----------------------------------------------------------------
 
@@ -473,8 +531,7 @@ CarFilesIndex::Impl::CarPlaces CarFilesIndex::Impl::FindCar(CarFilesLook& look) 
   }
   const QByteArray base = QFile::encodeName(host::FromGameText(look.base));
   if (const Entry* e = Child(cars, base + ".TWT", Kind::File)) {
-    at.packNative = cars.native + e->name;
-    at.pack = Pack(at.packNative);
+    at.pack = Pack(cars.native + e->name);
     if (at.pack) look.packPath = cars.shown + QFile::decodeName(e->name);
   }
   if (const Entry* e = Child(cars, base, Kind::Folder)) {
@@ -519,7 +576,7 @@ void CarFilesIndex::Impl::CheckCarFile(CarFilesLook& look, const CarPlaces& at,
   const QString path = entry ? look.packPath : at.folder.shown + QFile::decodeName(file->name);
   const QString named = entry ? QStringLiteral("%1 in %2").arg(host::FromGameText(entry->name), path) : path;
   const NameLine& line =
-      entry ? PackNameLine(*at.pack, at.packNative, *entry) : FolderNameLine(at.folder.native + file->name);
+      entry ? PackNameLine(*at.pack, *entry) : FolderNameLine(at.folder.native + file->name);
   const QString corrupted = QStringLiteral(" (\"File %1 is corrupted\")").arg(fileName);
   if (line.state == NameLine::CannotRead) {
     Add(look, CarFileProblemKind::CannotTell, path,
@@ -556,8 +613,28 @@ void CarFilesIndex::Impl::CheckTheRest(CarFilesLook& look, const QString& missin
 }
 
 CarFilesLook CarFilesIndex::Impl::Look(std::string_view field) {
+  const std::string_view fileName = FirstToken(field);
+  KeptLook& kept = looks[std::string(fileName)];
+  if (kept.check == check) return kept.look;
+  bool same = kept.check != 0;
+  for (auto& [from, version] : kept.from) {
+    if (!same) break;
+    Renew(*from);
+    same = from->version == version;
+  }
+  if (!same) {
+    kept.from.clear();
+    using_ = &kept.from;
+    kept.look = Make(fileName);
+    using_ = nullptr;
+  }
+  kept.check = check;
+  return kept.look;
+}
+
+CarFilesLook CarFilesIndex::Impl::Make(std::string_view fileName) {
   CarFilesLook look;
-  look.fileName = std::string(FirstToken(field));
+  look.fileName = std::string(fileName);
   if (look.fileName.size() < 5) {
     Add(look, CarFileProblemKind::FileNameTooShort, QString(),
         QStringLiteral("its FileName %1 is shorter than 5 characters: the game cuts the last 4 "
@@ -609,7 +686,7 @@ std::vector<CarPicture> CarFilesIndex::Impl::Pictures(std::string_view fileName,
 
   const Place images = Locate({"data", "intrface", "carimage"});
   const QByteArray folder = QFile::encodeName(host::FromGameText(base + "CI"));
-  CachedPack* pack = nullptr;
+  KeptPack* pack = nullptr;
   QString packPath;
   if (const Entry* e = Child(images, folder + ".TWT", Kind::File)) {
     pack = Pack(images.native + e->name);

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -113,11 +114,14 @@ class PackFile {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  host::FileStatus Open(const QString& path) {
-    path_ = host::ResolvePath(path);
+  // Opens path, its names looked up as host::ResolvePath does when resolve,
+  // else taken as spelled.
+  host::FileStatus Open(const QString& path, bool resolve) {
+    path_ = resolve ? host::ResolvePath(path) : path;
     const QByteArray native = QFile::encodeName(path_);
     QString reason;
-    // Non-blocking, so that a FIFO without a writer cannot stop the open.
+    // Non-blocking, so that a FIFO without a writer cannot stop the open; a
+    // regular file reads the same either way.
     if (host::CurrentFileSystem().Open(path_, native.constData(),
                                        O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, &fd_,
                                        &reason)) {
@@ -131,9 +135,6 @@ class PackFile {
                                               ? QStringLiteral("not a regular file (a directory)")
                                               : QStringLiteral("not a regular file"));
     }
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
-      return Fail(QStringLiteral("open"), host::SystemReason(errno));
     size_ = uint64_t(st.st_size);
     return std::nullopt;
   }
@@ -141,19 +142,22 @@ class PackFile {
   // Reads n bytes from offset into out; fewer when the file ends first.
   host::FileStatus ReadAt(uint64_t offset, size_t n, std::string& out) {
     out.resize(n);
-    if (::lseek(fd_, off_t(offset), SEEK_SET) < 0)
+    if (offset != pos_ && ::lseek(fd_, off_t(offset), SEEK_SET) < 0)
       return Fail(QStringLiteral("read"), host::SystemReason(errno));
+    pos_ = offset;
     size_t done = 0;
     while (done < n) {
       size_t got = 0;
       QString reason;
       if (host::CurrentFileSystem().Read(path_, fd_, out.data() + done, n - done, &got, &reason)) {
         out.resize(done);
+        pos_ = UINT64_MAX;
         return host::FileError{QStringLiteral("read"), path_, reason};
       }
       if (got == 0) break;
       done += got;
     }
+    pos_ += done;
     out.resize(done);
     return std::nullopt;
   }
@@ -170,8 +174,55 @@ class PackFile {
 
   int fd_ = -1;
   uint64_t size_ = 0;
+  uint64_t pos_ = 0;
   QString path_;
 };
+
+// The table of an open pack: its first headBytes bytes (at least the
+// header) read at once, then what is left of the table; *head keeps all
+// that was read.
+std::optional<PackTable> TableOf(PackFile& file, size_t headBytes, std::string* head, QString* reason) {
+  std::string first;
+  const size_t want = size_t(std::min<uint64_t>(std::max(headBytes, kPackHeaderBytes), file.size()));
+  if (auto error = file.ReadAt(0, want, first)) {
+    Refuse(reason, error->message());
+    return std::nullopt;
+  }
+  const std::optional<int32_t> count = CountOf(first, file.size(), reason);
+  if (!count) return std::nullopt;
+  const size_t tableEnd = kPackHeaderBytes + size_t(*count) * kPackEntryBytes;
+  if (first.size() < tableEnd) {
+    std::string rest;
+    if (auto error = file.ReadAt(first.size(), tableEnd - first.size(), rest)) {
+      Refuse(reason, error->message());
+      return std::nullopt;
+    }
+    first += rest;
+  }
+  if (first.size() < tableEnd) {
+    // The file was cut short after its length was taken.
+    Refuse(reason, QStringLiteral("its table of %1 files runs past the end of the pack").arg(*count));
+    return std::nullopt;
+  }
+  std::optional<PackTable> table = EntriesOf(std::string_view(first).substr(kPackHeaderBytes),
+                                             *count, file.size(), U32(first.data()), reason);
+  if (head) *head = std::move(first);
+  return table;
+}
+
+host::FileStatus EntryOf(PackFile& file, const PackEntry& entry, std::string& out, size_t most) {
+  out.clear();
+  const size_t wanted = std::min(size_t(entry.size), most);
+  if (entry.offset + wanted > file.size())
+    return host::FileError{QStringLiteral("read"), file.path(),
+                           QStringLiteral("the pack is shorter than its table says (it changed "
+                                          "since the table was read)")};
+  if (auto error = file.ReadAt(entry.offset, wanted, out)) return error;
+  if (out.size() < wanted)
+    return host::FileError{QStringLiteral("read"), file.path(),
+                           QStringLiteral("the pack ended early (it changed while it was read)")};
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -192,27 +243,21 @@ std::optional<PackTable> ReadPackTable(std::string_view bytes, QString* reason) 
 
 std::optional<PackTable> ReadPackTableFile(const QString& path, QString* reason) {
   PackFile file;
-  std::string header;
-  host::FileStatus error = file.Open(path);
-  if (!error) error = file.ReadAt(0, kPackHeaderBytes, header);
-  if (error) {
+  if (auto error = file.Open(path, true)) {
     Refuse(reason, error->message());
     return std::nullopt;
   }
-  const std::optional<int32_t> count = CountOf(header, file.size(), reason);
-  if (!count) return std::nullopt;
-  std::string table;
-  const size_t tableBytes = size_t(*count) * kPackEntryBytes;
-  if (auto e = file.ReadAt(kPackHeaderBytes, tableBytes, table)) {
-    Refuse(reason, e->message());
+  return TableOf(file, 0, nullptr, reason);
+}
+
+std::optional<PackTable> ReadPackTableAsSpelled(const QString& path, QString* reason,
+                                                std::string* head, size_t headBytes) {
+  PackFile file;
+  if (auto error = file.Open(path, false)) {
+    Refuse(reason, error->message());
     return std::nullopt;
   }
-  if (table.size() < tableBytes) {
-    // The file was cut short after its length was taken.
-    Refuse(reason, QStringLiteral("its table of %1 files runs past the end of the pack").arg(*count));
-    return std::nullopt;
-  }
-  return EntriesOf(table, *count, file.size(), U32(header.data()), reason);
+  return TableOf(file, headBytes, head, reason);
 }
 
 std::string_view PackEntryBytes(std::string_view bytes, const PackEntry& entry) {
@@ -224,17 +269,16 @@ host::FileStatus ReadPackEntry(const QString& path, const PackEntry& entry, std:
                                size_t most) {
   out.clear();
   PackFile file;
-  if (auto error = file.Open(path)) return error;
-  const size_t wanted = std::min(size_t(entry.size), most);
-  if (entry.offset + wanted > file.size())
-    return host::FileError{QStringLiteral("read"), file.path(),
-                           QStringLiteral("the pack is shorter than its table says (it changed "
-                                          "since the table was read)")};
-  if (auto error = file.ReadAt(entry.offset, wanted, out)) return error;
-  if (out.size() < wanted)
-    return host::FileError{QStringLiteral("read"), file.path(),
-                           QStringLiteral("the pack ended early (it changed while it was read)")};
-  return std::nullopt;
+  if (auto error = file.Open(path, true)) return error;
+  return EntryOf(file, entry, out, most);
+}
+
+host::FileStatus ReadPackEntryAsSpelled(const QString& path, const PackEntry& entry,
+                                        std::string& out, size_t most) {
+  out.clear();
+  PackFile file;
+  if (auto error = file.Open(path, false)) return error;
+  return EntryOf(file, entry, out, most);
 }
 
 // ---- writing ---------------------------------------------------------------------

@@ -60,6 +60,16 @@ std::optional<PackTable> ReadPackTable(std::string_view bytes, QString* reason =
 // cannot be opened or read gives nothing and a reason that names it.
 std::optional<PackTable> ReadPackTableFile(const QString& path, QString* reason = nullptr);
 
+// The same for a path spelled as on disk (no name is looked up in another
+// letter case), for a caller that resolved the names itself and reads many
+// packs: the pack's first headBytes bytes are read at once (more when its
+// table is longer), and when head is given it keeps every byte read, the
+// header and the table among them, so that small files at the front of the
+// pack need no second read.
+std::optional<PackTable> ReadPackTableAsSpelled(const QString& path, QString* reason = nullptr,
+                                                std::string* head = nullptr,
+                                                size_t headBytes = 4096);
+
 // The bytes of an entry of a table read from bytes by ReadPackTable.
 std::string_view PackEntryBytes(std::string_view bytes, const PackEntry& entry);
 
@@ -69,6 +79,9 @@ std::string_view PackEntryBytes(std::string_view bytes, const PackEntry& entry);
 // is an error that says so.
 [[nodiscard]] host::FileStatus ReadPackEntry(const QString& path, const PackEntry& entry,
                                              std::string& out, size_t most = SIZE_MAX);
+// The same for a path spelled as on disk.
+[[nodiscard]] host::FileStatus ReadPackEntryAsSpelled(const QString& path, const PackEntry& entry,
+                                                      std::string& out, size_t most = SIZE_MAX);
 
 // ---- writing ---------------------------------------------------------------------
 

@@ -366,9 +366,16 @@ TEST_F(CarFilesIndexTest, ChangesAreSeenAtTheNextCheck) {
   }
   // Until the next check the index holds what it read.
   EXPECT_EQ(Errors(index), std::vector<int>({0, 0, 0}));
+  EXPECT_EQ(index.Look("PORCUPIN.TXT").problems[0].kind, Kind::NoFolderOrPack);
+  ASSERT_FALSE(WritePack(dir.path("data/cars/porcupin.twt"), tests::CarMembers("PORCUPIN.TXT")));
+  EXPECT_EQ(index.Look("PORCUPIN.TXT").problems[0].kind, Kind::NoFolderOrPack);
   index.Refresh();
   EXPECT_EQ(Errors(index), std::vector<int>({1, 1, 1}));
   EXPECT_EQ(index.Look("HOTTIN.TXT").problems[0].kind, Kind::NameLineDiffers);
+  // A pack that came since: the car's files are found.
+  const CarFilesLook added = index.Look("PORCUPIN.TXT");
+  EXPECT_TRUE(added.problems.empty()) << Describe(added);
+  EXPECT_EQ(added.packPath, "data/cars/porcupin.twt");
 
   // A folder of cars renamed to another case, and the car folders gone.
   ASSERT_EQ(::rename(QFile::encodeName(dir.path("data/cars")).constData(),
