@@ -37,6 +37,12 @@ struct FolderCase {
   std::vector<Expected> problems;
 };
 
+std::vector<Kind> Kinds(const CarFilesLook& look) {
+  std::vector<Kind> out;
+  for (const CarFileProblem& p : look.problems) out.push_back(p.kind);
+  return out;
+}
+
 std::string Describe(const CarFilesLook& look) {
   std::string out;
   for (const CarFileProblem& p : look.problems)
@@ -182,6 +188,7 @@ TEST(CarFilesTest, TheNameLineIsReadAsTheGameReadsLines) {
       {"the name twice on its line", "CARCAR.TXT\n", false},
       {"the rest of a long comment line is read", longComment + "CAR.TXT\n", false},
       {"a long skipped line of 255 bytes exactly", "//" + std::string(253, 'x') + "\nCAR.TXT\n", true},
+      {"the rest after 255 bytes is a line of its own", "//" + std::string(253, 'x') + "CAR.TXT\n", true},
       {"BOY before VERSION", "BOY\nVERSION 1\nCAR.TXT\n", false},
       {"only VERSION", "VERSION 1\r\n", false},
       {"empty", "", false},
@@ -250,9 +257,11 @@ TEST(CarFilesTest, WhatVelkCannotReadIsAWarningThatItCannotTell) {
   const CarFilesLook file = LookAtCarFiles(dir.root(), "RUSTBUCK.TXT");
   tests::ClearFaults();
   ExpectProblems(pack, {{Kind::CannotTell, "data/cars/IRONCLAD.TWT"}}, "pack");
+  ASSERT_FALSE(pack.problems.empty());
   EXPECT_TRUE(pack.problems[0].what.contains("the disk fell off")) << pack.problems[0].what.toStdString();
   EXPECT_TRUE(pack.racable());
   ExpectProblems(file, {{Kind::CannotTell, "data/cars/RUSTBUCK/RUSTBUCK.TXT"}}, "car file");
+  ASSERT_FALSE(file.problems.empty());
   EXPECT_TRUE(file.problems[0].what.contains("no way in")) << file.problems[0].what.toStdString();
 }
 
@@ -366,12 +375,12 @@ TEST_F(CarFilesIndexTest, ChangesAreSeenAtTheNextCheck) {
   }
   // Until the next check the index holds what it read.
   EXPECT_EQ(Errors(index), std::vector<int>({0, 0, 0}));
-  EXPECT_EQ(index.Look("PORCUPIN.TXT").problems[0].kind, Kind::NoFolderOrPack);
+  EXPECT_EQ(Kinds(index.Look("PORCUPIN.TXT")), std::vector<Kind>({Kind::NoFolderOrPack}));
   ASSERT_FALSE(WritePack(dir.path("data/cars/porcupin.twt"), tests::CarMembers("PORCUPIN.TXT")));
-  EXPECT_EQ(index.Look("PORCUPIN.TXT").problems[0].kind, Kind::NoFolderOrPack);
+  EXPECT_EQ(Kinds(index.Look("PORCUPIN.TXT")), std::vector<Kind>({Kind::NoFolderOrPack}));
   index.Refresh();
   EXPECT_EQ(Errors(index), std::vector<int>({1, 1, 1}));
-  EXPECT_EQ(index.Look("HOTTIN.TXT").problems[0].kind, Kind::NameLineDiffers);
+  EXPECT_EQ(Kinds(index.Look("HOTTIN.TXT")), std::vector<Kind>({Kind::NameLineDiffers}));
   // A pack that came since: the car's files are found.
   const CarFilesLook added = index.Look("PORCUPIN.TXT");
   EXPECT_TRUE(added.problems.empty()) << Describe(added);
@@ -384,7 +393,7 @@ TEST_F(CarFilesIndexTest, ChangesAreSeenAtTheNextCheck) {
   index.Refresh();
   const CarFilesLook moved = index.Look("IRONCLAD.TXT");
   EXPECT_EQ(moved.folderPath, "data/CARS/IRONCLAD/");
-  EXPECT_EQ(index.Look("HOTTIN.TXT").problems[0].kind, Kind::NoFolderOrPack);
+  EXPECT_EQ(Kinds(index.Look("HOTTIN.TXT")), std::vector<Kind>({Kind::NoFolderOrPack}));
 }
 
 }  // namespace
