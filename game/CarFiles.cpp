@@ -244,8 +244,6 @@ host::FileStatus ReadPrefix(const QByteArray& native, size_t most, std::string& 
   return status;
 }
 
-}  // namespace
-
 // ---- the index ---------------------------------------------------------------------
 
 // A folder of the game looked up name by name from the game directory.
@@ -261,6 +259,8 @@ struct KeptLook {
   uint64_t check = 0;  // the check it was made or last confirmed in
   std::vector<std::pair<Kept*, uint64_t>> from;  // each with its version then
 };
+
+}  // namespace
 
 struct CarFilesIndex::Impl {
   QByteArray root;  // the game directory on disk, ending in '/'
