@@ -20,7 +20,7 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 fuzz_seed=${FUZZ_SEED:-1}
 build_dir=build-fuzz
 targets=(fuzz_list_installed fuzz_list_available fuzz_carfile fuzz_import fuzz_linereader
-  fuzz_gamereading)
+  fuzz_gamereading fuzz_pack)
 if [ $# -gt 0 ]; then targets=("$@"); fi
 
 # clang and its sanitizer and libFuzzer runtimes are in the test list.
