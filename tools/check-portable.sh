@@ -223,7 +223,8 @@ umount "$out"
 
 # ---- 5. uninstalled ---------------------------------------------------------------
 check "uninstall.sh runs" as_player '~/.local/lib/velk/uninstall.sh'
-left=$(cd "$home" && find .local 2>/dev/null | head -n5 | tr '\n' ' ')
+left=
+if [ -e "$home/.local" ]; then left=$(cd "$home" && find .local | head -n5 | tr '\n' ' ' || true); fi
 check "nothing is left of ~/.local, which the install made (${left:-nothing})" test -z "$left"
 
 checks_done
