@@ -45,7 +45,7 @@ class CheckedLines {
 
   bool Open() {
     if (auto error = reader_.Open(path_)) {
-      Add(Finding::Level::Error, 0, error->message());
+      Add(FindingKind::FileUnreadable, 0, error->message());
       return false;
     }
     return true;
@@ -56,7 +56,7 @@ class CheckedLines {
     const size_t length = reader_.ReadLinePrefix(into, size_t(host::kMaxLineBytes));
     ++line_;
     if (length <= size_t(host::kMaxLineBytes)) return true;
-    Add(Finding::Level::Error, line_,
+    Add(FindingKind::LineOverReadersLimit, line_,
         QStringLiteral("the line is %1 bytes long; the readers take at most %2")
             .arg(length)
             .arg(host::kMaxLineBytes));
@@ -69,13 +69,13 @@ class CheckedLines {
     return true;
   }
   void Finish() {
-    if (reader_.error()) Add(Finding::Level::Error, line_, reader_.error()->message());
+    if (reader_.error()) Add(FindingKind::FileUnreadable, line_, reader_.error()->message());
   }
   int line() const { return line_; }
   // The file's length when it was opened.
   int64_t fileSize() const { return reader_.fileSize(); }
-  void Add(Finding::Level level, int line, const QString& what) {
-    out_.push_back(Finding{level, path_, line, what});
+  void Add(FindingKind kind, int line, const QString& what) {
+    out_.emplace_back(kind, path_, line, what);
   }
 
  private:
@@ -96,7 +96,7 @@ std::vector<ListedCar> CheckListFile(const QString& path, std::vector<Finding>& 
   if (!lines.Open()) return cars;
   const int64_t size = lines.fileSize();
   if (size > kMaxListFileBytes) {
-    lines.Add(Finding::Level::Error, 0,
+    lines.Add(FindingKind::ListFileTooLong, 0,
               QStringLiteral("the file is %1 bytes long; the readers refuse list files over %2 "
                              "bytes")
                   .arg(size)
@@ -120,7 +120,7 @@ std::vector<ListedCar> CheckListFile(const QString& path, std::vector<Finding>& 
     if (!taken.cutShort) taken = TakeFields<Rules>(atEnd, take, 1);
     const int got = taken.next;
     if (++records > CarStore::kCapacity) {
-      lines.Add(Finding::Level::Error, header,
+      lines.Add(FindingKind::TooManyCars, header,
                 QStringLiteral("car %1 of the list: a list holds at most %2 cars, so this "
                                "car and those after it are not read")
                     .arg(records)
@@ -128,7 +128,7 @@ std::vector<ListedCar> CheckListFile(const QString& path, std::vector<Finding>& 
       break;
     }
     if (got < CarRecord::kFieldCount) {
-      lines.Add(Finding::Level::Error, header,
+      lines.Add(FindingKind::CarCutShort, header,
                 QStringLiteral("the car that begins here is cut short: the file ends after "
                                "%1 of its %2 field lines")
                     .arg(got)
@@ -137,7 +137,7 @@ std::vector<ListedCar> CheckListFile(const QString& path, std::vector<Finding>& 
     if (got <= kCarNameField) continue;  // no name line
     const int nameLine = header + 1 + kCarNameField;
     if (!CanBeCarFileName(record.CarName)) {
-      lines.Add(Finding::Level::Warning, nameLine,
+      lines.Add(FindingKind::NameNotFileName, nameLine,
                 QStringLiteral("the car name %1 cannot be a file name: no car file can be "
                                "written for it")
                     .arg(Quoted(record.CarName)));
@@ -154,10 +154,10 @@ void ReportTwiceInOneList(const QString& path, const std::vector<ListedCar>& car
   for (const ListedCar& car : cars) {
     const auto [it, isNew] = first.emplace(car.key, car.nameLine);
     if (isNew) continue;
-    out.push_back(Finding{Finding::Level::Warning, path, car.nameLine,
-                          QStringLiteral("the car %1 is in this list twice: also at line %2")
-                              .arg(Quoted(car.name))
-                              .arg(it->second)});
+    out.emplace_back(FindingKind::CarTwiceInList, path, car.nameLine,
+                     QStringLiteral("the car %1 is in this list twice: also at line %2")
+                         .arg(Quoted(car.name))
+                         .arg(it->second));
   }
 }
 
@@ -169,10 +169,10 @@ void ReportInBothLists(const QString& installedPath, const std::vector<ListedCar
   for (const ListedCar& car : available) {
     const auto it = installedLine.find(car.key);
     if (it == installedLine.end()) continue;
-    out.push_back(Finding{Finding::Level::Warning, availablePath, car.nameLine,
-                          QStringLiteral("the car %1 is in both lists: also at %2:%3")
-                              .arg(Quoted(car.name), installedPath)
-                              .arg(it->second)});
+    out.emplace_back(FindingKind::CarInBothLists, availablePath, car.nameLine,
+                     QStringLiteral("the car %1 is in both lists: also at %2:%3")
+                         .arg(Quoted(car.name), installedPath)
+                         .arg(it->second));
   }
 }
 
@@ -192,7 +192,7 @@ void CheckCarFile(const QString& path, std::vector<Finding>& out) {
   }
   lines.Finish();
   if (got < 1 + CarRecord::kFieldCount) {
-    lines.Add(Finding::Level::Error, got,
+    lines.Add(FindingKind::CarFileCutShort, got,
               QStringLiteral("the car file is cut short: it holds %1 of its %2 lines")
                   .arg(got)
                   .arg(1 + CarRecord::kFieldCount));
@@ -204,9 +204,7 @@ void CheckCarFile(const QString& path, std::vector<Finding>& out) {
 void CheckBytesAsTheGameReads(const QString& gameDir, std::string_view bytes,
                               const QString& file, std::vector<Finding>& out) {
   const auto add = [&](const GameFinding& f, const QString& in) {
-    const Finding::Level level =
-        f.isError() ? Finding::Level::Error : Finding::Level::Warning;
-    out.push_back(Finding{level, in, int(f.line), f.describe()});
+    out.emplace_back(f.kind, in, int(f.line), f.describe());
   };
   const GameListCheck list = CheckListForGame(bytes);
   for (const GameFinding& f : list.findings) add(f, file);
@@ -259,6 +257,10 @@ CheckReport CheckListFiles(const QString& gameDir, const QString& installedPath,
   return report;
 }
 
+Finding::Finding(FindingKind kind_, QString file_, int line_, QString what_)
+    : kind(kind_), level(LevelOf(kind_)), file(std::move(file_)), line(line_),
+      what(std::move(what_)) {}
+
 QString Finding::text() const {
   const QString where = line > 0 ? file + QLatin1Char(':') + QString::number(line) : file;
   const QString level_ =
@@ -273,6 +275,12 @@ int CheckReport::errors() const {
 }
 
 int CheckReport::warnings() const { return int(findings.size()) - errors(); }
+
+int CheckReport::stoppingStrict() const {
+  int n = 0;
+  for (const Finding& f : findings) n += f.stopsStrict();
+  return n;
+}
 
 std::vector<QStringList> CaseTwinGroups(const QString& dir) {
   std::map<QString, QStringList> byFolded;
@@ -295,10 +303,10 @@ CheckReport CheckGame(const QString& gameDir) {
 
   for (const QStringList& group : CaseTwinGroups(dataDir)) {
     for (int i = 1; i < group.size(); ++i) {
-      out.push_back(Finding{Finding::Level::Error, dataDir + QLatin1Char('/') + group[i], 0,
-                            QStringLiteral("its name equals %1 but for letter case: the game "
-                                           "and VELK may read either")
-                                .arg(group[0])});
+      out.emplace_back(FindingKind::CaseTwinNames, dataDir + QLatin1Char('/') + group[i], 0,
+                       QStringLiteral("its name equals %1 but for letter case: the game "
+                                      "and VELK may read either")
+                           .arg(group[0]));
     }
   }
 

@@ -4,6 +4,8 @@
 // step would trip over, is reported with its file and line.
 #pragma once
 
+#include "game/Findings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,14 +15,16 @@
 namespace velk {
 
 struct Finding {
-  // An error is something the readers lose or misread; a warning is legal
-  // but likely a mistake.
-  enum class Level { Error, Warning };
-  Level level = Level::Error;
+  using Level = FindingLevel;
+  Finding(FindingKind kind, QString file, int line, QString what);
+
+  FindingKind kind;
+  Level level;   // the level of its kind
   QString file;  // the file as found on disk
   int line = 0;  // counted from 1; 0 for the file as a whole
   QString what;
 
+  bool stopsStrict() const { return StopsStrict(kind); }
   // "FILE:LINE: error: what" ("FILE: warning: what" without a line).
   QString text() const;
 };
@@ -29,6 +33,8 @@ struct CheckReport {
   std::vector<Finding> findings;  // in the order the files were read
   int errors() const;
   int warnings() const;
+  // How many stop a command given --strict.
+  int stoppingStrict() const;
 };
 
 // Checks, in this order, the name groups of the data directory, the game's

@@ -141,7 +141,7 @@ struct GameRead {
   std::vector<LineUse> uses;  // by line number
 };
 
-GameFinding Make(GameFindingKind kind, uint64_t line, const QString& what) {
+GameFinding Make(FindingKind kind, uint64_t line, const QString& what) {
   GameFinding f;
   f.kind = kind;
   f.line = line;
@@ -157,7 +157,7 @@ QString Opponents(int64_t n) {
 void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
                const GamePiece& piece) {
   std::string& value = opponent.values.field(field);
-  const auto note = [&](GameFindingKind kind, const QString& what) {
+  const auto note = [&](FindingKind kind, const QString& what) {
     read.notes.push_back(Note{Make(kind, piece.line, what), index, field});
   };
   const GameTake takes = kListFields[field].gameTakes;
@@ -175,7 +175,7 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
         if (read.warnings) value = std::to_string(*number);
       } else {
         value.clear();
-        note(GameFindingKind::NumberNotParsing,
+        note(FindingKind::NumberNotParsing,
              QStringLiteral("the game reads %1 as a number, but %2 is none: it is left with "
                             "an undefined value")
                  .arg(FieldName(field), Quote(token)));
@@ -187,14 +187,14 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
   if (field == kAvailabilityField &&
       std::find(std::begin(kAvailabilityWords), std::end(kAvailabilityWords), value) ==
           std::end(kAvailabilityWords)) {
-    note(GameFindingKind::UnknownAvailability,
+    note(FindingKind::UnknownAvailability,
          QStringLiteral("%1 is %2, a word the game does not know (never, eagle, hawk or all): "
                         "the car's availability is undefined")
              .arg(FieldName(field), Quote(value)));
   }
   const size_t room = kListFields[field].gameRoom;
   if (room > 0 && value.size() >= room) {
-    note(GameFindingKind::TextOverRoom,
+    note(FindingKind::TextOverRoom,
          QStringLiteral("%1 %2 is %3 bytes long; the game has room for %4 and writes the rest "
                         "over what follows it")
              .arg(FieldName(field), Quote(value))
@@ -210,14 +210,14 @@ GameRead ReadGame(std::string_view bytes, bool noteUses, bool warnings = true) {
   if (noteUses) read.uses.reserve(lineCount);
   GameListReading& r = read.reading;
   GameLines lines(bytes, noteUses ? &read.uses : nullptr);
-  const auto stop = [&](GameFindingKind kind, uint64_t line, const QString& what,
+  const auto stop = [&](FindingKind kind, uint64_t line, const QString& what,
                         int64_t opponent) {
     read.notes.push_back(Note{Make(kind, line, what), opponent, -1});
   };
 
   const std::optional<GamePiece> countLine = lines.Next();
   if (!countLine) {
-    stop(GameFindingKind::BadCount, lines.line(),
+    stop(FindingKind::BadCount, lines.line(),
          QStringLiteral("the file holds no line the game reads, so no number of opponents: "
                         "the game stops at start-up"),
          -1);
@@ -227,7 +227,7 @@ GameRead ReadGame(std::string_view bytes, bool noteUses, bool warnings = true) {
   const std::string_view countToken = FirstToken(countLine->text);
   const std::optional<int64_t> count = GameNumber(countToken);
   if (!count || *count < 0) {
-    stop(GameFindingKind::BadCount, countLine->line,
+    stop(FindingKind::BadCount, countLine->line,
          QStringLiteral("the game takes the number of opponents from this line, but %1 is "
                         "none: it stops at start-up")
              .arg(Quote(countToken)),
@@ -242,7 +242,7 @@ GameRead ReadGame(std::string_view bytes, bool noteUses, bool warnings = true) {
     for (int f = 0; f < CarRecord::kFieldCount; ++f) {
       const std::optional<GamePiece> piece = lines.Next();
       if (!piece) {
-        stop(GameFindingKind::FileEndsEarly, lines.line(),
+        stop(FindingKind::FileEndsEarly, lines.line(),
              QStringLiteral("the list says it holds %1, but the file ends within opponent %2: "
                             "the game stops at start-up")
                  .arg(Opponents(*count))
@@ -252,7 +252,7 @@ GameRead ReadGame(std::string_view bytes, bool noteUses, bool warnings = true) {
       }
       if (f == kDriverNameField && piece->text == kListEnd) {
         if (noteUses) read.uses[piece->line].what = LineUse::End;
-        stop(GameFindingKind::TooFewOpponents, piece->line,
+        stop(FindingKind::TooFewOpponents, piece->line,
              QStringLiteral("the list says it holds %1, but the game finds \"END\" after %2: "
                             "it stops at start-up")
                  .arg(Opponents(*count))
@@ -271,13 +271,13 @@ GameRead ReadGame(std::string_view bytes, bool noteUses, bool warnings = true) {
 
   const std::optional<GamePiece> end = lines.Next();
   if (!end) {
-    stop(GameFindingKind::EndMissing, lines.line(),
+    stop(FindingKind::EndMissing, lines.line(),
          QStringLiteral("the file ends after the list's %1 without the line \"END\": the game "
                         "stops at start-up")
              .arg(Opponents(*count)),
          *count);
   } else if (end->text != kListEnd) {
-    stop(GameFindingKind::EndMissing, end->line,
+    stop(FindingKind::EndMissing, end->line,
          QStringLiteral("after the list's %1 the game wants the line \"END\", but reads %2 "
                         "here: it stops at start-up")
              .arg(Opponents(*count), Quote(end->text)),
@@ -355,29 +355,6 @@ std::optional<host::FileText> ReadWhole(const QString& path, QString& problem) {
 }
 
 }  // namespace
-
-GameFindingLevel LevelOf(GameFindingKind kind) {
-  switch (kind) {
-    case GameFindingKind::BadCount:
-    case GameFindingKind::TooFewOpponents:
-    case GameFindingKind::FileEndsEarly:
-    case GameFindingKind::EndMissing:
-    case GameFindingKind::SkippedFieldLine:
-    case GameFindingKind::LineReadAsField:
-    case GameFindingKind::CarAfterEnd:
-    case GameFindingKind::CarOnCountLine:
-    case GameFindingKind::LongLine:
-    case GameFindingKind::NumberNotParsing:
-      return GameFindingLevel::Error;
-    case GameFindingKind::TextOverRoom:
-    case GameFindingKind::UnknownAvailability:
-    case GameFindingKind::RacePlaceChanged:
-    case GameFindingKind::RacePlacePastEnd:
-    case GameFindingKind::RacesUnreadable:
-      return GameFindingLevel::Warning;
-  }
-  return GameFindingLevel::Error;
-}
 
 QString GameFinding::describe() const {
   if (!car.empty()) return QStringLiteral("car %1: %2").arg(Quote(car), what);
@@ -507,7 +484,7 @@ GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
       }
       if (line.size() <= kGameLineBytes) continue;
       const int64_t at = velkAt(number);
-      add(Make(GameFindingKind::LongLine, number,
+      add(Make(FindingKind::LongLine, number,
                QStringLiteral("the line is %1 bytes long; the game reads 255 bytes of a line and "
                               "takes the rest for the next line")
                    .arg(line.size())),
@@ -523,7 +500,7 @@ GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
       if (line == 0) continue;
       const LineUse use = useOf(line);
       if (use.what == LineUse::Skipped) {
-        add(Make(GameFindingKind::SkippedFieldLine, line,
+        add(Make(FindingKind::SkippedFieldLine, line,
                  QStringLiteral("VELK takes this line as the car's %1, but the game skips it "
                                 "(%2), so it reads the rest of this car, and the cars after it, "
                                 "from the wrong lines")
@@ -538,7 +515,7 @@ GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
   for (uint64_t line = 1; line < read.uses.size(); ++line) {
     const LineUse use = read.uses[line];
     if (use.what != LineUse::Field || velkAt(line) >= 0 || isEnd[line]) continue;
-    add(Make(GameFindingKind::LineReadAsField, line,
+    add(Make(FindingKind::LineReadAsField, line,
              QStringLiteral("VELK takes no car's value from this line, but the game reads it as "
                             "the %1 of opponent %2, so it reads the cars from here on from the "
                             "wrong lines")
@@ -552,7 +529,7 @@ GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
   for (size_t i = 0; read.reading.count && i < velk.size(); ++i) {
     const uint64_t line = velk[i].lines[0];
     if (line == 0 || useOf(line).what != LineUse::Count) continue;
-    add(Make(GameFindingKind::CarOnCountLine, line,
+    add(Make(FindingKind::CarOnCountLine, line,
              QStringLiteral("VELK takes a car's DriverName from this line, but the game takes "
                             "it as the number of opponents, so it reads the cars from here on "
                             "from other lines than VELK")),
@@ -565,7 +542,7 @@ GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
       // A driver line that is the game's "END" itself begins no car for it.
       const uint64_t line = velk[i].lines[0] > 0 ? velk[i].lines[0] : velk[i].header;
       if (line < read.endLine) continue;
-      add(Make(GameFindingKind::CarAfterEnd, line,
+      add(Make(FindingKind::CarAfterEnd, line,
                QStringLiteral("VELK takes a car from here, but the game stops reading at the "
                               "line \"END\" (line %1) and never sees it")
                    .arg(read.endLine)),
@@ -605,7 +582,7 @@ RacesReading ReadRaces(std::string_view bytes) {
   GameLines lines(bytes, nullptr);
   uint64_t taken = 0;
   const auto unreadable = [&](uint64_t line, const QString& why) {
-    GameFinding f = Make(GameFindingKind::RacesUnreadable, line, why);
+    GameFinding f = Make(FindingKind::RacesUnreadable, line, why);
     f.file = GameFindingFile::Races;
     races.unreadable = f;
     races.places.clear();
@@ -711,7 +688,7 @@ RacesReading ReadRacesFile(const QString& gameDir) {
   RacesReading races;
   if (!text) {
     races.exists = true;
-    GameFinding f = Make(GameFindingKind::RacesUnreadable, 0, problem);
+    GameFinding f = Make(FindingKind::RacesUnreadable, 0, problem);
     f.file = GameFindingFile::Races;
     races.unreadable = f;
   } else {
@@ -723,7 +700,7 @@ RacesReading ReadRacesFile(const QString& gameDir) {
 
 namespace {
 
-GameFinding RaceFinding(GameFindingKind kind, const RacePlace& place, const QString& what) {
+GameFinding RaceFinding(FindingKind kind, const RacePlace& place, const QString& what) {
   GameFinding f = Make(kind, place.line, what);
   f.file = GameFindingFile::Races;
   return f;
@@ -745,7 +722,7 @@ std::vector<GameFinding> RacePlaceChanges(const GameListReading& onDisk,
       // Past the end already: nothing changes for this race.
       if (p >= before) continue;
       out.push_back(RaceFinding(
-          GameFindingKind::RacePlacePastEnd, place,
+          FindingKind::RacePlacePastEnd, place,
           QStringLiteral("the race %1 names place %2 of the list (counted from 0), where %3 "
                          "stands now; the new list of %4 cars ends before it, and the game "
                          "meets no car there")
@@ -757,7 +734,7 @@ std::vector<GameFinding> RacePlaceChanges(const GameListReading& onDisk,
     }
     if (p < before && onDisk.opponents[p].values == next.opponents[p].values) continue;
     GameFinding f = RaceFinding(
-        GameFindingKind::RacePlaceChanged, place,
+        FindingKind::RacePlaceChanged, place,
         QStringLiteral("the race %1 names place %2 of the list (counted from 0): %3 stands "
                        "there now, the new list puts %4 there")
             .arg(race)
@@ -776,7 +753,7 @@ std::vector<GameFinding> RacePlacesPastEnd(const GameListReading& list,
   if (races.unreadable || !list.starts) return out;
   for (const RacePlace& place : races.places) {
     if (size_t(place.place) < list.opponents.size()) continue;
-    out.push_back(RaceFinding(GameFindingKind::RacePlacePastEnd, place,
+    out.push_back(RaceFinding(FindingKind::RacePlacePastEnd, place,
                               QStringLiteral("the race %1 names place %2 of the list (counted "
                                              "from 0), but the list of %3 cars ends before it: "
                                              "the game meets no car there")

@@ -11,6 +11,7 @@
 
 #include "cars/CarRecord.h"
 #include "cars/CarStore.h"
+#include "game/Findings.h"
 
 #include <QString>
 
@@ -25,45 +26,19 @@ namespace velk {
 
 // ---- findings ------------------------------------------------------------------
 
-enum class GameFindingKind {
-  // The game stops at start-up.
-  BadCount,         // the first line the game reads gives no number of opponents
-  TooFewOpponents,  // "END" where an opponent should begin: the count is too large
-  FileEndsEarly,    // the file ends before the count's opponents are read
-  EndMissing,       // after the count's opponents the next line is not "END"
-  // The game reads a car into the wrong fields.
-  SkippedFieldLine,  // a line VELK takes as a field, which the game skips
-  LineReadAsField,   // a line VELK takes no field from, which the game reads as one
-  CarAfterEnd,       // a car VELK takes after the "END" where the game stops reading
-  CarOnCountLine,    // a car VELK takes from the line the game reads as its number of opponents
-  LongLine,          // a line longer than the game's 255 bytes
-  NumberNotParsing,  // Strength or CostToBuy that is no number to the game
-  // Legal to the game, but likely to go wrong.
-  TextOverRoom,         // a text longer than the game's room for it
-  UnknownAvailability,  // NetAvailability none of never, eagle, hawk, all
-  RacePlaceChanged,     // a place a race names will hold another car
-  RacePlacePastEnd,     // a place a race names lies past the end of the list
-  RacesUnreadable,      // data\RACES.TXT cannot be followed; its places are not known
-};
-
-enum class GameFindingLevel { Error, Warning };
-
 // The file a finding's line is in.
 enum class GameFindingFile { List, Races };
 
-// The one table of which kind is an error and which a warning.
-GameFindingLevel LevelOf(GameFindingKind kind);
-
 struct GameFinding {
-  GameFindingKind kind = GameFindingKind::BadCount;
+  FindingKind kind = FindingKind::BadCount;
   uint64_t line = 0;  // 1-based line of `file`; 0: none
   GameFindingFile file = GameFindingFile::List;
   std::string car;    // the car's name as VELK shows it (the file's bytes); may be empty
   int carNumber = 0;  // the car's place in VELK's list, counted from 1; 0: none
   QString what;       // in a player's words, without the line and the car
 
-  GameFindingLevel level() const { return LevelOf(kind); }
-  bool isError() const { return level() == GameFindingLevel::Error; }
+  FindingLevel level() const { return LevelOf(kind); }
+  bool isError() const { return level() == FindingLevel::Error; }
   // "car "Ironclad": what" ("car 3 of the list, whose name is empty: what"
   // when VELK shows it without a name; what alone without a car).
   QString describe() const;

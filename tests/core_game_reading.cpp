@@ -21,7 +21,7 @@ namespace {
 using tests::ReferenceGameList;
 using tests::ReferenceOpponent;
 using tests::TempDir;
-using K = GameFindingKind;
+using K = FindingKind;
 
 CarRecord Car(const std::string& name) {
   CarRecord car;
@@ -280,11 +280,18 @@ TEST(GameReadingTest, ErrorsAreWhatStopsOrMisreadsAndTheRestWarnings) {
   for (const K kind : {K::BadCount, K::TooFewOpponents, K::FileEndsEarly, K::EndMissing,
                        K::SkippedFieldLine, K::LineReadAsField, K::CarAfterEnd,
                        K::CarOnCountLine, K::LongLine, K::NumberNotParsing}) {
-    EXPECT_EQ(LevelOf(kind), GameFindingLevel::Error) << int(kind);
+    EXPECT_EQ(LevelOf(kind), FindingLevel::Error) << int(kind);
   }
   for (const K kind : {K::TextOverRoom, K::UnknownAvailability, K::RacePlaceChanged,
                        K::RacePlacePastEnd, K::RacesUnreadable}) {
-    EXPECT_EQ(LevelOf(kind), GameFindingLevel::Warning) << int(kind);
+    EXPECT_EQ(LevelOf(kind), FindingLevel::Warning) << int(kind);
+  }
+  // --strict stops at every error, and at a race that would meet another
+  // car or none; at no other warning.
+  for (int k = 0; k < kFindingKinds; ++k) {
+    const K kind = K(k);
+    const bool racePlace = kind == K::RacePlaceChanged || kind == K::RacePlacePastEnd;
+    EXPECT_EQ(StopsStrict(kind), LevelOf(kind) == FindingLevel::Error || racePlace) << k;
   }
 }
 
@@ -455,7 +462,7 @@ TEST(RacesTest, PlacesThatGetAnotherCarOrFallPastTheEndAreReported) {
   EXPECT_TRUE(deleted[0].what.contains(QStringLiteral("\"A\" stands there now")));
   EXPECT_TRUE(deleted[0].what.contains(QStringLiteral("puts \"B\" there")));
   EXPECT_EQ(deleted[1].kind, K::RacePlacePastEnd);
-  EXPECT_EQ(deleted[0].level(), GameFindingLevel::Warning);
+  EXPECT_EQ(deleted[0].level(), FindingLevel::Warning);
 
   const auto pastEnd = RacePlacesPastEnd(onDisk, races);
   ASSERT_EQ(pastEnd.size(), 1u);
