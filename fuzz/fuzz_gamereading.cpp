@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "cars/CarStore.h"
 #include "game/GameReading.h"
+#include "game/Races.h"
 #include "cars/OpponentListFile.h"
 #include "reference/GameReference.h"
 

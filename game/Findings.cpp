@@ -1,5 +1,10 @@
 #include "game/Findings.h"
 
+#include "files/Text.h"
+
+#include <QStringList>
+
+#include <algorithm>
 #include <iterator>
 
 namespace velk {
@@ -52,5 +57,69 @@ static_assert(TableIsWhole(), "one row for each kind, in order; every error stop
 }  // namespace
 
 const FindingRow& RowOf(FindingKind kind) { return kRows[size_t(kind)]; }
+
+QString QuotedText(std::string_view bytes) {
+  constexpr size_t kShown = 40;
+  if (bytes.size() <= kShown) return QLatin1Char('"') + host::FromGameText(bytes) + QLatin1Char('"');
+  return QLatin1Char('"') + host::FromGameText(bytes.substr(0, kShown)) + QStringLiteral("...\"");
+}
+
+GameFinding MakeGameFinding(FindingKind kind, uint64_t line, const QString& what) {
+  GameFinding f;
+  f.kind = kind;
+  f.line = line;
+  f.what = what;
+  return f;
+}
+
+QString GameFinding::describe() const {
+  if (!car.empty()) return QStringLiteral("car %1: %2").arg(QuotedText(car), what);
+  if (carNumber > 0) {
+    return QStringLiteral("car %1 of the list, whose name is empty: %2").arg(carNumber).arg(what);
+  }
+  return what;
+}
+
+QString GameFinding::text() const {
+  if (line == 0) return describe();
+  const QString where = file == GameFindingFile::Races ? QStringLiteral("RACES.TXT line %1")
+                                                      : QStringLiteral("Line %1");
+  return where.arg(line) + QStringLiteral(", ") + describe();
+}
+
+QString FindingLines(const std::vector<GameFinding>& findings, int most) {
+  QStringList lines;
+  const int shown = std::min(int(findings.size()), most);
+  for (int i = 0; i < shown; ++i) lines << QStringLiteral("\u2022 ") + findings[size_t(i)].text();
+  if (int(findings.size()) > shown) {
+    lines << QStringLiteral("and %1 more").arg(int(findings.size()) - shown);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+Finding::Finding(FindingKind kind_, QString file_, int line_, QString what_)
+    : kind(kind_), level(LevelOf(kind_)), file(std::move(file_)), line(line_),
+      what(std::move(what_)) {}
+
+QString Finding::text() const {
+  const QString where = line > 0 ? file + QLatin1Char(':') + QString::number(line) : file;
+  const QString level_ =
+      level == Level::Error ? QStringLiteral("error") : QStringLiteral("warning");
+  return where + QStringLiteral(": ") + level_ + QStringLiteral(": ") + what;
+}
+
+int CheckReport::errors() const {
+  int n = 0;
+  for (const Finding& f : findings) n += f.level == Finding::Level::Error;
+  return n;
+}
+
+int CheckReport::warnings() const { return int(findings.size()) - errors(); }
+
+int CheckReport::stoppingStrict() const {
+  int n = 0;
+  for (const Finding& f : findings) n += f.stopsStrict();
+  return n;
+}
 
 }  // namespace velk

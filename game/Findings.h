@@ -3,7 +3,12 @@
 // --strict. Each check of the game's files adds the rows of its kinds here.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace velk {
 
@@ -64,5 +69,63 @@ struct FindingRow {
 const FindingRow& RowOf(FindingKind kind);
 inline FindingLevel LevelOf(FindingKind kind) { return RowOf(kind).level; }
 inline bool StopsStrict(FindingKind kind) { return RowOf(kind).stopsStrict; }
+
+// ---- a finding of the game's reading ----------------------------------------------
+
+// The file a finding's line is in.
+enum class GameFindingFile { List, Races };
+
+struct GameFinding {
+  FindingKind kind = FindingKind::BadCount;
+  uint64_t line = 0;  // 1-based line of `file`; 0: none
+  GameFindingFile file = GameFindingFile::List;
+  std::string car;    // the car's name as VELK shows it (the file's bytes); may be empty
+  int carNumber = 0;  // the car's place in VELK's list, counted from 1; 0: none
+  QString what;       // in a player's words, without the line and the car
+
+  FindingLevel level() const { return LevelOf(kind); }
+  bool isError() const { return level() == FindingLevel::Error; }
+  // "car "Ironclad": what" ("car 3 of the list, whose name is empty: what"
+  // when VELK shows it without a name; what alone without a car).
+  QString describe() const;
+  // "Line 17, car "Ironclad": what", "RACES.TXT line 40, what" (parts left
+  // out when unknown).
+  QString text() const;
+};
+
+GameFinding MakeGameFinding(FindingKind kind, uint64_t line, const QString& what);
+
+// A text of one of the game's files in quotes, its first 40 bytes when it
+// is longer.
+QString QuotedText(std::string_view bytes);
+
+// The box's list of findings, one "• " line each: at most `most` lines,
+// then "and N more".
+QString FindingLines(const std::vector<GameFinding>& findings, int most = 20);
+
+// ---- a finding of the check, in a file on disk --------------------------------------
+
+struct Finding {
+  using Level = FindingLevel;
+  Finding(FindingKind kind, QString file, int line, QString what);
+
+  FindingKind kind;
+  Level level;   // the level of its kind
+  QString file;  // the file as found on disk
+  int line = 0;  // counted from 1; 0 for the file as a whole
+  QString what;
+
+  bool stopsStrict() const { return StopsStrict(kind); }
+  // "FILE:LINE: error: what" ("FILE: warning: what" without a line).
+  QString text() const;
+};
+
+struct CheckReport {
+  std::vector<Finding> findings;  // in the order the files were read
+  int errors() const;
+  int warnings() const;
+  // How many stop a command given --strict.
+  int stoppingStrict() const;
+};
 
 }  // namespace velk

@@ -5,6 +5,8 @@
 // in the game as VELK shows them; the places races name.
 #include "session/Game.h"
 #include "game/GameReading.h"
+#include "game/ListChecks.h"
+#include "game/Races.h"
 #include "cars/OpponentListFile.h"
 #include "reference/GameReference.h"
 #include "tests/support_core.h"
