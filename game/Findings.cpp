@@ -26,6 +26,7 @@ constexpr FindingRow kRows[] = {
     {K::CarAfterEnd,            kError,   true},
     {K::CarOnCountLine,         kError,   true},
     {K::LongLine,               kError,   true},
+    {K::LoneCr,                 kError,   true},
     {K::NumberNotParsing,       kError,   true},
     {K::TextOverRoom,           kWarning, false},
     {K::UnknownAvailability,    kWarning, false},

@@ -29,10 +29,11 @@ enum class FindingKind : uint8_t {
   CarAfterEnd,       // a car VELK takes after the "END" where the game stops reading
   CarOnCountLine,    // a car VELK takes from the line the game reads as its number of opponents
   LongLine,          // a line longer than the game's 255 bytes
+  LoneCr,            // a lone CR, which ends a line for VELK but not for the game
   NumberNotParsing,  // Strength or CostToBuy that is no number to the game
   // Legal to the game, but likely to go wrong.
   TextOverRoom,         // a text longer than the game's room for it
-  UnknownAvailability,  // NetAvailability none of never, eagle, hawk, all
+  UnknownAvailability,  // NetAvailability none of never, eagle, hawk, all in any case
 
   // ---- the places the game's races name ("data\RACES.TXT")
   RacePlaceChanged,  // a place a race names will hold another car

@@ -13,6 +13,19 @@ namespace {
 
 constexpr std::string_view kAvailabilityWords[] = {"never", "eagle", "hawk", "all"};
 
+// Whether the game knows the word: it compares without regard to letter case.
+bool IsAvailabilityWord(std::string_view word) {
+  for (const std::string_view known : kAvailabilityWords) {
+    if (known.size() == word.size() &&
+        std::equal(known.begin(), known.end(), word.begin(), [](char a, char b) {
+          return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b);
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
 QString FieldName(int field) { return QLatin1String(kListFields[field].name); }
 
 // About the number of lines of bytes, for reserving room by line.
@@ -72,12 +85,10 @@ void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
     }
   }
   if (!read.warnings) return;
-  if (field == kAvailabilityField &&
-      std::find(std::begin(kAvailabilityWords), std::end(kAvailabilityWords), value) ==
-          std::end(kAvailabilityWords)) {
+  if (field == kAvailabilityField && !IsAvailabilityWord(value)) {
     note(FindingKind::UnknownAvailability,
-         QStringLiteral("%1 is %2, a word the game does not know (never, eagle, hawk or all): "
-                        "the car's availability is undefined")
+         QStringLiteral("%1 is %2, a word the game does not know (never, eagle, hawk or all, "
+                        "in any letter case): the game takes the car as not never")
              .arg(FieldName(field), QuotedText(value)));
   }
   const size_t room = kListFields[field].gameRoom;
@@ -211,6 +222,10 @@ class GameListReader {
 // them (kInstalledListRules), with the line each field comes from: a record
 // at each header, its fields the eleven lines after it, as far as the file
 // goes.
+// What VELK takes from a line, beside a field (record * 11 + field).
+constexpr int64_t kNoField = -1;
+constexpr int64_t kHeaderLine = -2;
+
 struct VelkRecord {
   uint64_t header = 0;  // the line of its header
   std::array<std::string_view, CarRecord::kFieldCount> fields{};
@@ -231,6 +246,7 @@ std::vector<VelkRecord> ReadAsVelk(std::string_view bytes, std::vector<int64_t>&
     if (!IsRecordHeader(lines.Next())) continue;
     VelkRecord record;
     record.header = lines.lineNumber();
+    mark(record.header, kHeaderLine);
     // Lines of any length are taken: VELK's own limit on them is told
     // apart by the check.
     TakeFields<kInstalledListRules>([&] { return lines.AtEnd(); },
@@ -263,6 +279,7 @@ class ListComparison {
 
   GameListCheck Run() {
     ReportLongLines();
+    ReportLoneCrs();
     ReportSkippedFieldLines();
     ReportLinesReadAsFields();
     ReportCarsOnCountLine();
@@ -295,21 +312,55 @@ class ListComparison {
   // The lines too long for the game; and those that are "END" to it.
   void ReportLongLines() {
     isEnd_.assign(read_.uses.size(), false);
+    GameLines lines(bytes_, nullptr);
+    while (const std::optional<GamePiece> piece = lines.NextPiece()) {
+      if (!piece->first) continue;
+      if (piece->line < isEnd_.size()) isEnd_[piece->line] = piece->text == kListEnd;
+      if (piece->lineLength <= kGameLineBytes) continue;
+      const int64_t at = VelkAt(piece->line);
+      Add(MakeGameFinding(FindingKind::LongLine, piece->line,
+                          QStringLiteral("the line is %1 bytes long; the game reads 255 bytes of "
+                                         "a line and takes the rest for the next line")
+                              .arg(piece->lineLength)),
+          at < 0 ? -1 : at / CarRecord::kFieldCount);
+    }
+  }
+
+  // Lines that a lone CR ends for VELK but not for the game, where that
+  // makes a difference: VELK takes one of them as a field or a header, or
+  // one is an "END" the game does not see.
+  void ReportLoneCrs() {
     host::TextLines lines(bytes_);
+    uint64_t start = 0;  // the first line of the group the game reads as one
+    bool matters = false;
+    const auto close = [&] {
+      if (start == 0 || !matters) return;
+      uint64_t last = start;
+      while (UseOf(last + 1).what == LineUse::Joined) ++last;
+      int64_t at = -1;
+      for (uint64_t l = start; l <= last && at < 0; ++l) at = VelkAt(l);
+      Add(MakeGameFinding(FindingKind::LoneCr, start,
+                          QStringLiteral("a lone CR (a CR not followed by LF) ends this line for "
+                                         "VELK but not for the game, which reads it and the %1 "
+                                         "after it as one line")
+                              .arg(last == start + 1 ? QStringLiteral("line")
+                                                     : QStringLiteral("%1 lines").arg(last - start))),
+          at < 0 ? -1 : at / CarRecord::kFieldCount);
+    };
     while (!lines.AtEnd()) {
       const std::string_view line = lines.Next();
       const uint64_t number = lines.lineNumber();
-      if (number < isEnd_.size() && line.size() >= kListEnd.size()) {
-        isEnd_[number] = DropLeadingBlanks(line.substr(0, kGameLineBytes)) == kListEnd;
+      const bool joined = UseOf(number).what == LineUse::Joined;
+      if (!joined) {
+        close();
+        start = UseOf(number + 1).what == LineUse::Joined ? number : 0;
+        matters = start > 0 && VelkAt(number) != kNoField;
+        continue;
       }
-      if (line.size() <= kGameLineBytes) continue;
-      const int64_t at = VelkAt(number);
-      Add(MakeGameFinding(FindingKind::LongLine, number,
-                          QStringLiteral("the line is %1 bytes long; the game reads 255 bytes of "
-                                         "a line and takes the rest for the next line")
-                              .arg(line.size())),
-          at < 0 ? -1 : at / CarRecord::kFieldCount);
+      // A line "END" that the game does not see as one matters too.
+      matters = matters || VelkAt(number) != kNoField || DropLeadingBlanks(line) == kListEnd;
     }
+    close();
   }
 
   // VELK's field lines that the game skips.
@@ -398,6 +449,96 @@ class ListComparison {
   std::vector<GameFinding> out_;
 };
 
+// Whether bytes hold a CR not followed by LF.
+bool HasLoneCr(std::string_view bytes) {
+  for (size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
+    if (at + 1 >= bytes.size() || bytes[at + 1] != '\n') return true;
+  }
+  return false;
+}
+
+// VELK's reading of a list line by line (kInstalledListRules): it looks for
+// a header, then takes the eleven lines after it.
+class VelkWalk {
+ public:
+  struct Take {
+    int field = -1;  // the field VELK takes the line as; -1 for none
+    int64_t record = -1;
+    bool tooMany = false;  // a header past the list's capacity
+  };
+  Take Next(std::string_view line) {
+    Take take;
+    if (field_ >= 0) {
+      take.field = field_;
+      take.record = record_;
+      if (++field_ == CarRecord::kFieldCount) {
+        field_ = -1;
+        ++record_;
+      }
+    } else if (IsRecordHeader(line)) {
+      take.tooMany = record_ >= CarStore::kCapacity;
+      field_ = 0;
+    }
+    return take;
+  }
+  bool betweenRecords() const { return field_ < 0; }
+
+ private:
+  int field_ = -1;  // the field VELK takes the next line as; -1: looking for a header
+  int64_t record_ = 0;
+};
+
+// The game's reading of a list line by line, as long as it takes each line
+// as VELK does: its count, the opponents' lines, "END", and nothing after.
+class GameWalk {
+ public:
+  // False when the game takes the line otherwise than VELK (take).
+  bool Next(std::string_view line, const VelkWalk::Take& take) {
+    const std::string_view text = DropLeadingBlanks(line);
+    if (text.empty() || !IsGameLineStart(static_cast<unsigned char>(text[0]))) {
+      return take.field < 0;  // a field the game skips
+    }
+    switch (state_) {
+      case State::Count: {
+        const std::optional<int64_t> n = GameNumber(FirstToken(text));
+        if (take.field >= 0 || !n || *n < 0) return false;
+        count_ = *n;
+        state_ = count_ == 0 ? State::End : State::Opponent;
+        return true;
+      }
+      case State::Opponent:
+        return TakeField(text, take);
+      case State::End:
+        if (take.field >= 0 || text != kListEnd) return false;
+        state_ = State::Done;
+        return true;
+      case State::Done:
+        // The game reads nothing after "END"; VELK must take nothing more.
+        return take.field < 0;
+    }
+    return false;
+  }
+  bool done() const { return state_ == State::Done; }
+
+ private:
+  bool TakeField(std::string_view text, const VelkWalk::Take& take) {
+    if (take.field != field_ || take.record != opponent_) return false;
+    if (field_ == kDriverNameField && text == kListEnd) return false;
+    if (kListFields[field_].gameTakes == GameTake::Number && !GameNumber(FirstToken(text))) {
+      return false;
+    }
+    if (++field_ == CarRecord::kFieldCount) {
+      field_ = 0;
+      if (++opponent_ == count_) state_ = State::End;
+    }
+    return true;
+  }
+
+  enum class State { Count, Opponent, End, Done } state_ = State::Count;
+  int64_t count_ = 0, opponent_ = 0;
+  int field_ = 0;
+};
+
 }  // namespace
 
 GameListReading ReadListAsGame(std::string_view bytes) {
@@ -412,72 +553,24 @@ int GameListCheck::errors() const {
 }
 
 bool GameReadsAsVelk(std::string_view bytes) {
-  // Both readers walk the lines side by side, each in its own state: VELK
-  // looks for a header and then takes eleven lines (kInstalledListRules; a
-  // line over the game's 255 bytes ends the walk before VELK's limit
-  // matters); the game takes its
-  // count, the opponents' lines and "END", passing over the lines it skips.
-  // The first line they take differently ends the walk.
+  // A lone CR ends a line for VELK and not for the game: the walk below
+  // takes the lines as both split them alike, and the rare list with one
+  // is checked in full.
+  if (HasLoneCr(bytes)) return CheckListForGame(bytes, GameCheckScope::Errors).errors() == 0;
+  // Both readers walk the lines side by side, each in its own state; the
+  // first line they take differently ends the walk.
   host::TextLines lines(bytes);
-  int velkField = -1;  // the field VELK takes the next line as; -1: looking for a header
-  int64_t velkRecord = 0;
-  enum class State { Count, Opponent, End, Done } state = State::Count;
-  int64_t count = 0, opponent = 0;
-  int gameField = 0;
+  VelkWalk velk;
+  GameWalk game;
   while (!lines.AtEnd()) {
     const std::string_view line = lines.Next();
+    // A line over the game's 255 bytes ends the walk before VELK's limit
+    // on lines matters.
     if (line.size() > kGameLineBytes) return false;
-    // What VELK makes of the line.
-    int field = -1;
-    int64_t record = -1;
-    if (velkField >= 0) {
-      field = velkField;
-      record = velkRecord;
-      if (++velkField == CarRecord::kFieldCount) {
-        velkField = -1;
-        ++velkRecord;
-      }
-    } else if (IsRecordHeader(line)) {
-      if (velkRecord >= CarStore::kCapacity) return false;
-      velkField = 0;
-    }
-    // What the game makes of it.
-    const std::string_view text = DropLeadingBlanks(line);
-    if (text.empty() || !IsGameLineStart(static_cast<unsigned char>(text[0]))) {
-      if (field >= 0) return false;  // a field the game skips
-      continue;
-    }
-    switch (state) {
-      case State::Count: {
-        const std::optional<int64_t> n = GameNumber(FirstToken(text));
-        if (field >= 0 || !n || *n < 0) return false;
-        count = *n;
-        state = count == 0 ? State::End : State::Opponent;
-        continue;
-      }
-      case State::Opponent:
-        if (field != gameField || record != opponent) return false;
-        if (gameField == kDriverNameField && text == kListEnd) return false;
-        if (kListFields[gameField].gameTakes == GameTake::Number &&
-            !GameNumber(FirstToken(text))) {
-          return false;
-        }
-        if (++gameField == CarRecord::kFieldCount) {
-          gameField = 0;
-          if (++opponent == count) state = State::End;
-        }
-        continue;
-      case State::End:
-        if (field >= 0 || text != kListEnd) return false;
-        state = State::Done;
-        continue;
-      case State::Done:
-        // The game reads nothing after "END"; VELK must take nothing more.
-        if (field >= 0) return false;
-        continue;
-    }
+    const VelkWalk::Take take = velk.Next(line);
+    if (take.tooMany || !game.Next(line, take)) return false;
   }
-  return state == State::Done && velkField < 0;
+  return game.done() && velk.betweenRecords();
 }
 
 GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {

@@ -86,27 +86,29 @@ class RaceReader {
     return std::max<int64_t>(*n, 0);
   }
 
-  // The opponents a race names by their places.
-  bool ReadNamed(const std::string& race) {
+  // A count, then that many places: the opponents a race names, or those
+  // a "cars" race asks to be wasted (targets).
+  bool ReadPlaces(const std::string& race, bool targets) {
     const std::optional<int64_t> named = Count();
     if (!named) return false;
     for (int64_t k = 0; k < *named; ++k) {
       const std::optional<int64_t> place = Number();
       if (!place) return false;
       if (*place >= 0 && *place <= std::numeric_limits<int>::max()) {
-        races_.places.push_back(RacePlace{race, line_, int(*place)});
+        races_.places.push_back(RacePlace{race, line_, int(*place), targets});
       }
     }
     return true;
   }
 
   // The lines that follow by the race's type.
-  bool SkipByType(int64_t type) {
+  bool ReadByType(const std::string& race, int64_t type) {
     switch (type) {
       case 0:
       case 3:
         return Skip(1);
       case 1:
+        return ReadPlaces(race, true);
       case 2: {
         const std::optional<int64_t> k = Count();
         return k && Skip(int(*k));
@@ -123,11 +125,11 @@ class RaceReader {
   // A race after its name.
   bool ReadRace(const std::string& race) {
     if (!Skip(3)) return false;  // its text file, interface element, number of opponents
-    if (!ReadNamed(race)) return false;
+    if (!ReadPlaces(race, false)) return false;
     if (!Skip(4)) return false;  // nastiness, power-ups, time awards, boundary race
     const std::optional<int64_t> type = Number();
     if (!type || !Skip(1)) return false;  // the timers
-    if (!SkipByType(*type)) return false;
+    if (!ReadByType(race, *type)) return false;
     if (!Skip(*type == 0 ? 3 : 1)) return false;  // completion bonus (and two more lines)
     return Skip(2);                               // description, expansion
   }
@@ -138,6 +140,15 @@ class RaceReader {
   uint64_t taken_ = 0;  // ... and those read so far
   uint64_t line_ = 0;   // the line of the last number read
 };
+
+// "the race "X" names place 3 of the list (counted from 0)", and for a
+// target "... as a car to waste".
+QString NamesPlace(const RacePlace& place) {
+  return QStringLiteral("the race %1 names place %2 of the list (counted from 0)%3")
+      .arg(QuotedText(place.race))
+      .arg(place.place)
+      .arg(place.target ? QStringLiteral(" as a car to waste") : QString());
+}
 
 GameFinding RaceFinding(FindingKind kind, const RacePlace& place, const QString& what) {
   GameFinding f = MakeGameFinding(kind, place.line, what);
@@ -176,32 +187,25 @@ std::vector<GameFinding> RacePlaceChanges(const GameListReading& onDisk,
   const size_t after = next.opponents.size();
   for (const RacePlace& place : races.places) {
     const size_t p = size_t(place.place);
-    const QString race = QuotedText(place.race);
     if (p >= after) {
       // Past the end already: nothing changes for this race.
       if (p >= before) continue;
-      out.push_back(RaceFinding(
-          FindingKind::RacePlacePastEnd, place,
-          QStringLiteral("the race %1 names place %2 of the list (counted from 0), where %3 "
-                         "stands now; the new list of %4 cars ends before it, and the game "
-                         "meets no car there")
-              .arg(race)
-              .arg(place.place)
-              .arg(QuotedText(onDisk.opponents[p].values.CarName))
-              .arg(after)));
+      out.push_back(RaceFinding(FindingKind::RacePlacePastEnd, place,
+                                QStringLiteral("%1, where %2 stands now; the new list of %3 cars "
+                                               "ends before it, and the game meets no car there")
+                                    .arg(NamesPlace(place),
+                                         QuotedText(onDisk.opponents[p].values.CarName))
+                                    .arg(after)));
       continue;
     }
     if (p < before && onDisk.opponents[p].values == next.opponents[p].values) continue;
-    GameFinding f = RaceFinding(
+    out.push_back(RaceFinding(
         FindingKind::RacePlaceChanged, place,
-        QStringLiteral("the race %1 names place %2 of the list (counted from 0): %3 stands "
-                       "there now, the new list puts %4 there")
-            .arg(race)
-            .arg(place.place)
-            .arg(p < before ? QuotedText(onDisk.opponents[p].values.CarName)
+        QStringLiteral("%1: %2 stands there now, the new list puts %3 there")
+            .arg(NamesPlace(place),
+                 p < before ? QuotedText(onDisk.opponents[p].values.CarName)
                             : QStringLiteral("no car"),
-                 QuotedText(next.opponents[p].values.CarName)));
-    out.push_back(std::move(f));
+                 QuotedText(next.opponents[p].values.CarName))));
   }
   return out;
 }
@@ -213,11 +217,9 @@ std::vector<GameFinding> RacePlacesPastEnd(const GameListReading& list,
   for (const RacePlace& place : races.places) {
     if (size_t(place.place) < list.opponents.size()) continue;
     out.push_back(RaceFinding(FindingKind::RacePlacePastEnd, place,
-                              QStringLiteral("the race %1 names place %2 of the list (counted "
-                                             "from 0), but the list of %3 cars ends before it: "
-                                             "the game meets no car there")
-                                  .arg(QuotedText(place.race))
-                                  .arg(place.place)
+                              QStringLiteral("%1, but the list of %2 cars ends before it: the "
+                                             "game meets no car there")
+                                  .arg(NamesPlace(place))
                                   .arg(list.opponents.size())));
   }
   return out;

@@ -1,6 +1,7 @@
 // The places in the opponent list that the game's races name
-// ("data\RACES.TXT", read only), which a new order or a deleted car gives
-// to another car.
+// ("data\RACES.TXT", read only): the opponents a race names, and the
+// opponents a "cars" race asks to be wasted. A new order or a deleted car
+// gives them to another car.
 #pragma once
 
 #include "game/Findings.h"
@@ -20,6 +21,9 @@ struct RacePlace {
   std::string race;   // the race's name
   uint64_t line = 0;  // the line of RACES.TXT that names the place
   int place = 0;      // counted from 0: the first car of the list is place 0
+  // Named as an opponent to be wasted ("cars" races, type 1), not as one
+  // to race.
+  bool target = false;
 };
 
 struct RacesReading {
