@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "cars/CarStore.h"
 #include "game/GameReading.h"
+#include "game/Races.h"
 #include "cars/OpponentListFile.h"
 #include "reference/GameReference.h"
 
@@ -108,12 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // its undefined numbers counted as held otherwise.
   std::set<uint64_t> longLines;
   for (const GameFinding& f : writtenCheck.findings) {
-    if (f.kind == GameFindingKind::LongLine) longLines.insert(f.line);
+    if (f.kind == FindingKind::LongLine) longLines.insert(f.line);
   }
   bool onlyNumbers = true;
   bool onlyOnLongLines = true;
   for (const GameFinding& f : writtenCheck.findings) {
-    if (!f.isError() || f.kind == GameFindingKind::NumberNotParsing) continue;
+    if (!f.isError() || f.kind == FindingKind::NumberNotParsing) continue;
     onlyNumbers = false;
     if (longLines.count(f.line) == 0) onlyOnLongLines = false;
   }

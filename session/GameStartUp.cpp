@@ -1,6 +1,6 @@
 #include "session/GameStartUp.h"
 
-#include "game/GameReading.h"
+#include "game/StartupLook.h"
 #include "files/Files.h"
 
 #include <QLatin1Char>
