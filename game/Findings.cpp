@@ -43,6 +43,16 @@ constexpr FindingRow kRows[] = {
     {K::NameNotFileName,        kWarning, false},
     {K::CarTwiceInList,         kWarning, false},
     {K::CarInBothLists,         kWarning, false},
+    {K::CarFilesNoFolder,       kError,   true},
+    {K::CarFilesNoCarFile,      kError,   true},
+    {K::CarFilesNoActor,        kError,   true},
+    {K::CarFilesNoModel,        kError,   true},
+    {K::CarFilesNameLine,       kError,   true},
+    {K::CarFilesNoMaterial,     kWarning, false},
+    {K::CarFilesCannotTell,     kWarning, false},
+    {K::ArchiveHoldsList,       kError,   true},
+    {K::ArchiveHoldsRaces,      kWarning, false},
+    {K::ArchiveUnreadable,      kWarning, false},
 };
 
 constexpr bool TableIsWhole() {

@@ -52,7 +52,23 @@ enum class FindingKind : uint8_t {
   CarTwiceInList,        // a car twice in one list
   CarInBothLists,        // a car in both lists
 
-  kLast = CarInBothLists,
+  // ---- the cars' own files ("data\cars\B\", "data\cars\B.TWT")
+  // A race with the car stops the game.
+  CarFilesNoFolder,    // neither the car's folder nor its pack is there
+  CarFilesNoCarFile,   // the FileName file is in neither
+  CarFilesNoActor,     // B.ACT is in neither
+  CarFilesNoModel,     // no .DAT is in either
+  CarFilesNameLine,    // the FileName file's name line is not the FileName
+  // Legal, or not known.
+  CarFilesNoMaterial,  // no .MAT: the car is drawn without its surfaces
+  CarFilesCannotTell,  // a pack, folder or car file VELK cannot read
+
+  // ---- the game's archive "DATA.TWT"
+  ArchiveHoldsList,    // it holds OPPONENT.TXT: the game ignores data\opponent.txt
+  ArchiveHoldsRaces,   // it holds RACES.TXT: the game reads that copy of the races
+  ArchiveUnreadable,   // VELK cannot read it as a pack: the game may read its copies
+
+  kLast = ArchiveUnreadable,
 };
 
 inline constexpr int kFindingKinds = int(FindingKind::kLast) + 1;

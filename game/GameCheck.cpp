@@ -3,6 +3,7 @@
 #include "cars/CarFileName.h"
 #include "cars/ListFormat.h"
 #include "files/Files.h"
+#include "game/CarFilesCheck.h"
 #include "game/CheckedLines.h"
 #include "game/ListChecks.h"
 
@@ -78,6 +79,7 @@ CheckReport CheckGame(const QString& gameDir) {
       host::ResolvePath(gameDir + QStringLiteral("data\\available.txt"));
   CheckLists(gameDir, installedPath, host::Exists(availablePath) ? availablePath : QString(),
              nullptr, out);
+  CheckCarsCanRace(gameDir, out);
 
   const QStringList names = QDir(dataDir).entryList(QDir::Files, QDir::Name);
   for (const QString& name : names) {

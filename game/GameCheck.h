@@ -16,8 +16,10 @@
 namespace velk {
 
 // Checks, in this order, the name groups of the data directory, the game's
-// list "data\opponent.txt", the list "data\available.txt" (when it exists)
-// and every car file (".C2C" in any case) in "data\" in name order.
+// list "data\opponent.txt", the list "data\available.txt" (when it exists),
+// the game's archive and the files of each car of the game's list
+// (game/CarFilesCheck.h), and every car file (".C2C" in any case) in
+// "data\" in name order.
 // Errors: a record cut short by the end of its file, more than 4097 records
 // in a list, a list file longer than kMaxListFileBytes, a line longer than
 // host::kMaxLineBytes, a list or car file whose name

@@ -7,6 +7,7 @@
 #include "cars/OpponentListFile.h"
 #include "files/Files.h"
 #include "files/Text.h"
+#include "game/CarFilesCheck.h"
 #include "game/CheckedLines.h"
 #include "game/GameLines.h"
 #include "game/GameReading.h"
@@ -129,7 +130,7 @@ void CheckBytesAsTheGameReads(const QString& gameDir, std::string_view bytes,
   };
   const GameListCheck list = CheckListForGame(bytes);
   for (const GameFinding& f : list.findings) add(f, file);
-  const RacesReading races = ReadRacesFile(gameDir);
+  const RacesReading races = ReadRacesAsTheGameReads(gameDir);
   if (races.unreadable) add(*races.unreadable, races.path);
   for (const GameFinding& f : RacePlacesPastEnd(list.game, races)) add(f, races.path);
 }
@@ -179,11 +180,11 @@ CheckReport CheckListFiles(const QString& gameDir, const QString& installedPath,
 }
 
 std::vector<GameFinding> CheckListBeforeWrite(const QString& gameDir, const CarStore& installed,
-                                              int count) {
+                                              int count, CarFilesIndex* carFiles) {
   const std::string bytes = OpponentListText(installed, count);
   GameListCheck next = CheckListForGame(bytes);
   std::vector<GameFinding> out = std::move(next.findings);
-  const RacesReading races = ReadRacesFile(gameDir);
+  const RacesReading races = ReadRacesAsTheGameReads(gameDir);
   if (races.exists && !races.unreadable && !races.places.empty()) {
     QString problem;
     const QString listPath = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
@@ -194,6 +195,7 @@ std::vector<GameFinding> CheckListBeforeWrite(const QString& gameDir, const CarS
       for (GameFinding& f : moved) out.push_back(std::move(f));
     }
   }
+  AddRaceFindingsBeforeWrite(gameDir, installed, count, carFiles, out);
   return out;
 }
 

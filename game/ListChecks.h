@@ -14,6 +14,8 @@
 
 namespace velk {
 
+class CarFilesIndex;
+
 // The lists' part of CheckGame (see there): VELK's reading of the game's
 // list at installedPath and, unless availablePath is empty, of the
 // Available list; the game's reading of installedBytes, or of the file at
@@ -34,8 +36,9 @@ CheckReport CheckListFiles(const QString& gameDir, const QString& installedPath,
 // Before the Installed list (the first count cars of installed) replaces
 // the game's list "data\opponent.txt" of gameDir: how the game would read
 // the new list, and the races' places it changes against the list on disk
-// now. Empty when there is nothing to say.
+// now; and whether the game can race its cars (AddRaceFindingsBeforeWrite,
+// through carFiles when given). Empty when there is nothing to say.
 std::vector<GameFinding> CheckListBeforeWrite(const QString& gameDir, const CarStore& installed,
-                                              int count);
+                                              int count, CarFilesIndex* carFiles = nullptr);
 
 }  // namespace velk

@@ -34,6 +34,8 @@ TEST_P(CliCheck, ReportsEachFindingAtItsFileAndLine) {
   const CheckCase& c = GetParam();
   const std::string available = WrittenList({Fields("Cee")});
   CliGame game(WrittenList({Fields("Ay"), Fields("Bee")}), &available);
+  // Every car's FileName is f.txt: its files are in data/cars/f/.
+  GiveCarsTheirFiles(game.dir.root(), {"f.txt"});
   game.dir.write(QStringLiteral("data/Ay.C2C"), "// OPPONENT \r\n" + Fields("Ay"));
   c.make(game.dir);
   const Snapshot before = game.dir.files();
@@ -134,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliCheckSummary, CountsErrorsAndWarnings) {
   CliGame game(WrittenList({Fields("Ay"), Fields("ay")}), nullptr);
+  GiveCarsTheirFiles(game.dir.root(), {"f.txt"});
   game.dir.write(QStringLiteral("data/x.C2C"), "");
   const CliRun run = game.Run({QStringLiteral("check")});
   EXPECT_EQ(run.status, 1);

@@ -67,6 +67,7 @@ TEST(CliGameReading, CheckNamesTheThreeHostileListsAndFails) {
 
 TEST(CliGameReading, CheckWarnsOfRacesItCannotFollowAndPlacesPastTheEnd) {
   CliGame game(WrittenList({Fields("Ay")}), nullptr);
+  GiveCarsTheirFiles(game.dir.root(), {"Ay.txt"});
   game.dir.write(QStringLiteral("data/races.txt"), RacesNaming(4));
   CliRun run = game.Run({QStringLiteral("check")});
   EXPECT_EQ(run.status, 0) << run.out;

@@ -5,6 +5,7 @@
 #include "session/Game.h"
 #include "tests/support_cars.h"
 #include "tests/support_core.h"
+#include "tests/support_gamedir.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -52,6 +53,7 @@ using Snapshot = std::map<QString, std::string>;
 struct CliGame {
   CliGame(const std::string& opponents, const std::string* available) {
     dir.write(QStringLiteral("carma2.exe"), "MZ");
+    GiveCarsTheirFiles(dir.root(), kInventedFileNames);
     dir.write(QStringLiteral("data/opponent.txt"), opponents);
     if (available) dir.write(QStringLiteral("data/available.txt"), *available);
   }

@@ -11,6 +11,7 @@
 #include "cars/OpponentListFile.h"
 #include "reference/GameReference.h"
 #include "tests/support_core.h"
+#include "tests/support_gamedir.h"
 
 #include <gtest/gtest.h>
 
@@ -555,6 +556,7 @@ TEST(RacesTest, TheListAboutToBeWrittenIsComparedWithTheListOnDisk) {
   TempDir dir;
   dir.write(QStringLiteral("data/OPPONENT.TXT"), Written({Car("A"), Car("B")}));
   dir.write(QStringLiteral("data/Races.txt"), Races({{"Zero", {0}}}));
+  tests::GiveCarsTheirFiles(dir.root(), {"A.txt", "B.txt"});
   CarStore store;
   AppendCar(store, Car("B"));
   AppendCar(store, Car("A"));
@@ -568,6 +570,7 @@ TEST(RacesTest, TheListAboutToBeWrittenIsComparedWithTheListOnDisk) {
   AppendCar(same, Car("B"));
   EXPECT_TRUE(CheckListBeforeWrite(dir.root(), same, 2).empty());
   TempDir bare;
+  tests::GiveCarsTheirFiles(bare.root(), {"A.txt", "B.txt"});
   EXPECT_TRUE(CheckListBeforeWrite(bare.root(), store, 2).empty());
 }
 

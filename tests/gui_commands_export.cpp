@@ -206,6 +206,7 @@ TEST_F(Export, AfterADeletionRemovedTheAvailableFileTheEarlierBackupStays) {
 }
 
 TEST_F(Export, TheFilesKeepTheirNamesAsTheyStandOnDisk) {
+  game_.spellDataInCapitals();
   game_.dir().write(QStringLiteral("DATA/OPPONENT.TXT"), GameStyleList({kFieldsA}));
   game_.dir().write(QStringLiteral("DATA/Available.Txt"), GameStyleList({kFieldsB}));
   bool started = false;
@@ -217,7 +218,7 @@ TEST_F(Export, TheFilesKeepTheirNamesAsTheyStandOnDisk) {
   exportYes();
 
   EXPECT_EQ(game_.dir().list(QStringLiteral("DATA")),
-            QStringList({"Available.Txt", "OPPONENT.TXT", "available.old", "opponent.old"}));
+            QStringList({"Available.Txt", "OPPONENT.TXT", "available.old", "cars", "opponent.old"}));
   EXPECT_EQ(game_.dir().read(QStringLiteral("DATA/OPPONENT.TXT")), WrittenList({kFieldsA}));
   EXPECT_EQ(game_.dir().read(QStringLiteral("DATA/Available.Txt")), WrittenList({kFieldsB}));
   EXPECT_EQ(game_.dir().read(QStringLiteral("DATA/opponent.old")), GameStyleList({kFieldsA}));

@@ -99,7 +99,12 @@ class CommandTest : public ScriptedTest {
   bool exists(const char* relative) {
     return game_.dir().exists(QString::fromLatin1(relative));
   }
-  QStringList dataFiles() { return game_.dir().list(QStringLiteral("data")); }
+  // The names in data/ but the folder of the cars' own files (GameFolder).
+  QStringList dataFiles() {
+    QStringList names = game_.dir().list(QStringLiteral("data"));
+    names.removeAll(QStringLiteral("cars"));
+    return names;
+  }
 
   // Asserts that box n was the question with this prompt, title and style.
   void expectMessage(size_t n, const QString& text, const QString& title, int style) {

@@ -230,6 +230,7 @@ TEST_F(Startup, FillsBothListsInFileOrderWithNothingSelected) {
 
 TEST_F(Startup, AnyTenCharacterNameGivesItsDirectoryAndCaseDoesNotMatter) {
   GameFolder game;
+  game.spellDataInCapitals();
   game.dir().write(QStringLiteral("DATA/OPPONENT.TXT"), ListFileBytes(MakeCars("Car", 4)));
   game.dir().write(QStringLiteral("launch.exe"), "");
   bool started = false;
@@ -239,7 +240,7 @@ TEST_F(Startup, AnyTenCharacterNameGivesItsDirectoryAndCaseDoesNotMatter) {
   EXPECT_EQ(Probe(*view).InstalledCount(), 4);
   // The list file is found under the name on disk; no second one is made.
   EXPECT_EQ(game.dir().list(QStringLiteral("DATA")),
-            QStringList({"OPPONENT.TXT", "available.txt"}));
+            QStringList({"OPPONENT.TXT", "available.txt", "cars"}));
 }
 
 TEST_F(Startup, AvailableRecordsWithoutDriverAreDropped) {

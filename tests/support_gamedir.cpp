@@ -198,4 +198,10 @@ void BuildGameDir(const QString& root, std::string_view description) {
   }
 }
 
+void GiveCarsTheirFiles(const QString& root, const std::vector<std::string>& fileNames) {
+  std::string description;
+  for (const std::string& fileName : fileNames) description += "car data/cars/" + fileName + "\n";
+  BuildGameDir(root, description);
+}
+
 }  // namespace velk::tests

@@ -44,4 +44,13 @@ std::vector<PackMember> CarMembers(std::string_view fileName);
 // on a line it cannot follow or a file it cannot write.
 void BuildGameDir(const QString& root, std::string_view description);
 
+// Gives each FileName of fileNames its car's folder data/cars/B/ under root
+// (ending in '/') with the files CarMembers names, so that the game would
+// race the car.
+void GiveCarsTheirFiles(const QString& root, const std::vector<std::string>& fileNames);
+
+// The FileNames of the invented cars A to D of tests/support_cars.h.
+inline const std::vector<std::string> kInventedFileNames = {"alpha.txt", "beta.txt", "gamma.txt",
+                                                            "delta.txt"};
+
 }  // namespace velk::tests

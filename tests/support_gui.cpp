@@ -1,6 +1,9 @@
 #include "tests/support_gui.h"
 
+#include "tests/support_gamedir.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QAbstractItemModelTester>
@@ -43,7 +46,16 @@ std::string ListFileBytes(const std::vector<CarRecord>& cars) {
   return out + "END\r\n";
 }
 
-GameFolder::GameFolder() { dir_.write(QStringLiteral("carma2.exe"), "MZ placeholder"); }
+GameFolder::GameFolder() {
+  dir_.write(QStringLiteral("carma2.exe"), "MZ placeholder");
+  GiveCarsTheirFiles(dir_.root(), kInventedFileNames);
+}
+
+void GameFolder::spellDataInCapitals() const {
+  if (!QDir().rename(dir_.path(QStringLiteral("data")), dir_.path(QStringLiteral("DATA")))) {
+    ADD_FAILURE() << "data/ could not be renamed";
+  }
+}
 
 void GameFolder::writeOpponents(const std::vector<CarRecord>& cars) const {
   dir_.write(QStringLiteral("data/opponent.txt"), ListFileBytes(cars));

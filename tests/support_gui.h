@@ -36,9 +36,15 @@ std::vector<CarRecord> MakeCars(const std::string& stem, int count);
 std::string ListFileBytes(const std::vector<CarRecord>& cars);
 
 // A game directory: "carma2.exe" and a "data" folder.
+// A game folder: the program file, and the own files of the invented cars
+// A to D (tests/support_cars.h) in data/cars/, so that the game would race
+// them; data/ holds nothing else until a test writes there.
 class GameFolder {
  public:
   GameFolder();
+  // Spells the data folder "DATA" (its cars' files go with it), for a test
+  // of names as they stand on disk.
+  void spellDataInCapitals() const;
   const TempDir& dir() const { return dir_; }
   // The program file's full path, to be picked in the dialog.
   QString exe() const { return dir_.path(QStringLiteral("carma2.exe")); }

@@ -7,8 +7,9 @@
 # On a fresh demo game it types the absolute path of carma2.exe into the
 # program's own file dialog and presses Enter, answers the question about the
 # archive with its default (No), clicks the first car of "Cars Available"
-# with the mouse, clicks the left arrow, clicks "Export Cars to Carmageddon "
-# and answers Yes with the keyboard, then leaves with Exit. The game's four
+# with the mouse, clicks the left arrow, clicks "Export Cars to Carmageddon ",
+# answers Yes with the keyboard to the warning that the game reads the
+# archive's list and to the overwrite, then leaves with Exit. The game's four
 # list files must then hold exactly the expected bytes: the two lists as the
 # program's writer writes the demo's cars after the move, and the two
 # backups the demo's own files; the race list, the cars' own files and
@@ -115,10 +116,15 @@ sleep 0.3
 
 click_control AddCarButton
 click_control ExportButton
-ask=$(wait_window "^Export current car list to Carmageddon 2$")
-take_keyboard "$ask"
-xdotool key y        # Yes
-wait_gone "$ask"
+# The archive is still there (the answer was No): the box first says that
+# the game reads the archive's list, then asks about the overwrite; Yes to
+# both.
+for _ in warning overwrite; do
+  ask=$(wait_window "^Export current car list to Carmageddon 2$")
+  take_keyboard "$ask"
+  xdotool key y      # Yes
+  wait_gone "$ask"
+done
 
 done_box=$(wait_window "^VELK$")
 take_keyboard "$done_box"
