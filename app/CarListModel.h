@@ -1,6 +1,8 @@
 // The rows of a car list box: row k shows the CarName of car k of one of the
-// session's lists, decoded for display. The model holds no cars of its own
-// and reads every row through the session. The session changes a list only
+// session's lists, decoded for display, and, once the cars' files have been
+// looked at, a small warning mark beside a car the game could not race,
+// whose tooltip and accessible name say what is missing. The model holds no
+// cars of its own and reads every row through the session. The session changes a list only
 // between the model's Begin... and End... calls (its listener makes them),
 // so the rows the views know of are the session's cars at every moment.
 #pragma once
@@ -8,6 +10,13 @@
 #include "session/Game.h"
 
 #include <QAbstractListModel>
+#include <QString>
+
+#include <vector>
+
+namespace velk {
+class CarFilesIndex;
+}
 
 namespace velk::app {
 
@@ -39,10 +48,21 @@ class CarListModel : public QAbstractListModel {
   // every row of the session's list.
   void Fill();
 
+  // Looks at each car's files through index as it stands (the caller
+  // refreshes it) and marks the rows whose car the game could not race;
+  // the views are told of each row whose mark changed. Until the first
+  // call no row is marked; a reload clears the marks until the next.
+  void RefreshMarks(CarFilesIndex& index);
+  // What the game would miss of the car of row, in brief (empty: nothing,
+  // or not looked at yet).
+  QString Mark(int row) const;
+
  private:
   const Game& game_;
   const Side side_;
   bool filled_ = false;
+  // Per row once the cars were looked at; empty before.
+  std::vector<QString> marks_;
 };
 
 }  // namespace velk::app

@@ -8,6 +8,7 @@
 #include "discovery/GameDiscovery.h"
 #include "dialogs/MessageBox.h"
 #include "files/Text.h"
+#include "game/CarFiles.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 
 // The compiled-in pictures live in a static library; they are registered
 // by hand (outside any namespace, as Qt requires).
@@ -234,6 +236,21 @@ bool MainView::Form_Load() {
   return true;
 }
 
+void MainView::RefreshMarks() {
+  CarFilesIndex& index = game_.CarFiles();
+  index.Refresh();
+  for (ListBox* box : {&installed_, &available_}) box->model->RefreshMarks(index);
+}
+
+void MainView::TellCannotRace() {
+  const int row = game_.Count(Side::Installed) - 1;
+  const QString mark = installed_.model->Mark(row);
+  if (row < 0 || mark.isEmpty()) return;
+  SetStatus(QStringLiteral("\"%1\" cannot race: %2")
+                .arg(host::EscapeControls(host::FromGameText(game_.Car(Side::Installed, row).CarName)),
+                     mark));
+}
+
 void MainView::FillCarLists() {
   for (ListBox* box : {&installed_, &available_}) {
     box->changing = true;
@@ -248,6 +265,9 @@ void MainView::FillCarLists() {
 void MainView::WireList(Side side) {
   ListBox& box = Box(side);
   box.view->setModel(box.model);
+  // The warning mark beside a name no taller than the name.
+  const int mark = std::max(8, box.view->fontMetrics().height() - 2);
+  box.view->setIconSize(QSize(mark, mark));
   box.view->viewport()->installEventFilter(this);
   connect(box.view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this, side] {
@@ -291,6 +311,11 @@ bool MainView::ListKey(Side side, const QKeyEvent& key) {
 
 bool MainView::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::Paint && !marksAsked_ && watched == installed_.view->viewport()) {
+    // The marks come once the lists are on screen.
+    marksAsked_ = true;
+    QTimer::singleShot(0, this, &MainView::RefreshMarks);
+  }
   if (type == QEvent::KeyPress) {
     for (Side side : {Side::Installed, Side::Available}) {
       if (watched == Box(side).view && ListKey(side, *static_cast<QKeyEvent*>(event))) {

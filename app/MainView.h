@@ -116,6 +116,15 @@ class MainView : public QWidget {
   bool ConfirmGameReading();
   // Puts the counts of the loaded lists into the labels.
   void FillCarLists();
+  // Marks the entries of both lists whose car the game could not race: the
+  // session's index of the cars' files is refreshed and each car looked
+  // up (app/CarListModel.h). First run after the window's first paint, so
+  // that start-up does not wait for it; then after each command that
+  // changes a list or writes.
+  void RefreshMarks();
+  // After a car moved into Cars Installed: a line on the status line when
+  // the game could not race it.
+  void TellCannotRace();
   void NotImplemented();
   void WireList(Side side);
   // The arrow button that moves a car out of the list.
@@ -193,6 +202,8 @@ class MainView : public QWidget {
   ListBox installed_;
   ListBox available_;
   std::optional<QString> presetProgramFile_;
+  // The first paint asked for the marks.
+  bool marksAsked_ = false;
   // The dropped data file being imported, empty at other times.
   QString droppedFile_;
   QPointer<AboutForm> about_;

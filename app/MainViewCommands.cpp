@@ -63,6 +63,8 @@ void MainView::MoveSelectedCar(Side from) {
       return;
     case MoveOutcome::Moved:
       RefreshCounts();
+      RefreshMarks();
+      if (from == Side::Available) TellCannotRace();
       return;
   }
 }
@@ -152,6 +154,7 @@ void MainView::ExportButton_Click() {
     ReportStepFailure(kExportCommand, *report->failure);
     return;
   }
+  RefreshMarks();
   if (report->availableDeleted) return;
   host::MessageOk(this, QStringLiteral("Cars output successfully! Well, hopefully...."));
 }

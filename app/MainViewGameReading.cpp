@@ -1,6 +1,8 @@
 // What the game itself would make of the list about to be written, told
-// before Export when it would be misread or would give a race another car
-// (what it makes of the list on disk is told at start-up, session/GameStartUp).
+// before Export when it would be misread, would give a race another car,
+// could not race a car for its files, or would not read it at all while
+// DATA.TWT holds its own list (what it makes of the list on disk is told at
+// start-up, session/GameStartUp).
 #include "app/MainView.h"
 
 #include "game/ListChecks.h"
@@ -11,7 +13,7 @@ namespace velk::app {
 bool MainView::ConfirmGameReading() {
   const std::vector<GameFinding> findings =
       CheckListBeforeWrite(game_.GameDir(), game_.Store(Side::Installed),
-                           game_.Count(Side::Installed));
+                           game_.Count(Side::Installed), &game_.CarFiles());
   if (findings.empty()) return true;
   const host::Answer answer = host::AskYesNoWarningDefaultNo(
       this,

@@ -132,6 +132,7 @@ void MainView::ImportDataFileAt(const QString& path) {
                   : QStringLiteral("No new cars added"));
     return;
   }
+  RefreshMarks();
   Select(Side::Available, game_.Count(Side::Available) - 1);
   SetStatus(QStringLiteral("New car - ") + SelectedText(Side::Available));
 }
@@ -193,6 +194,7 @@ void MainView::ImportC2CFileBut_Click() {
       break;
   }
   RefreshCounts();
+  RefreshMarks();
 }
 
 void MainView::ImportCarFiles(const QStringList& paths) {
@@ -202,6 +204,7 @@ void MainView::ImportCarFiles(const QStringList& paths) {
     if (report.outcome != CarFileImport::Added) refused << CarFileRefusal(path, report);
   }
   RefreshCounts();
+  RefreshMarks();
   if (refused.isEmpty()) return;
   const QString why = refused.join(QLatin1Char('\n'));
   if (paths.size() == 1) {

@@ -157,6 +157,7 @@ std::optional<ExportReport> MainView::WriteListsAsked(ListSet which, const Repla
       // again, to them.
       game_.TakeListsOnDisk(disk);
       RefreshCounts();
+      RefreshMarks();
       if (!replay->apply()) {
         SetStatus(statusBefore);
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include "discovery/GameDiscovery.h"
 #include "files/Files.h"
 #include "files/Text.h"
+#include "game/CarFilesCheck.h"
 #include "game/GameReading.h"
 #include "session/GameStartUp.h"
 
@@ -238,7 +239,7 @@ int CommandRun::Wrote(ListSet which, bool availableDeleted) {
 }
 
 QString CommandRun::ResolvedRaces() const {
-  return host::ResolvePath(game_.GameDir() + QStringLiteral("data\\races.txt"));
+  return ReadRacesAsTheGameReads(game_.GameDir()).path;
 }
 
 bool CommandRun::GameReadsNewList() {
@@ -246,18 +247,24 @@ bool CommandRun::GameReadsNewList() {
       game_.GameDir(), game_.Store(Side::Installed), game_.Count(Side::Installed));
   if (findings.empty()) return true;
   const QString list = host::ResolvePath(game_.GameDir() + QStringLiteral("data\\opponent.txt"));
-  Warn(QStringLiteral("the game would not read the new %1 as the list shows it, or its "
-                      "races would meet other cars (lines of the file as it would be written):")
+  Warn(QStringLiteral("the game would not read the new %1 as the list shows it, its "
+                      "races would meet other cars, or it could not race a car (lines of the "
+                      "file as it would be written):")
            .arg(list));
+  bool stops = false;
+  QString races;
   for (const GameFinding& f : findings) {
-    QString where = f.file == GameFindingFile::Races ? ResolvedRaces() : list;
+    if (f.file == GameFindingFile::Races && races.isEmpty()) races = ResolvedRaces();
+    QString where = f.file == GameFindingFile::Races ? races : list;
     if (f.line > 0) where += QLatin1Char(':') + QString::number(f.line);
     Warn(where + QStringLiteral(": ") + f.describe());
+    stops = stops || StopsStrict(f.kind);
   }
-  if (!request_.strict) return true;
+  if (!request_.strict || !stops) return true;
   Fail(
       QStringLiteral("--strict: the game would not read the new data/opponent.txt as the "
-                     "list shows it, or its races would meet other cars; nothing written"));
+                     "list shows it, its races would meet other cars, or it could not race a "
+                     "car; nothing written"));
   return false;
 }
 

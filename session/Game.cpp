@@ -1,6 +1,7 @@
 #include "session/Game.h"
 
 #include "cars/CarFile.h"
+#include "game/CarFiles.h"
 #include "session/ListCommit.h"
 
 #include <QFile>
@@ -81,6 +82,16 @@ class Game::Adapter : public ImportListener {
 };
 
 Game::Game() : listener_(&silent_) {}
+
+Game::~Game() = default;
+
+CarFilesIndex& Game::CarFiles() {
+  if (!carFiles_ || carFilesDir_ != gameDir_) {
+    carFiles_ = std::make_unique<CarFilesIndex>(gameDir_);
+    carFilesDir_ = gameDir_;
+  }
+  return *carFiles_;
+}
 
 void Game::SetListener(GameListener* listener) { listener_ = listener ? listener : &silent_; }
 

@@ -31,6 +31,7 @@
 
 namespace velk {
 
+class CarFilesIndex;
 class ListCommit;
 
 // A file step of a command failed and the command stopped there.
@@ -128,6 +129,7 @@ class Game {
   static constexpr int kListCapacity = CarStore::kCapacity;
 
   Game();
+  ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
@@ -270,6 +272,14 @@ class Game {
   // duplicate test.
   CarFileImportReport ImportCarFile(const QString& path);
 
+  // ---- the cars' own files ----------------------------------------------------
+
+  // Where the game finds each car's own files (game/CarFiles.h), kept for
+  // the session so that a look reads again only what changed: made for
+  // GameDir on first use, and made anew when GameDir changes. A caller
+  // that looks at the cars calls its Refresh once before the look.
+  CarFilesIndex& CarFiles();
+
  private:
   class Adapter;
 
@@ -344,6 +354,8 @@ class Game {
   bool dropPending_ = false;
   GameListener* listener_ = nullptr;
   GameListener silent_;
+  std::unique_ptr<CarFilesIndex> carFiles_;
+  QString carFilesDir_;  // the GameDir carFiles_ was made for
 };
 
 }  // namespace velk
