@@ -84,21 +84,30 @@ const CommandInfo kCommands[] = {
      "  --strict                   as for move\n"
      "  --json                     print what was done as JSON (see velk-cli(1))\n"},
     {"check", Command::Check,
-     "Usage: velk-cli [--game PATH] check [--json]\n"
+     "Usage: velk-cli [--game PATH] check [--verbose] [--json]\n"
      "\n"
-     "Reads both list files and the car files in data/ and reports each finding as\n"
-     "FILE:LINE: error|warning: what. Errors (exit status 1): a car cut short by the end\n"
-     "of its file, more than 4097 cars in a list, a line longer than 32767 bytes, file\n"
-     "names in data/ that are equal but for letter case, and what stops the game at\n"
-     "start-up or makes it read a car of data/opponent.txt into the wrong fields (no\n"
-     "END after the last car, a count that does not match, a field line the game skips,\n"
-     "a line over 255 bytes, a number it cannot read). Warnings (exit status stays 0):\n"
-     "a car name that cannot be a file name, a car twice in one list or in both lists,\n"
-     "a text longer than the game has room for, an availability other than never,\n"
-     "eagle, hawk or all, a data/races.txt VELK cannot follow, a place a race names\n"
-     "past the end of the list.\n"
+     "Reads both list files, the car files in data/, the game's archive DATA.TWT and the\n"
+     "own files of each car of data/opponent.txt, and reports each finding as\n"
+     "FILE:LINE: error|warning: what (FILE: ... for a file as a whole). Errors (exit\n"
+     "status 1): a car cut short by the end of its file, more than 4097 cars in a list,\n"
+     "a line longer than 32767 bytes, file names in data/ that are equal but for letter\n"
+     "case, what stops the game at start-up or makes it read a car of data/opponent.txt\n"
+     "into the wrong fields (no END after the last car, a count that does not match, a\n"
+     "field line the game skips, a line over 255 bytes, a number it cannot read), what\n"
+     "stops a race with a car (neither its folder data/cars/B/ nor its pack\n"
+     "data/cars/B.TWT, its car file, its actor B.ACT or a model .DAT in neither, a car\n"
+     "file that names another car; each named by the path the game would miss), and a\n"
+     "DATA.TWT that holds its own OPPONENT.TXT (the game then ignores data/opponent.txt).\n"
+     "Warnings (exit status stays 0): a car name that cannot be a file name, a car twice\n"
+     "in one list or in both lists, a text longer than the game has room for, an\n"
+     "availability other than never, eagle, hawk or all, a data/races.txt VELK cannot\n"
+     "follow, a place a race names past the end of the list, a car without a material\n"
+     ".MAT, a car pack or a DATA.TWT VELK cannot read, and a DATA.TWT that holds its\n"
+     "own RACES.TXT (its places are then checked against that copy).\n"
      "\n"
-     "  --json   print the findings as JSON (see velk-cli(1))\n"},
+     "  --verbose  also list, per car of data/opponent.txt, which of its pictures\n"
+     "             (BA.TIF to BF.TIF and the driver's face) the game finds\n"
+     "  --json     print the findings as JSON (see velk-cli(1))\n"},
     {"history", Command::History,
      "Usage: velk-cli [--game PATH] history [--json]\n"
      "\n"
@@ -125,6 +134,17 @@ const CommandInfo kCommands[] = {
      "  --strict   refuse, and change nothing, when the check finds an error\n"
      "  --dry-run  tell what would change and write nothing\n"
      "  --json     print what was done as JSON (see velk-cli(1))\n"},
+    {"show", Command::Show,
+     "Usage: velk-cli [--game PATH] show [--json] NAME...\n"
+     "\n"
+     "Shows each car a NAME matches, in either list (names match as for move): its\n"
+     "eleven fields, its place in data/opponent.txt (counted from 0, as the races count;\n"
+     "a car of \"Cars Available\" has none), the races naming that place, its own files\n"
+     "the game finds in data/cars/ (its pack B.TWT before its folder B/) and those it\n"
+     "would miss, and its pictures found and missing. A NAME that matches no car is an\n"
+     "error and nothing is shown.\n"
+     "\n"
+     "  --json   print the cars as JSON (see velk-cli(1))\n"},
 };
 
 const char kProgramHelp[] =
@@ -140,7 +160,8 @@ const char kProgramHelp[] =
     "  import [--allow-duplicates] FILE...         bring cars in from car and data files\n"
     "  move --to installed|available [--all] NAME...      move cars to the other list\n"
     "  delete --from installed|available [--all] NAME...  delete cars from a list\n"
-    "  check                                       report what the game's files hold amiss\n"
+    "  check [--verbose]                           report what the game's files hold amiss\n"
+    "  show NAME...                                show cars, their places, files and pictures\n"
     "  history                                     list the kept versions of the lists\n"
     "  restore [--strict] ID|--first               put a kept version of the lists back\n"
     "  help [COMMAND]                              show the help of a command\n"
@@ -163,10 +184,12 @@ const char kProgramHelp[] =
     "  --allow-duplicates   import: also add a car whose name is in a list already\n"
     "  --match TEXT         list: only the cars whose name holds TEXT\n"
     "  --first              restore: the lists as first found\n"
+    "  --verbose            check: also list the pictures the game finds per car\n"
     "  --strict             move, delete: write nothing when the game would read the\n"
-    "                       new data/opponent.txt differently or its races would meet\n"
-    "                       other cars (import takes it too); restore: refuse when the\n"
-    "                       check of what is put back finds an error\n"
+    "                       new data/opponent.txt differently, its races would meet\n"
+    "                       other cars, or it could not race a car (import takes it\n"
+    "                       too); restore: refuse when the check of what is put back\n"
+    "                       finds an error\n"
     "\n"
     "Exit status, and what it promises about the files:\n"
     "  0: done: every change is in the files\n"
@@ -264,6 +287,7 @@ struct CommandOptions {
   QCommandLineOption from{QStringLiteral("from"), QString(), QStringLiteral("LIST")};
   QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
   QCommandLineOption first{QStringLiteral("first")};
+  QCommandLineOption verbose{QStringLiteral("verbose")};
 
   // Adds to parser the options that command takes.
   void AddTo(QCommandLineParser& parser, Command command) const {
@@ -281,7 +305,10 @@ struct CommandOptions {
         parser.addOptions({from, all, dryRun, strict});
         break;
       case Command::Check:
+        parser.addOption(verbose);
+        break;
       case Command::History:
+      case Command::Show:
         break;
       case Command::Restore:
         parser.addOptions({first, strict, dryRun});
@@ -298,6 +325,7 @@ struct CommandOptions {
     request.allowDuplicates = given.contains(allowDuplicates.names().first());
     request.first = given.contains(first.names().first());
     request.strict = given.contains(strict.names().first());
+    request.verbose = given.contains(verbose.names().first());
     if (request.command == Command::List && parser.isSet(match)) {
       request.match = parser.value(match);
     }
@@ -438,6 +466,9 @@ QString TakeArguments(const QString& name, const QCommandLineParser& parser,
       return QString();
     case Command::Restore:
       return TakeRestoreArguments(request);
+    case Command::Show:
+      if (request.arguments.isEmpty()) return QStringLiteral("show needs at least one NAME");
+      return QString();
   }
   return QString();
 }

@@ -13,7 +13,7 @@
 
 namespace velk::cli {
 
-enum class Command { List, Import, Move, Delete, Check, History, Restore };
+enum class Command { List, Import, Move, Delete, Check, History, Restore, Show };
 
 struct Request {
   Command command = Command::List;
@@ -25,9 +25,10 @@ struct Request {
   bool allowDuplicates = false;
   bool strict = false;        // --strict: refuse to write a game's list the game would misread
   bool first = false;         // restore --first
+  bool verbose = false;       // check --verbose: the pictures the game finds per car
   int restoreId = 0;          // restore ID
   QString match;              // list --match: a part of the car names shown
-  QStringList arguments;      // import: the files; move, delete: the names
+  QStringList arguments;      // import: the files; move, delete, show: the names
   std::chrono::milliseconds lockWait{host::GameLock::kDefaultWait};
 };
 

@@ -16,8 +16,8 @@ namespace velk::cli {
 namespace {
 
 // The commands' names in the order of Command, as the JSON names them.
-const char* const kCommandNames[] = {"list",  "import",  "move",   "delete",
-                                     "check", "history", "restore"};
+const char* const kCommandNames[] = {"list",  "import",  "move",    "delete",
+                                     "check", "history", "restore", "show"};
 
 }  // namespace
 
@@ -94,7 +94,8 @@ void CommandRun::Warn(const QString& message) {
 
 bool CommandRun::changes() const {
   return !request_.dryRun && request_.command != Command::List &&
-         request_.command != Command::Check && request_.command != Command::History;
+         request_.command != Command::Check && request_.command != Command::History &&
+         request_.command != Command::Show;
 }
 
 // ---- opening the game -------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "cars/CarJson.h"
 #include "cli/Commands.h"
+#include "cli/ShowCommand.h"
 #include "files/Text.h"
 #include "game/GameCheck.h"
 
@@ -61,6 +62,33 @@ int RunList(CommandRun& run) {
   return kDone;
 }
 
+namespace {
+
+// check --verbose: per car of the game's list the pictures the game finds,
+// one line each; the same as JSON, an array of objects with car, place and
+// pictures.
+QJsonArray PrintPictures(CommandRun& run) {
+  Game& game = run.game();
+  // check opens the game without reading its lists; a list that cannot be
+  // read is among the findings already.
+  if (game.LoadInstalled().report.error) return {};
+  CarFilesIndex& index = game.CarFiles();
+  index.Refresh();
+  QJsonArray cars;
+  for (int i = 0; i < game.Count(Side::Installed); ++i) {
+    const CarView car = game.Car(Side::Installed, i);
+    const std::vector<CarPicture> pictures = index.Pictures(car.FileName, car.ShortDriverName);
+    run.out() << "pictures of car " << i << ", " << Quoted(std::string(car.CarName)) << ": "
+              << PicturesLine(pictures) << '\n';
+    cars.append(QJsonObject{{QStringLiteral("car"), host::FromGameText(car.CarName)},
+                            {QStringLiteral("place"), i},
+                            {QStringLiteral("pictures"), PicturesToJson(pictures)}});
+  }
+  return cars;
+}
+
+}  // namespace
+
 int RunCheck(CommandRun& run) {
   if (!run.Open()) return kFailed;
   QTextStream& out = run.out();
@@ -70,12 +98,13 @@ int RunCheck(CommandRun& run) {
   }
   const int errors = report.errors();
   const int warnings = report.warnings();
+  QJsonObject json{{QStringLiteral("findings"), FindingsToJson(report.findings)},
+                   {QStringLiteral("errors"), errors},
+                   {QStringLiteral("warnings"), warnings}};
+  if (run.request().verbose) json.insert(QStringLiteral("pictures"), PrintPictures(run));
   out << errors << (errors == 1 ? " error, " : " errors, ") << warnings
       << (warnings == 1 ? " warning\n" : " warnings\n");
-  run.SetJson(
-      QJsonDocument(QJsonObject{{QStringLiteral("findings"), FindingsToJson(report.findings)},
-                                {QStringLiteral("errors"), errors},
-                                {QStringLiteral("warnings"), warnings}}));
+  run.SetJson(QJsonDocument(json));
   return errors > 0 ? kFailed : kDone;
 }
 

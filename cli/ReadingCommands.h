@@ -1,4 +1,5 @@
-// The commands that read the game and change nothing: list and check.
+// The commands that read the game and change nothing: list and check
+// (and show, cli/ShowCommand.h).
 #pragma once
 
 #include "cli/CommandRun.h"
@@ -12,7 +13,9 @@ namespace velk::cli {
 int RunList(CommandRun& run);
 
 // check: the findings of the data check of the game's files, one a line,
-// then the count of errors and warnings; kFailed when there is an error.
+// (with --verbose the pictures the game finds of each car of the game's
+// list, a line per car), then the count of errors and warnings; kFailed
+// when there is an error.
 int RunCheck(CommandRun& run);
 
 }  // namespace velk::cli

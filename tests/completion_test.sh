@@ -51,7 +51,7 @@ offered() {  # offered WORD...: what the completion offers for the last word, so
 }
 
 expect "the commands and the options of every command" "$(offered velk-cli '')" \
-  "--game --help --json --lock-wait --version check delete help history import list move restore"
+  "--game --help --json --lock-wait --version check delete help history import list move restore show"
 expect "a command from its first letters" "$(offered velk-cli re)" "restore"
 expect "the commands after --game PATH" "$(offered velk-cli --game "$work/game" h)" "help history"
 expect "move's options" "$(offered velk-cli move --)" \
@@ -59,6 +59,7 @@ expect "move's options" "$(offered velk-cli move --)" \
 expect "restore's options" "$(offered velk-cli restore --)" \
   "--dry-run --first --game --help --json --lock-wait --strict"
 expect "list's options" "$(offered velk-cli list --m)" "--match"
+expect "check's options" "$(offered velk-cli check --v)" "--verbose"
 expect "the lists after --to" "$(offered velk-cli move --to '')" "available installed"
 expect "the lists after --from" "$(offered velk-cli delete --from a)" "available"
 expect "the lists list shows" "$(offered velk-cli list '')" "available installed"
@@ -71,6 +72,8 @@ expect "the available cars a move to installed takes" \
   "$(offered velk-cli --game "$work/game" move --to installed '')" 'Go\ Kart'
 expect "the cars of the list a delete names" \
   "$(offered velk-cli --game "$work/game" delete --from installed I)" 'Ironclad'
+expect "the cars of both lists that show takes" \
+  "$(offered velk-cli --game "$work/game" show '')" 'Eagle\ 3 Go\ Kart Ironclad'
 
 if command -v zsh >/dev/null; then
   zsh -n "$completions/_velk-cli"
@@ -84,7 +87,7 @@ if command -v fish >/dev/null; then
   expect "fish offers the commands" \
     "$(fish --no-config -c "source '$completions/velk-cli.fish'; complete -C 'velk-cli '" |
       cut -f1 | LC_ALL=C sort | paste -sd ' ' -)" \
-    "check delete help history import list move restore"
+    "check delete help history import list move restore show"
 else
   echo "skipped: the fish completion (fish is not installed)"
 fi

@@ -1,6 +1,6 @@
 # bash completion for velk-cli: the commands, each command's options, the
 # lists after --to and --from, files for --game and import, and the names
-# of the cars a move or delete can take (read from the game with
+# of the cars a move, delete or show can take (read from the game with
 # velk-cli list).
 
 # The car names of one list (installed or available) of the game named in
@@ -18,7 +18,7 @@ _velk_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="list import move delete check history restore help"
+  local commands="list import move delete check show history restore help"
   local everywhere="--game --lock-wait --json --help"
 
   # The command, the list named by --to or --from, and --game as typed.
@@ -61,7 +61,8 @@ _velk_cli() {
     import) options="--allow-duplicates --dry-run --strict" ;;
     move) options="--to --all --dry-run --strict" ;;
     delete) options="--from --all --dry-run --strict" ;;
-    check | history) ;;
+    check) options="--verbose" ;;
+    show | history) ;;
     restore) options="--first --strict --dry-run" ;;
     help) words=$commands ;;
   esac
@@ -75,9 +76,10 @@ _velk_cli() {
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -- "$cur"))
       ;;
-    move | delete)
-      # The cars of the list they leave: the other list for move.
-      local list=$from
+    move | delete | show)
+      # The cars of the list they leave: the other list for move; show
+      # takes the cars of both.
+      local list=$from lists
       if [[ $command == move ]]; then
         case $to in
           installed) list=available ;;
@@ -85,14 +87,17 @@ _velk_cli() {
           *) list= ;;
         esac
       fi
+      [[ $command == show ]] && list="installed available"
       [[ -n $list ]] || return
       local typed=${cur//\\/}
       typed=${typed#[\"\']}
       local name
       COMPREPLY=()
-      while IFS= read -r name; do
-        [[ ${name,,} == "${typed,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
-      done < <(_velk_cli_car_names "$list" "${game[@]}")
+      for lists in $list; do
+        while IFS= read -r name; do
+          [[ ${name,,} == "${typed,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+        done < <(_velk_cli_car_names "$lists" "${game[@]}")
+      done
       ;;
     *)
       COMPREPLY=($(compgen -W "$words" -- "$cur"))
