@@ -64,6 +64,7 @@ void CarListModel::RefreshMarks(CarFilesIndex& index) {
     marks[size_t(row)] = CannotRaceBrief(index.Look(game_.Car(side_, row).FileName));
   }
   const std::vector<QString> before = std::exchange(marks_, std::move(marks));
+  looked_ = true;
   const auto changed = [&](int row) {
     const QString old = size_t(row) < before.size() ? before[size_t(row)] : QString();
     return old != marks_[size_t(row)];
@@ -85,7 +86,7 @@ void CarListModel::RefreshMarks(CarFilesIndex& index) {
 void CarListModel::BeginAppend(int row) { beginInsertRows(QModelIndex(), row, row); }
 void CarListModel::EndAppend() {
   // The new last row is not looked at until the next RefreshMarks.
-  if (!marks_.empty()) marks_.emplace_back();
+  if (looked_) marks_.emplace_back();
   endInsertRows();
 }
 void CarListModel::BeginRemove(int row) {
@@ -96,6 +97,7 @@ void CarListModel::EndRemove() { endRemoveRows(); }
 void CarListModel::BeginReload() {
   if (filled_) beginResetModel();
   marks_.clear();
+  looked_ = false;
 }
 void CarListModel::EndReload() {
   if (filled_) endResetModel();
@@ -105,6 +107,7 @@ void CarListModel::Fill() {
   beginResetModel();
   filled_ = true;
   marks_.clear();
+  looked_ = false;
   endResetModel();
 }
 

@@ -56,6 +56,8 @@ class CarListModel : public QAbstractListModel {
   // What the game would miss of the car of row, in brief (empty: nothing,
   // or not looked at yet).
   QString Mark(int row) const;
+  // The cars were looked at since the list was last filled or reloaded.
+  bool Looked() const { return looked_; }
 
  private:
   const Game& game_;
@@ -63,6 +65,7 @@ class CarListModel : public QAbstractListModel {
   bool filled_ = false;
   // Per row once the cars were looked at; empty before.
   std::vector<QString> marks_;
+  bool looked_ = false;
 };
 
 }  // namespace velk::app

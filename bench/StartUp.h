@@ -20,11 +20,15 @@ namespace velk::bench {
 struct StartedCounts {
   int installed = 0;
   int available = 0;
+  // Both lists' cars were looked at for the marks before the function
+  // returned.
+  bool marks = false;
 };
 
 // The counts of the two lists shown, or nothing when start-up ended the
-// program (a message box answered by the script).
-inline std::optional<StartedCounts> StartAndPaint(const QString& gameExe) {
+// program (a message box answered by the script). With waitForMarks the
+// events go on until the marks, which follow the first paint, are there.
+inline std::optional<StartedCounts> StartAndPaint(const QString& gameExe, bool waitForMarks = false) {
   velk::tests::ScriptedScope scripted;
   velk::tests::ScriptPath(gameExe);
   app::MainView view;
@@ -32,7 +36,15 @@ inline std::optional<StartedCounts> StartAndPaint(const QString& gameExe) {
   view.show();
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  return StartedCounts{app::Probe(view).InstalledCount(), app::Probe(view).AvailableCount()};
+  const auto marked = [&] {
+    return app::Probe(view).MarksLooked(app::Side::Installed) &&
+           app::Probe(view).MarksLooked(app::Side::Available);
+  };
+  for (int i = 0; waitForMarks && !marked() && i < 10000; ++i) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+  }
+  return StartedCounts{app::Probe(view).InstalledCount(), app::Probe(view).AvailableCount(),
+                       marked()};
 }
 
 }  // namespace velk::bench

@@ -137,9 +137,14 @@ if [ -z "$only" ]; then
   compare "The scan against stores of 8194 cars, beside stores of the archive's 4000" \
     "$scan $d/lists/full-installed.txt $d/lists/full-available.txt" \
     "$scan $d/lists/dup-installed.txt $d/lists/dup-available.txt"
-  compare "Start-up with two lists of 4097 cars, beside two empty lists" \
+  # Every car of the full lists has its own files in data/cars/; their
+  # marks follow the first paint, timed on their own below.
+  compare "Start-up with two lists of 4097 cars that all have their files, beside two empty lists" \
     "$b/velk-startup $d/game-full/carma2.exe" \
     "$b/velk-startup $d/game-empty/carma2.exe"
+  compare "Start-up and the marks of the 8194 cars after the first paint, beside start-up alone" \
+    "$b/velk-startup --marks $d/game-full/carma2.exe" \
+    "$b/velk-startup $d/game-full/carma2.exe"
   # The floor for start-up: the window's controls alone, shown once, no data.
   compare "Start-up with two empty lists, beside the bare window" \
     "$b/velk-startup $d/game-empty/carma2.exe" \

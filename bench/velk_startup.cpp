@@ -10,21 +10,24 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: velk-startup GAME_EXE\n");
+  const bool marks = argc == 3 && std::strcmp(argv[1], "--marks") == 0;
+  if (argc != 2 && !marks) {
+    std::fprintf(stderr, "usage: velk-startup [--marks] GAME_EXE\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VELK"));
 
-  const auto counts = velk::bench::StartAndPaint(QString::fromLocal8Bit(argv[1]));
+  const auto counts = velk::bench::StartAndPaint(QString::fromLocal8Bit(argv[argc - 1]), marks);
   if (!counts) {
     std::fprintf(stderr, "velk-startup: start-up ended the program\n");
     return 1;
   }
-  std::printf("installed: %d\navailable: %d\n", counts->installed, counts->available);
+  std::printf("installed: %d\navailable: %d\nmarks: %s\n", counts->installed, counts->available,
+              counts->marks ? "looked" : "not yet");
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace velk::host {
@@ -34,6 +35,14 @@ FileStamp StampOf(const QString& path) {
 FileStamp StampAsSpelled(const char* nativePath) {
   struct stat st;
   if (!nativePath || !*nativePath || ::stat(nativePath, &st) != 0) return FileStamp{};
+  return FromStat(st);
+}
+
+FileStamp StampAsSpelledAt(int dirFd, const char* relativePath) {
+  struct stat st;
+  if (!relativePath || !*relativePath || ::fstatat(dirFd, relativePath, &st, 0) != 0) {
+    return FileStamp{};
+  }
   return FromStat(st);
 }
 

@@ -28,5 +28,9 @@ FileStamp StampOf(const QString& path);
 // its names taken as spelled (no directory is read): for a caller that
 // holds names already resolved and stamps many of them.
 FileStamp StampAsSpelled(const char* nativePath);
+// The same for a path relative to the open directory dirFd ("." for the
+// directory itself), as fstatat(2) takes it: fewer names to walk for a
+// caller that stamps many files below one directory.
+FileStamp StampAsSpelledAt(int dirFd, const char* relativePath);
 
 }  // namespace velk::host

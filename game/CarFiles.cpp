@@ -264,6 +264,13 @@ struct KeptLook {
 
 struct CarFilesIndex::Impl {
   QByteArray root;  // the game directory on disk, ending in '/'
+  // The game directory held open while the index lives, so that a stamp
+  // walks only the names below it; -1 when it could not be opened (the
+  // stamps then take the whole path).
+  int rootFd = -1;
+  ~Impl() {
+    if (rootFd >= 0) ::close(rootFd);
+  }
   uint64_t check = 1;
   CarFilesWork work;
   // Node-based: what they keep stays in place as more is added.
@@ -300,14 +307,18 @@ struct CarFilesIndex::Impl {
   void CheckCarFile(CarFilesLook& look, const CarPlaces& at, const QString& missingAt);
   void CheckTheRest(CarFilesLook& look, const QString& missingAt);
   CarFilesLook Make(std::string_view fileName);
-  CarFilesLook Look(std::string_view field);
+  const CarFilesLook& Look(std::string_view field);
   std::vector<CarPicture> Pictures(std::string_view fileName, std::string_view shortDriverName);
 };
 
 bool CarFilesIndex::Impl::Stale(Kept& kept) {
   if (kept.seen == check) return false;
   kept.seen = check;
-  const host::FileStamp stamp = host::StampAsSpelled(kept.native.constData());
+  const char* below = kept.native.constData() + root.size();
+  const bool under = rootFd >= 0 && kept.native.startsWith(root);
+  const host::FileStamp stamp = !under   ? host::StampAsSpelled(kept.native.constData())
+                                : *below ? host::StampAsSpelledAt(rootFd, below)
+                                         : host::StampAsSpelledAt(rootFd, ".");
   ++work.stamps;
   if (kept.version != 0 && stamp == kept.stamp) return false;
   kept.stamp = stamp;
@@ -612,7 +623,7 @@ void CarFilesIndex::Impl::CheckTheRest(CarFilesLook& look, const QString& missin
   }
 }
 
-CarFilesLook CarFilesIndex::Impl::Look(std::string_view field) {
+const CarFilesLook& CarFilesIndex::Impl::Look(std::string_view field) {
   const std::string_view fileName = FirstToken(field);
   KeptLook& kept = looks[std::string(fileName)];
   if (kept.check == check) return kept.look;
@@ -715,13 +726,14 @@ CarFilesIndex::CarFilesIndex(QString gameDir) : impl_(std::make_unique<Impl>()) 
   gameDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (!gameDir.endsWith(QLatin1Char('/'))) gameDir += QLatin1Char('/');
   impl_->root = QFile::encodeName(gameDir);
+  impl_->rootFd = ::open(impl_->root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 CarFilesIndex::~CarFilesIndex() = default;
 
 void CarFilesIndex::Refresh() { ++impl_->check; }
 
-CarFilesLook CarFilesIndex::Look(std::string_view fileName) { return impl_->Look(fileName); }
+const CarFilesLook& CarFilesIndex::Look(std::string_view fileName) { return impl_->Look(fileName); }
 
 std::vector<CarPicture> CarFilesIndex::Pictures(std::string_view fileName,
                                                 std::string_view shortDriverName) {

@@ -126,8 +126,9 @@ class CarFilesIndex {
   // Between two calls a folder or pack is stamped at most once.
   void Refresh();
 
-  // What the game finds of the car whose FileName field is fileName.
-  CarFilesLook Look(std::string_view fileName);
+  // What the game finds of the car whose FileName field is fileName. The
+  // look stays valid, and unchanged, until the next Refresh.
+  const CarFilesLook& Look(std::string_view fileName);
 
   // BA.TIF to BF.TIF and then the driver's face: the first token of
   // shortDriverName up to its last dot (the whole token when it has no

@@ -24,7 +24,7 @@ std::vector<PlacedFinding> PlacedCarFindings(CarFilesIndex& index, const CarStor
   std::vector<PlacedFinding> out;
   for (int i = 0; i < count && i < cars.count(); ++i) {
     const CarView car = cars.slot(i);
-    const CarFilesLook look = index.Look(car.FileName);
+    const CarFilesLook& look = index.Look(car.FileName);
     for (const CarFileProblem& problem : look.problems) {
       const std::optional<FindingKind> kind = FindingKindOf(problem.kind);
       if (!kind) continue;

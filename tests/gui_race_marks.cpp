@@ -39,9 +39,12 @@ class RaceMarks : public CommandTest {
 
 TEST_F(RaceMarks, ACarWithoutFilesIsMarkedOnceTheWindowIsOnScreen) {
   startWith(WrittenList({kFieldsA, kFieldsC}), WrittenList({kFieldsB, kFieldsE}));
-  // Start-up does not wait for the marks.
+  // Start-up does not wait for the marks: they come after the first paint.
+  EXPECT_FALSE(Probe(*view_).MarksLooked(Side::Available));
   EXPECT_FALSE(marked(Side::Available, 1));
   showWindow();
+  EXPECT_TRUE(Probe(*view_).MarksLooked(Side::Installed));
+  EXPECT_TRUE(Probe(*view_).MarksLooked(Side::Available));
 
   EXPECT_TRUE(marked(Side::Available, 1));
   const QModelIndex e = entry(Side::Available, 1);

@@ -24,6 +24,11 @@ class MainViewProbe {
   void Select(Side side, int index) { view_.Select(side, index); }
 
   QString Status() const { return view_.ui_.StatusBar->text(); }
+  // Whether the cars of the list were looked at for the marks, and the
+  // mark of a row (app/CarListModel.h).
+  bool MarksLooked(Side side) const { return view_.Box(side).model->Looked(); }
+  QString Mark(Side side, int row) const { return view_.Box(side).model->Mark(row); }
+  void RefreshMarks() { view_.RefreshMarks(); }
   void SetStatus(const QString& text) { view_.SetStatus(text); }
   AboutForm* About() const { return view_.about_.data(); }
 

@@ -12,7 +12,11 @@
 //   DIR/lists/dup-available.txt      the archive's cars of the second half
 //   DIR/lists/full-installed.txt     4097 cars: the first half and others
 //   DIR/lists/full-available.txt     4097 cars: the second half and others
-//   DIR/game-full/                   a game directory with the two full lists
+//   DIR/game-full/                   a game directory with the two full lists,
+//                                    every car with its own files in
+//                                    data/cars/: a folder B/ or a pack B.TWT
+//                                    in turn (a car file whose name line
+//                                    fits, an actor, a model, a material)
 //   DIR/game-empty/                  a game directory with two empty lists
 //
 // Every name is invented. No line of the filler starts with "// OP", so the
@@ -22,6 +26,8 @@
 #include "cars/CarRecord.h"
 #include "cars/CarStore.h"
 #include "cars/OpponentListFile.h"
+#include "files/Text.h"
+#include "game/Pack.h"
 
 #include <QDir>
 #include <QString>
@@ -97,7 +103,8 @@ velk::CarRecord MakeCar(uint32_t i) {
   car.Strength = std::to_string(1 + i % 5);
   car.CostToBuy = std::to_string(10000 + (i % 40) * 2500);
   car.NetAvailability = (i % 3 == 0) ? "never" : "all";
-  car.FileName = std::string(a) + b + ".TXT";
+  // One FileName per car: its syllables and a letter for its kind.
+  car.FileName = std::string(a) + b + char('A' + j / (kSyllableCount * kSyllableCount)) + ".TXT";
   for (char& c : car.FileName) c = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
   for (int f = 7; f < velk::CarRecord::kFieldCount; ++f) {
     std::string line;
@@ -232,9 +239,39 @@ bool WriteList(const QString& path, const std::vector<velk::CarRecord>& cars) {
   return true;
 }
 
+// The files of the car whose FileName is fileName, as the game needs them.
+std::vector<velk::PackMember> CarMembers(const std::string& fileName) {
+  const std::string base = fileName.substr(0, fileName.size() - 4);
+  return {{fileName, "// an invented car\r\nVERSION 1\r\n" + fileName + "\r\n// the rest of it\r\n"},
+          {base + ".ACT", "actor of " + base},
+          {base + ".DAT", "model of " + base},
+          {base + ".MAT", "material of " + base}};
+}
+
+// Each car's own files under dir/data/cars/: a folder and a pack in turn.
+bool WriteCarFiles(const QString& dir, const std::vector<velk::CarRecord>& cars) {
+  const QString root = dir + "/data/cars/";
+  if (!cars.empty() && !QDir().mkpath(root)) return false;
+  for (size_t k = 0; k < cars.size(); ++k) {
+    const std::string& fileName = cars[k].FileName;
+    const QString base = velk::host::FromGameText(fileName.substr(0, fileName.size() - 4));
+    const std::vector<velk::PackMember> members = CarMembers(fileName);
+    if (k % 2) {
+      if (!WriteBytes(root + base + ".TWT", velk::PackBytes(members))) return false;
+      continue;
+    }
+    if (!QDir().mkpath(root + base)) return false;
+    for (const velk::PackMember& m : members) {
+      if (!WriteBytes(root + base + '/' + velk::host::FromGameText(m.name), m.bytes)) return false;
+    }
+  }
+  return true;
+}
+
 bool WriteGame(const QString& dir, const std::vector<velk::CarRecord>& installed,
                const std::vector<velk::CarRecord>& available) {
   if (!QDir().mkpath(dir + "/data")) return false;
+  if (!WriteCarFiles(dir, installed) || !WriteCarFiles(dir, available)) return false;
   if (!WriteBytes(dir + "/carma2.exe", "MZ placeholder for the game's program\r\n")) return false;
   if (!WriteList(dir + "/data/opponent.txt", installed)) return false;
   // An empty Available list has no records, as start-up leaves it.
