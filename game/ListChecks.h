@@ -21,7 +21,7 @@ namespace velk {
 // the game in gameDir name. Findings go to out in that order.
 void CheckLists(const QString& gameDir, const QString& installedPath,
                 const QString& availablePath, const std::string_view* installedBytes,
-                std::vector<Finding>& out);
+                KeptFindings<Finding>& out);
 
 // The lists' part of CheckGame on two list files wherever they lie (the
 // versions of velk-cli restore): VELK's reading of the game's list at
@@ -33,8 +33,12 @@ CheckReport CheckListFiles(const QString& gameDir, const QString& installedPath,
 
 // Before the Installed list (the first count cars of installed) replaces
 // the game's list "data\opponent.txt" of gameDir: how the game would read
-// the new list, and the races' places it changes against the list on disk
-// now. Empty when there is nothing to say.
+// the new list (findings in GameFindingFile::WrittenList), the races'
+// places it changes against the list on disk now, or that the race list
+// cannot be followed. Empty when there is nothing to say.
+KeptFindings<GameFinding> CheckListToWrite(const QString& gameDir, const CarStore& installed,
+                                           int count);
+// The same, the findings kept.
 std::vector<GameFinding> CheckListBeforeWrite(const QString& gameDir, const CarStore& installed,
                                               int count);
 

@@ -15,10 +15,10 @@ namespace {
 // the file cannot be followed; the reason is then set.
 class RaceReader {
  public:
-  explicit RaceReader(std::string_view bytes) : lines_(bytes, nullptr) {
+  explicit RaceReader(std::string_view bytes) : lines_(bytes) {
     races_.exists = true;
     // The lines the game reads, counted first: a count beyond them cannot be.
-    GameLines counter(bytes, nullptr);
+    GameLines counter(bytes);
     while (counter.Next()) ++total_;
   }
 
@@ -215,12 +215,12 @@ std::vector<GameFinding> RacePlacesPastEnd(const GameListReading& list,
   std::vector<GameFinding> out;
   if (races.unreadable || !list.starts) return out;
   for (const RacePlace& place : races.places) {
-    if (size_t(place.place) < list.opponents.size()) continue;
+    if (place.place < list.read) continue;
     out.push_back(RaceFinding(FindingKind::RacePlacePastEnd, place,
                               QStringLiteral("%1, but the list of %2 cars ends before it: the "
                                              "game meets no car there")
                                   .arg(NamesPlace(place))
-                                  .arg(list.opponents.size())));
+                                  .arg(list.read)));
   }
   return out;
 }

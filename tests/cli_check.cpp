@@ -84,14 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                            "\r\nBee\r\n1\r\n2\r\n3\r\nf\r\n8\r\n9\r\n10\r\n11\r\n"}));
                   },
                   1,
+                  // One finding for the line: VELK's readers refuse it, and the game's
+                  // reading of it is not told beside.
                   {"@data/opponent.txt:18: error: the line is 32768 bytes long; the readers take at "
-                   "most 32767",
-                   // The game takes the line's first 255 bytes, and the rest as its next lines.
-                   "@data/opponent.txt:18: error: car \"Bee\": the line is 32768 bytes long; the "
-                   "game reads 255 bytes of a line",
-                   "@data/opponent.txt:18: warning: car \"Bee\": ShortDriverName \"xxxx",
-                   "@data/opponent.txt:18: error: car \"Bee\": after the list's 2 opponents the "
-                   "game wants the line \"END\""}},
+                   "most 32767"}},
         CheckCase{"LineAtTheCapIsFineForVelkNotForTheGame",
                   [](TempDir& d) {
                     d.write("data/opponent.txt",
@@ -99,11 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                            "\r\nBee\r\n1\r\n2\r\n3\r\nf\r\n8\r\n9\r\n10\r\n11\r\n"}));
                   },
                   1,
+                  // The game takes the line's first 255 bytes, and the rest as its next
+                  // lines: where it wants "END" it reads a piece of the line.
                   {"@data/opponent.txt:18: error: car \"Bee\": the line is 32767 bytes long; the "
-                   "game reads 255 bytes of a line",
-                   "@data/opponent.txt:18: warning: car \"Bee\": ShortDriverName \"xxxx",
-                   "@data/opponent.txt:18: error: car \"Bee\": after the list's 2 opponents the "
-                   "game wants the line \"END\""}},
+                   "game reads 255 bytes of a line and takes the rest for the next line, and "
+                   "reads \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" (line 18) where it wants "
+                   "the line \"END\": the game stops at start-up"}},
         CheckCase{"CaseTwinLists",
                   [](TempDir& d) { d.write("data/OPPONENT.TXT", WrittenList({})); }, 1,
                   {"@data/opponent.txt: error: its name equals OPPONENT.TXT but for letter case"}},
