@@ -31,6 +31,8 @@
 
 namespace velk {
 
+class ListCommit;
+
 // A file step of a command failed and the command stopped there.
 struct StepFailure {
   QString step;  // what could not be done, as a message says it: "write OPPONENT.TXT"
@@ -90,6 +92,20 @@ struct ChangedList {
   Side side = Side::Installed;
   QString path;
   ListContent seen;  // what it holds now (nothing: the other program deleted it)
+};
+
+// Both list files as they stand on disk, read as VELK reads them.
+struct ListsOnDisk {
+  std::unique_ptr<CarStore> installed = std::make_unique<CarStore>();
+  std::unique_ptr<CarStore> available = std::make_unique<CarStore>();
+  // Both lists and what each file holds now (nothing: no file), for
+  // AcceptChanges or TakeListsOnDisk.
+  std::vector<ChangedList> seen;
+  host::FileStatus error;  // a list could not be read: nothing else is set
+
+  const CarStore& Store(Side side) const {
+    return side == Side::Installed ? *installed : *available;
+  }
 };
 
 struct ExportReport {
@@ -236,6 +252,14 @@ class Game {
   // more since is still refused.
   void AcceptChanges(const std::vector<ChangedList>& changed);
 
+  // Both list files as they stand on disk now (after another program's
+  // change), read as start-up reads them. Nothing of the session changes.
+  ListsOnDisk ReadListsOnDisk() const;
+  // The player chose the lists on disk over the lists shown: both stores
+  // become disk's (the listener is told as for a load), and what the files
+  // held then counts as the session's own, so the next write replaces them.
+  void TakeListsOnDisk(ListsOnDisk& disk);
+
   // Scans a game data file for new cars (ImportFromDataFile): each joins
   // the Available list and, unless writeCarFiles is false, gets a car file
   // in "data\". The status text "Parsing file " + path when the scan begins.
@@ -258,6 +282,33 @@ class Game {
   // WriteLists, with the lists' new content taken from `restored` (one per
   // list, the Installed list first) when it is given, else from the stores.
   ExportReport WriteListsFrom(ListSet which, const std::optional<RestoredList>* restored);
+  // The steps of WriteListsFrom, in its order, the lock held. Each returns
+  // false when the write stops there, with report saying why.
+  // Each list the write covers, and each a write of this run that stopped
+  // half way covered, still holds bytes the session read or wrote; the
+  // lists that do not are report.changedElsewhere. opponent and available
+  // name the list files.
+  bool ListsAreOurs(ListSet which, const QString& opponent, const QString& available,
+                    ExportReport& report);
+  // The write of this run that stopped half way is finished, or dropped
+  // when the player chose to replace another program's list meanwhile.
+  bool EndPendingCommit(ExportReport& report);
+  // The backup of the list file at path and the new list written in full
+  // beside their names and added to commit; written is what the new list
+  // holds. The Available list's backup is made only when its file exists,
+  // and an empty list (report.availableDeleted) is a deletion.
+  bool PrepareInstalled(ListCommit& commit, const QString& path,
+                        const std::optional<RestoredList>* restored, ListContent& written,
+                        ExportReport& report);
+  bool PrepareAvailable(ListCommit& commit, const QString& path,
+                        const std::optional<RestoredList>* restored, ListContent& written,
+                        ExportReport& report);
+  // The prepared files put in place as one step; the bytes of the lists in
+  // `which` become the session's own (after a failure both the old and the
+  // new). A failure after the first file went in place leaves the write
+  // pending, finished by the next write.
+  void PutInPlace(ListCommit& commit, ListSet which, const ListContent& newOpponent,
+                  const ListContent& newAvailable, ExportReport& report);
   // Tells the listener when a commit could not keep the lists in the history.
   void TellHistory(const host::FileStatus& error);
   void Status(const QString& text);
