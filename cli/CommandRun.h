@@ -48,6 +48,9 @@ QString ListFile(Side side);
 // The findings of a check as JSON: an array of objects with level
 // ("error" or "warning"), file, line and what.
 QJsonArray FindingsToJson(const std::vector<Finding>& findings);
+// "and 12 more findings, not shown": the line after the findings a check
+// keeps.
+QString MoreFindings(int64_t n);
 
 // What every command is told by the session: a history that could not be
 // kept is a warning on err, and the change goes on.
@@ -142,7 +145,8 @@ class CommandRun {
   bool Locate(QString& exe);
   bool Discover(QString& exe);
   // What the game would make of the new list, on standard error; with
-  // --strict anything said stops the command. False when it stopped.
+  // --strict a finding that stops it (game/Findings) stops the command.
+  // False when it stopped.
   bool GameReadsNewList();
   QString ResolvedRaces() const;
 

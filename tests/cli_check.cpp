@@ -5,12 +5,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <functional>
 
 namespace velk::tests {
 namespace {
 
 using ::testing::HasSubstr;
+
+std::string Replaced(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+  return s;
+}
 
 // The eleven field lines of a car of that name, CR LF after each.
 std::string Fields(const std::string& name) {
@@ -101,6 +112,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "game reads 255 bytes of a line and takes the rest for the next line, and "
                    "reads \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" (line 18) where it wants "
                    "the line \"END\": the game stops at start-up"}},
+        // One cause, one finding, with what follows from it: no second
+        // error for the END the game then reads as a value.
+        CheckCase{"OneEmptyField",
+                  [](TempDir& d) {
+                    d.write("data/opponent.txt",
+                            WrittenList({Replaced(Fields("Ay"), "\r\n9\r\n", "\r\n\r\n"),
+                                         Fields("Bee")}));
+                  },
+                  1,
+                  {"@data/opponent.txt:11: error: car \"Ay\": VELK takes this line as the car's "
+                   "Line9, but the game skips it (it is empty), so the game reads every later "
+                   "line one place off, and reads \"END\" (line 30) as the Line11 of car "
+                   "\"Bee\": the game stops at start-up"}},
+        // The game ends a line at LF only: the whole list is one line to it.
+        CheckCase{"LoneCrLineEnds",
+                  [](TempDir& d) {
+                    d.write("data/opponent.txt",
+                            Replaced(WrittenList({Fields("Ay"), Fields("Bee")}), "\r\n", "\r"));
+                  },
+                  1,
+                  {"@data/opponent.txt:1: error: car \"Ay\": a lone CR (a CR not followed by "
+                   "LF) ends this line for VELK but not for the game, which reads it and the 29 "
+                   "lines after it as one line, and the file ends within car \"Ay\": the game "
+                   "stops at start-up"}},
+        CheckCase{"AvailabilityInAnyLetterCase",
+                  [](TempDir& d) {
+                    d.write("data/opponent.txt",
+                            WrittenList({Replaced(Fields("Ay"), "\r\nall\r\n", "\r\nAll\r\n"),
+                                         Replaced(Fields("Bee"), "\r\nall\r\n", "\r\nNEVER\r\n")}));
+                  },
+                  0,
+                  {}},
         CheckCase{"CaseTwinLists",
                   [](TempDir& d) { d.write("data/OPPONENT.TXT", WrittenList({})); }, 1,
                   {"@data/opponent.txt: error: its name equals OPPONENT.TXT but for letter case"}},
@@ -128,6 +171,31 @@ INSTANTIATE_TEST_SUITE_P(
                   {"@data/available.txt:5: warning: the car \"bee\" is in both lists: also at "
                    "@data/opponent.txt:19"}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A check keeps a thousand findings; the rest are counted, in the summary,
+// the exit status and the JSON document.
+TEST(CliCheckSummary, AThousandFindingsAreShownAndTheRestCounted) {
+  std::vector<std::string> cars;
+  for (int i = 0; i < 1200; ++i) {
+    cars.push_back(Replaced(Fields("Car" + std::to_string(i)), "\r\nall\r\n", "\r\nnet\r\n"));
+  }
+  // An error, not shown; the game reads the cars after it one line off, so
+  // their availability is no finding of its own: 1101 warnings.
+  cars[1100] = Replaced(cars[1100], "\r\n9\r\n", "\r\n\r\n");
+  CliGame game(WrittenList(cars), nullptr);
+  CliRun run = game.Run({QStringLiteral("check")});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = SplitLines(run.out);
+  ASSERT_EQ(lines.size(), 1002u);
+  EXPECT_EQ(lines[1000], "and 102 more findings, not shown");
+  EXPECT_EQ(lines[1001], "1 error, 1101 warnings");
+
+  run = game.Run({QStringLiteral("check"), QStringLiteral("--json")});
+  const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+  EXPECT_EQ(json.value(QStringLiteral("findings")).toArray().size(), 1000);
+  EXPECT_EQ(json.value(QStringLiteral("notShown")).toInt(), 102);
+  EXPECT_EQ(json.value(QStringLiteral("errors")).toInt(), 1);
+}
 
 TEST(CliCheckSummary, CountsErrorsAndWarnings) {
   CliGame game(WrittenList({Fields("Ay"), Fields("ay")}), nullptr);
