@@ -1,6 +1,7 @@
 // The game's reading of a list (game/GameReading) on any bytes: it agrees
-// with the reference reader written from the game's facts, its findings
-// are in line order and name real lines, and a list written from what
+// with the reference reader written from the game's facts (lines end at
+// LF only), its findings are in line order, one for a line, and name real
+// lines, and a list written from what
 // VELK reads is read by the game as VELK shows it when the check of that
 // list finds no error but a number (and not when it finds an error on a
 // line within the game's length). The race list reader takes the
@@ -54,15 +55,20 @@ tests::ReferenceOpponent AsTheGameHolds(CarView car, bool undefinedDiffers) {
   return held;
 }
 
+// The findings name real lines, in line order, at most one for a line;
+// the counts cover them.
 void CheckFindings(const GameListCheck& check, std::string_view bytes) {
   const uint64_t lines = fuzz::SplitLines(bytes).size();
   uint64_t last = 0;
   for (const GameFinding& f : check.findings) {
-    VELK_FUZZ_CHECK(f.line >= last);
+    VELK_FUZZ_CHECK(f.line > last || (f.line == 0 && last == 0));
     VELK_FUZZ_CHECK(f.line <= lines);
     VELK_FUZZ_CHECK(!f.what.isEmpty());
     last = f.line;
   }
+  VELK_FUZZ_CHECK(check.findings.size() <= kMostFindingsKept);
+  VELK_FUZZ_CHECK(check.findings.tally().total() ==
+                  int64_t(check.findings.size()) + check.findings.leftOut());
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ enum class FindingKind : uint8_t {
   RacePlacePastEnd,  // a place a race names lies past the end of the list
   RacesUnreadable,   // RACES.TXT cannot be followed; its places are not known
 
+  // ---- the game's limits, from the list as it would be written
+  RandomPickOverrun,      // a race's random pick can reach a strength of more than 40 cars
+  RaceHangs,              // a race asks for more random opponents than there are cars to pick
+  StrengthOverRoom,       // more than 40 cars of a strength, the races not known
+  NoCarToPick,            // no car of strength 1 to 5, the races not known
+  TooManyNotNever,        // more than 60 cars whose availability is not never
+  FileNameTooShort,       // a FileName of fewer than 5 characters
+  FileNameOverRoom,       // a FileName over 31 bytes
+  CarFolderNameOverRoom,  // the FileName less its last four characters over 14 bytes
+  FaceNameOverRoom,       // the driver's face name over 13 bytes
+  StartingCarChanged,     // place 0, where new games start, holds another car
+
   // ---- VELK's own reading of the lists and the car files
   CaseTwinNames,         // names in data\ equal but for letter case
   FileUnreadable,        // a list or car file that cannot be opened or read

@@ -10,6 +10,7 @@
 #include "game/CheckedLines.h"
 #include "game/GameLines.h"
 #include "game/GameReading.h"
+#include "game/Limits.h"
 #include "game/Races.h"
 
 #include <algorithm>
@@ -128,6 +129,24 @@ QString RacesNotChecked(const GameFinding& unreadable) {
                         "checked");
 }
 
+// Findings of one file in line order, one for a line: of those at a line
+// the first error, or else the first.
+template <class F>
+std::vector<F> OneForALine(std::vector<F> sorted) {
+  std::vector<F> merged;
+  for (F& f : sorted) {
+    if (!merged.empty() && f.line > 0 && merged.back().line == f.line) {
+      if (LevelOf(merged.back().kind) == FindingLevel::Warning &&
+          LevelOf(f.kind) == FindingLevel::Error) {
+        merged.back() = std::move(f);
+      }
+      continue;
+    }
+    merged.push_back(std::move(f));
+  }
+  return merged;
+}
+
 // VELK's findings on a list file and the game's, in line order and one for
 // a line: an error before a warning, VELK's before the game's.
 void MergeByLine(std::vector<Finding> velk, const GameListCheck& game, const QString& file,
@@ -137,17 +156,7 @@ void MergeByLine(std::vector<Finding> velk, const GameListCheck& game, const QSt
   }
   std::stable_sort(velk.begin(), velk.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  std::vector<Finding> merged;
-  for (Finding& f : velk) {
-    if (!merged.empty() && f.line > 0 && merged.back().line == f.line) {
-      if (merged.back().level == FindingLevel::Warning && f.level == FindingLevel::Error) {
-        merged.back() = std::move(f);
-      }
-      continue;
-    }
-    merged.push_back(std::move(f));
-  }
-  for (Finding& f : merged) out.Add(std::move(f));
+  for (Finding& f : OneForALine(std::move(velk))) out.Add(std::move(f));
   out.CountLeftOut(game.findings.leftOutTally());
 }
 
@@ -168,15 +177,27 @@ void CheckAsTheGameReads(const QString& gameDir, const QString& listPath,
   }
   const GameListCheck list =
       CheckListForGame(bytes ? *bytes : std::string_view(read), GameCheckScope::Findings);
-  MergeByLine(std::move(velk), list, listPath, out);
   const RacesReading races = ReadRacesFile(gameDir);
+  std::vector<Finding> onRaces;
   if (races.unreadable) {
-    out.Add(Finding(races.unreadable->kind, races.path, int(races.unreadable->line),
-                    RacesNotChecked(*races.unreadable)));
+    onRaces.emplace_back(races.unreadable->kind, races.path, int(races.unreadable->line),
+                         RacesNotChecked(*races.unreadable));
   }
   for (const GameFinding& f : RacePlacesPastEnd(list.game, races)) {
-    out.Add(Finding(f.kind, races.path, int(f.line), f.describe()));
+    onRaces.emplace_back(f.kind, races.path, int(f.line), f.describe());
   }
+  // The limits of the list as it would be written: VELK's reading of it.
+  for (const GameFinding& f : CheckLimits(list.velk, races)) {
+    if (f.file == GameFindingFile::Races) {
+      onRaces.emplace_back(f.kind, races.path, int(f.line), f.describe());
+    } else {
+      velk.emplace_back(f.kind, listPath, int(f.line), f.describe());
+    }
+  }
+  MergeByLine(std::move(velk), list, listPath, out);
+  std::stable_sort(onRaces.begin(), onRaces.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  for (Finding& f : OneForALine(std::move(onRaces))) out.Add(std::move(f));
 }
 
 }  // namespace
@@ -209,30 +230,39 @@ KeptFindings<GameFinding> CheckListToWrite(const QString& gameDir, const CarStor
                                            int count) {
   const std::string bytes = OpponentListText(installed, count);
   const GameListCheck next = CheckListForGame(bytes);
+  const RacesReading races = ReadRacesFile(gameDir);
+  std::vector<GameFinding> onList(next.findings.begin(), next.findings.end());
+  std::vector<GameFinding> onRaces;
+  if (races.unreadable) {
+    onRaces.push_back(*races.unreadable);
+    onRaces.back().what = RacesNotChecked(*races.unreadable);
+  }
+  // Of the list on disk, only the cars at place 0 and at the places named
+  // are needed. A list that cannot be read has no places to keep.
+  size_t keep = 1;
+  for (const RacePlace& place : races.places) keep = std::max(keep, size_t(place.place) + 1);
+  QString problem;
+  const QString listPath = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
+  if (const std::optional<host::FileText> onDisk = ReadGameText(listPath, problem)) {
+    const GameListReading now = ReadListAsGame(*onDisk, keep);
+    for (GameFinding& f : RacePlaceChanges(now, next.game, races)) onRaces.push_back(std::move(f));
+    if (std::optional<GameFinding> start = StartingCarChange(now, next.velk)) {
+      onList.push_back(std::move(*start));
+    }
+  }
+  for (GameFinding& f : CheckLimits(next.velk, races)) {
+    (f.file == GameFindingFile::Races ? onRaces : onList).push_back(std::move(f));
+  }
   KeptFindings<GameFinding> out;
-  for (GameFinding f : next.findings) {
+  const auto byLine = [](const GameFinding& a, const GameFinding& b) { return a.line < b.line; };
+  std::stable_sort(onList.begin(), onList.end(), byLine);
+  for (GameFinding& f : OneForALine(std::move(onList))) {
     f.file = GameFindingFile::WrittenList;
     out.Add(std::move(f));
   }
   out.CountLeftOut(next.findings.leftOutTally());
-  const RacesReading races = ReadRacesFile(gameDir);
-  if (races.unreadable) {
-    GameFinding f = *races.unreadable;
-    f.what = RacesNotChecked(*races.unreadable);
-    out.Add(std::move(f));
-  } else if (races.exists && !races.places.empty()) {
-    QString problem;
-    const QString listPath = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
-    // A list that cannot be read has no places to keep. Of the list on
-    // disk only the cars at the places named are needed.
-    if (const std::optional<host::FileText> onDisk = ReadGameText(listPath, problem)) {
-      size_t keep = 0;
-      for (const RacePlace& place : races.places) keep = std::max(keep, size_t(place.place) + 1);
-      for (GameFinding& f : RacePlaceChanges(ReadListAsGame(*onDisk, keep), next.game, races)) {
-        out.Add(std::move(f));
-      }
-    }
-  }
+  std::stable_sort(onRaces.begin(), onRaces.end(), byLine);
+  for (GameFinding& f : OneForALine(std::move(onRaces))) out.Add(std::move(f));
   return out;
 }
 

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TempDir& d) {
                     d.write("data/opponent.txt",
                             WrittenList({Fields("Ay"), "Driver\r\n" + std::string(32768, 'x') +
-                                                           "\r\nBee\r\n1\r\n2\r\n3\r\nf\r\n8\r\n9\r\n10\r\n11\r\n"}));
+                                                           "\r\nBee\r\n1\r\n2\r\n3\r\nbee.txt\r\n8\r\n9\r\n10\r\n11\r\n"}));
                   },
                   1,
                   // One finding for the line: VELK's readers refuse it, and the game's
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TempDir& d) {
                     d.write("data/opponent.txt",
                             WrittenList({Fields("Ay"), "Driver\r\n" + std::string(32767, 'x') +
-                                                           "\r\nBee\r\n1\r\n2\r\n3\r\nf\r\n8\r\n9\r\n10\r\n11\r\n"}));
+                                                           "\r\nBee\r\n1\r\n2\r\n3\r\nbee.txt\r\n8\r\n9\r\n10\r\n11\r\n"}));
                   },
                   1,
                   // The game takes the line's first 255 bytes, and the rest as its next
@@ -144,6 +144,23 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   0,
                   {}},
+        // A race's random pick among more cars of a strength than the
+        // game has room for.
+        CheckCase{"FortyOneCarsOfStrengthThree",
+                  [](TempDir& d) {
+                    std::vector<std::string> cars;
+                    for (int i = 0; i < 41; ++i) {
+                      cars.push_back(Replaced(Fields("Car" + std::to_string(i)), "\r\n1\r\n2\r\n",
+                                              "\r\n3\r\n2\r\n"));
+                    }
+                    d.write("data/opponent.txt", WrittenList(cars));
+                    d.write("data/races.txt",
+                            "1\r\n5\r\n9\r\n1,2\r\n4,5\r\n2\r\n3\r\nQuarry\r\nQ.TXT\r\nI\r\n-1\r\n1\r\n-3"
+                            "\r\n2\r\n0\r\n0\r\n0\r\n3\r\n1,2,3\r\n3\r\n1,2,3\r\nnone\r\n0\r\nEND\r\n");
+                  },
+                  1,
+                  {"@data/races.txt:13: error: the race \"Quarry\" asks for a random opponent of "
+                   "strength 3 here, and the list holds 41 cars of strength 3"}},
         CheckCase{"CaseTwinLists",
                   [](TempDir& d) { d.write("data/OPPONENT.TXT", WrittenList({})); }, 1,
                   {"@data/opponent.txt: error: its name equals OPPONENT.TXT but for letter case"}},
@@ -180,20 +197,21 @@ TEST(CliCheckSummary, AThousandFindingsAreShownAndTheRestCounted) {
     cars.push_back(Replaced(Fields("Car" + std::to_string(i)), "\r\nall\r\n", "\r\nnet\r\n"));
   }
   // An error, not shown; the game reads the cars after it one line off, so
-  // their availability is no finding of its own: 1101 warnings.
+  // their availability is no finding of its own: 1101 warnings, and one of
+  // the strength of more than 40 cars (there is no race list to tell).
   cars[1100] = Replaced(cars[1100], "\r\n9\r\n", "\r\n\r\n");
   CliGame game(WrittenList(cars), nullptr);
   CliRun run = game.Run({QStringLiteral("check")});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = SplitLines(run.out);
   ASSERT_EQ(lines.size(), 1002u);
-  EXPECT_EQ(lines[1000], "and 102 more findings, not shown");
-  EXPECT_EQ(lines[1001], "1 error, 1101 warnings");
+  EXPECT_EQ(lines[1000], "and 103 more findings, not shown");
+  EXPECT_EQ(lines[1001], "1 error, 1102 warnings");
 
   run = game.Run({QStringLiteral("check"), QStringLiteral("--json")});
   const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
   EXPECT_EQ(json.value(QStringLiteral("findings")).toArray().size(), 1000);
-  EXPECT_EQ(json.value(QStringLiteral("notShown")).toInt(), 102);
+  EXPECT_EQ(json.value(QStringLiteral("notShown")).toInt(), 103);
   EXPECT_EQ(json.value(QStringLiteral("errors")).toInt(), 1);
 }
 

@@ -605,9 +605,15 @@ TEST(RacesTest, TheListAboutToBeWrittenIsComparedWithTheListOnDisk) {
   AppendCar(store, Car("B"));
   AppendCar(store, Car("A"));
   const std::vector<GameFinding> swapped = CheckListBeforeWrite(dir.root(), store, 2);
-  ASSERT_EQ(swapped.size(), 1u);
-  EXPECT_EQ(swapped[0].kind, K::RacePlaceChanged);
-  EXPECT_EQ(swapped[0].line, 14u);
+  ASSERT_EQ(swapped.size(), 2u);
+  // Place 0 is where every new game starts, and the place the race names.
+  EXPECT_EQ(swapped[0].kind, K::StartingCarChanged);
+  EXPECT_EQ(swapped[0].text(),
+            "data/opponent.txt as it would be written, line 5, car \"B\": new games will start "
+            "with \"B\" instead of \"A\": place 0 of the list is the car every new game starts "
+            "with");
+  EXPECT_EQ(swapped[1].kind, K::RacePlaceChanged);
+  EXPECT_EQ(swapped[1].line, 14u);
   // Unchanged places and no race list say nothing.
   CarStore same;
   AppendCar(same, Car("A"));
