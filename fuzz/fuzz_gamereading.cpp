@@ -4,11 +4,12 @@
 // lines, and a list written from what
 // VELK reads is read by the game as VELK shows it when the check of that
 // list finds no error but a number (and not when it finds an error on a
-// line within the game's length). The race list reader takes the
-// same bytes without harm.
+// line within the game's length). The race list reader and the limits take
+// the same bytes without harm.
 #include "FuzzSupport.h"
 #include "cars/CarStore.h"
 #include "game/GameReading.h"
+#include "game/Limits.h"
 #include "game/Races.h"
 #include "cars/OpponentListFile.h"
 #include "reference/GameReference.h"
@@ -86,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckFindings(check, bytes);
   // Start-up's one-pass look says "no error" exactly when the check does.
   VELK_FUZZ_CHECK(GameReadsAsVelk(bytes) == (check.errors() == 0));
-  (void)ReadRaces(bytes);
+  // The race reader and the limits take the same bytes without harm.
+  (void)CheckLimits(check.velk, ReadRaces(bytes));
 
   // What VELK reads of the bytes, written again: the game reads it as VELK
   // shows it unless the check of the written list finds an error.
