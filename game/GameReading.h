@@ -54,7 +54,3 @@ enum class GameCheckScope { All, Findings, Errors };
 GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope = GameCheckScope::All);
 
 }  // namespace velk
-
-// The list checks that were declared here. (The command line still takes
-// CheckListBeforeWrite from this header.)
-#include "game/ListChecks.h"
