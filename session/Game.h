@@ -11,6 +11,7 @@
 #include "cars/CarStore.h"
 #include "session/GameListener.h"
 #include "session/ImportScan.h"
+#include "session/ListHistory.h"
 #include "session/ListIdentity.h"
 #include "cars/OpponentListFile.h"
 #include "files/Files.h"
@@ -102,6 +103,11 @@ struct ExportReport {
   // The lists that another program changed; nothing was written (failure
   // names the first). Game::AcceptChanges lets the next write replace them.
   std::vector<ChangedList> changedElsewhere;
+  // The lists could not be kept in the history while it holds no first
+  // version of one the write replaces (session/ListHistory.h); nothing was
+  // written (failure says why). SetHistoryUse(HistoryUse::Skip) writes
+  // without the history.
+  bool historyRefused = false;
 };
 
 class Game {
@@ -236,6 +242,10 @@ class Game {
   // more since is still refused.
   void AcceptChanges(const std::vector<ChangedList>& changed);
 
+  // Whether the writes keep the lists in the history (the default) or, the
+  // player's choice, go without it.
+  void SetHistoryUse(HistoryUse use) { historyUse_ = use; }
+
   // Scans a game data file for new cars (ImportFromDataFile): each joins
   // the Available list and, unless writeCarFiles is false, gets a car file
   // in "data\". The status text "Parsing file " + path when the scan begins.
@@ -259,7 +269,7 @@ class Game {
   // list, the Installed list first) when it is given, else from the stores.
   ExportReport WriteListsFrom(ListSet which, const std::optional<RestoredList>* restored);
   // Tells the listener when a commit could not keep the lists in the history.
-  void TellHistory(const host::FileStatus& error);
+  void TellHistory(const HistoryKeep& kept);
   void Status(const QString& text);
   // The list files as found at start-up, else the names they are written
   // under.
@@ -291,6 +301,7 @@ class Game {
   // waited: it is dropped, not finished, and the next write writes every
   // list it covered.
   bool dropPending_ = false;
+  HistoryUse historyUse_ = HistoryUse::Keep;
   GameListener* listener_ = nullptr;
   GameListener silent_;
 };
