@@ -23,8 +23,9 @@ host::FileError Failure(const QString& operation, const QString& path, const QSt
 // The words for a name that is not what it should be.
 QString KindReason(HistoryFolder::Kind kind, bool folder) {
   if (kind == HistoryFolder::Kind::Link) {
-    return QStringLiteral("it is a symbolic link, and VELK follows no link inside its own "
-                          "data folder; nothing was written or deleted through it");
+    return QStringLiteral(
+        "it is a symbolic link, and VELK follows no link inside its own "
+        "data folder; nothing was written or deleted through it");
   }
   return folder ? QStringLiteral("it is not a folder") : QStringLiteral("it is not a regular file");
 }
@@ -55,8 +56,7 @@ int OpenBelow(int parent, const QString& name, const QString& shown, bool create
   int fd = -1;
   QString reason;
   const int err = host::CurrentFileSystem().Open(
-      shown, through.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0, &fd,
-      &reason);
+      shown, through.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0, &fd, &reason);
   if (err == 0) return fd;
   if (err == ENOENT && !create) {
     missing = true;
@@ -89,8 +89,9 @@ QString HistoryRoot() {
 }
 
 QString NoHistoryRootReason() {
-  return QStringLiteral("neither XDG_DATA_HOME nor HOME names a folder (both are empty or not "
-                        "absolute paths), so VELK has nowhere to keep the history");
+  return QStringLiteral(
+      "neither XDG_DATA_HOME nor HOME names a folder (both are empty or not "
+      "absolute paths), so VELK has nowhere to keep the history");
 }
 
 HistoryFolder::HistoryFolder(const QString& root, const QString& key)
@@ -171,9 +172,9 @@ host::FileStatus HistoryFolder::Read(const QString& name, size_t limit, host::Fi
   host::FileSystem& fs = host::CurrentFileSystem();
   int fd = -1;
   QString reason;
-  if (const int err = fs.Open(shown, Native(name).constData(),
-                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, &fd,
-                              &reason)) {
+  if (const int err =
+          fs.Open(shown, Native(name).constData(),
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, &fd, &reason)) {
     if (err == ELOOP) reason = KindReason(Kind::Link, false);
     return Failure(QStringLiteral("open"), shown, reason);
   }
@@ -220,8 +221,8 @@ host::FileStatus HistoryFolder::Write(const QString& name, std::string_view byte
   const QByteArray temp = Native(TemporaryName());
   int fd = -1;
   QString reason;
-  if (fs.Open(shown, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-              0666, &fd, &reason)) {
+  if (fs.Open(shown, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666,
+              &fd, &reason)) {
     return Failure(QStringLiteral("create"), shown, reason);
   }
   host::FileStatus error;
@@ -263,8 +264,7 @@ host::FileStatus HistoryFolder::RenameToFree(const QString& from, const QString&
 
 host::FileStatus HistoryFolder::Remove(const QString& name) const {
   QString reason;
-  const int err =
-      host::CurrentFileSystem().Unlink(PathOf(name), Native(name).constData(), &reason);
+  const int err = host::CurrentFileSystem().Unlink(PathOf(name), Native(name).constData(), &reason);
   if (err && err != ENOENT) return Failure(QStringLiteral("delete"), PathOf(name), reason);
   return std::nullopt;
 }

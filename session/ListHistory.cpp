@@ -98,7 +98,9 @@ QByteArray ManifestBytes(const QString& game, const HistoryLog& log) {
   QJsonArray groups;
   for (const HistoryGroup& g : log.groups) groups.append(ToJson(g));
   top.insert(QStringLiteral("groups"), groups);
-  if (!log.foreign.isEmpty()) top.insert(QStringLiteral("foreign"), QJsonArray::fromStringList(log.foreign));
+  if (!log.foreign.isEmpty()) {
+    top.insert(QStringLiteral("foreign"), QJsonArray::fromStringList(log.foreign));
+  }
   return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 
@@ -114,7 +116,9 @@ Why OnlyMembers(const QJsonObject& o, std::initializer_list<const char*> members
   for (const QString& key : o.keys()) {
     bool known = false;
     for (const char* member : members) known = known || key == QLatin1String(member);
-    if (!known) return QStringLiteral("%1 has a member \"%2\" that VELK does not write").arg(where, key);
+    if (!known) {
+      return QStringLiteral("%1 has a member \"%2\" that VELK does not write").arg(where, key);
+    }
   }
   return Why();
 }
@@ -143,7 +147,8 @@ Why Member(const QJsonObject& o, const char* key, QJsonValue::Type type, const Q
                      : type == QJsonValue::Object ? "an object"
                      : type == QJsonValue::Bool   ? "true or false"
                                                   : "a text";
-  return QStringLiteral("%1's \"%2\" is not %3").arg(where, QLatin1String(key), QLatin1String(what));
+  return QStringLiteral("%1's \"%2\" is not %3")
+      .arg(where, QLatin1String(key), QLatin1String(what));
 }
 
 // A text member that must be exactly `wanted`.
@@ -156,8 +161,8 @@ Why Exactly(const QJsonObject& o, const char* key, const QString& wanted, const 
 
 // The version of `list` at its place in a group.
 Why ParseVersion(const QJsonValue& value, Side list, const QString& group, HistoryVersion& v) {
-  const QString where = group + QLatin1Char(' ') + QLatin1String(ListKey(list)) +
-                        QStringLiteral(" version");
+  const QString where =
+      group + QLatin1Char(' ') + QLatin1String(ListKey(list)) + QStringLiteral(" version");
   if (!value.isObject()) return where + QStringLiteral(" is not an object");
   const QJsonObject o = value.toObject();
   v.list = list;
@@ -227,8 +232,9 @@ Why ParseForeign(const QJsonObject& top, QStringList& foreign) {
   }
   for (const QJsonValue& name : v.toArray()) {
     if (!IsBlobName(name.toString())) {
-      return QStringLiteral("the manifest's \"foreign\" holds a name that is not one of a file "
-                            "VELK keeps");
+      return QStringLiteral(
+          "the manifest's \"foreign\" holds a name that is not one of a file "
+          "VELK keeps");
     }
     foreign << name.toString();
   }
@@ -240,7 +246,9 @@ Why ParseManifest(const host::FileText& text, HistoryLog& log) {
   const QJsonDocument doc =
       QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size())), &parse);
   if (parse.error != QJsonParseError::NoError) {
-    return QStringLiteral("it is not JSON (%1 at byte %2)").arg(parse.errorString()).arg(parse.offset);
+    return QStringLiteral("it is not JSON (%1 at byte %2)")
+        .arg(parse.errorString())
+        .arg(parse.offset);
   }
   if (!doc.isObject()) return QStringLiteral("it is not a JSON object");
   const QJsonObject top = doc.object();
@@ -250,7 +258,9 @@ Why ParseManifest(const host::FileText& text, HistoryLog& log) {
   Why why = OnlyMembers(top, {"format", "game", "nextId", "groups", "foreign"}, where);
   if (why.isEmpty()) why = WholeNumber(top, "format", kFormat, kFormat, where, format);
   if (why.isEmpty()) why = Member(top, "game", QJsonValue::String, where, v);
-  if (why.isEmpty()) why = WholeNumber(top, "nextId", 1, ListHistory::kLastId + 1, where, log.nextId);
+  if (why.isEmpty()) {
+    why = WholeNumber(top, "nextId", 1, ListHistory::kLastId + 1, where, log.nextId);
+  }
   if (why.isEmpty()) why = Member(top, "groups", QJsonValue::Array, where, v);
   if (!why.isEmpty()) return why;
   qint64 last = 0;
@@ -261,7 +271,9 @@ Why ParseManifest(const host::FileText& text, HistoryLog& log) {
     log.groups.push_back(std::move(g));
   }
   if (log.nextId <= last) {
-    return QStringLiteral("its \"nextId\" %1 was given already (to group %2)").arg(log.nextId).arg(last);
+    return QStringLiteral("its \"nextId\" %1 was given already (to group %2)")
+        .arg(log.nextId)
+        .arg(last);
   }
   return ParseForeign(top, log.foreign);
 }
@@ -320,8 +332,9 @@ host::FileStatus ReadOrSetAside(const HistoryFolder& folder, HistoryLog& log,
     if (auto failed = folder.RenameToFree(QLatin1String(ListHistory::kManifestName), name)) {
       return failed;
     }
-    error->reason += QStringLiteral("; it was set aside as %1, every kept file stays, and a "
-                                    "new history begins beside it")
+    error->reason += QStringLiteral(
+                         "; it was set aside as %1, every kept file stays, and a "
+                         "new history begins beside it")
                          .arg(name);
     setAside = error;
     return std::nullopt;
@@ -436,6 +449,30 @@ void RemoveUnneeded(const HistoryFolder& folder, const HistoryLog& log,
   }
 }
 
+// Adds the group (AddGroup), writes the manifest, and only then removes the
+// files no group needs any more.
+host::FileStatus AddGroupAndWrite(const HistoryFolder& folder, HistoryLog& log,
+                                  HistoryGroup group) {
+  const std::vector<HistoryGroup> dropped = AddGroup(log, std::move(group));
+  const QByteArray json = ManifestBytes(log.game, log);
+  if (auto error = folder.Write(QLatin1String(ListHistory::kManifestName),
+                                std::string_view(json.constData(), size_t(json.size())))) {
+    return error;
+  }
+  RemoveUnneeded(folder, log, dropped);
+  return std::nullopt;
+}
+
+// The failure of a history that has given every id.
+host::FileError NoIdLeft(const HistoryFolder& folder) {
+  return Failure(QStringLiteral("keep the lists in"),
+                 folder.PathOf(QLatin1String(ListHistory::kManifestName)),
+                 QStringLiteral("every group id up to %1 has been given, so no group can be "
+                                "added; move the folder %2 aside to begin a new history")
+                     .arg(ListHistory::kLastId)
+                     .arg(folder.path()));
+}
+
 }  // namespace
 
 // ---- the log -------------------------------------------------------------------
@@ -531,9 +568,9 @@ HistoryKeep ListHistory::Keep(const QString& installedPath, const QString& avail
     result.refused = refuse && !rolledForward;
     return result;
   };
-  HistoryFolder folder(Root(), key_);
   // Until the manifest is read, nothing shows that the first versions are
   // kept.
+  HistoryFolder folder(Root(), key_);
   if (auto error = folder.Open(/*create=*/true)) return fail(*error, true);
   // The window and velk-cli may keep one game's lists at the same moment:
   // one at a time reads and rewrites the manifest.
@@ -543,17 +580,10 @@ HistoryKeep ListHistory::Keep(const QString& installedPath, const QString& avail
   HistoryLog log;
   log.game = game_;
   if (auto error = ReadOrSetAside(folder, log, result.setAside)) return fail(*error, true);
-  if (log.nextId > kLastId) {
-    return fail(Failure(QStringLiteral("keep the lists in"),
-                        folder.PathOf(QLatin1String(kManifestName)),
-                        QStringLiteral("every group id up to %1 has been given, so no group can "
-                                       "be added; move the folder %2 aside to begin a new history")
-                            .arg(kLastId)
-                            .arg(folder.path())),
-                true);
-  }
+  if (log.nextId > kLastId) return fail(NoIdLeft(folder), true);
   const bool needsFirst = (replacing.installed && !log.First(Side::Installed)) ||
                           (replacing.available && !log.First(Side::Available));
+
   HistoryGroup group;
   group.id = int(log.nextId);
   group.time = QDateTime::currentDateTimeUtc();
@@ -562,18 +592,12 @@ HistoryKeep ListHistory::Keep(const QString& installedPath, const QString& avail
   const QString paths[2] = {installedPath, availablePath};
   host::FileStatus error = KeepVersions(folder, paths, replacing, group, created);
   if (!error && rolledForward && KeptBefore(log, group)) return result;
-  const std::vector<HistoryGroup> dropped = error ? std::vector<HistoryGroup>() : AddGroup(log, group);
-  if (!error) {
-    const QByteArray json = ManifestBytes(game_, log);
-    error = folder.Write(QLatin1String(kManifestName),
-                         std::string_view(json.constData(), size_t(json.size())));
-  }
+  if (!error) error = AddGroupAndWrite(folder, log, std::move(group));
   if (error) {
     // No kept file is left that no manifest names.
     for (const QString& name : created) static_cast<void>(folder.Remove(name));
     return fail(*error, needsFirst);
   }
-  RemoveUnneeded(folder, log, dropped);
   return result;
 }
 

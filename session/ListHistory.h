@@ -15,8 +15,10 @@
 // A manifest is taken only in the exact shape VELK writes; any other is
 // set aside unread as manifest.json.refused (then -2, ...) and a new
 // history begins beside it; it never deletes the kept files that stood in
-// the folder when it began, only those its own groups brought. While the history holds no first version of a list that
-// a write replaces, a write whose lists cannot be kept is refused (nothing
+// the folder when it began, only those its own groups brought.
+//
+// While the history holds no first version of a list that a write
+// replaces, a write whose lists cannot be kept is refused (nothing
 // changes); once it does, a history that cannot be written never stops a
 // write (the failure is reported and the write goes on).
 #pragma once

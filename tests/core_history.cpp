@@ -88,7 +88,9 @@ class HistoryTest : public ::testing::Test {
 
   // The game's history folder, and a file in it.
   QString folder() const { return ListHistory(dir_.root()).folder(); }
-  QString inFolder(const char* name) const { return folder() + QLatin1Char('/') + QLatin1String(name); }
+  QString inFolder(const char* name) const {
+    return folder() + QLatin1Char('/') + QLatin1String(name);
+  }
   // The data home's files by path relative to it, the game's history
   // folder left out: what a write must never change.
   std::map<QString, std::string> outsideTheHistory() const {
@@ -102,8 +104,11 @@ class HistoryTest : public ::testing::Test {
   // The kept files of the game's history with their bytes.
   std::map<QString, std::string> keptFiles() const {
     std::map<QString, std::string> kept;
-    for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-      if (name.endsWith(QLatin1String(".txt"))) kept[name] = Read(folder() + QLatin1Char('/') + name);
+    for (const QString& name :
+         QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+      if (name.endsWith(QLatin1String(".txt"))) {
+        kept[name] = Read(folder() + QLatin1Char('/') + name);
+      }
     }
     return kept;
   }
@@ -212,7 +217,8 @@ TEST_F(HistoryTest, TheFirstVersionOfEachListIsKeptForGoodAndOfTheOthersTheNewes
   for (int i = 1; i <= 70; ++i) {
     dir_.write(QStringLiteral("data/opponent.txt"), GameStyleList({kFieldsA}) + std::to_string(i));
     const bool availableToo = i == 61;
-    ASSERT_FALSE(history.Keep(installed, available, HistoryLists{!availableToo, availableToo}).error)
+    ASSERT_FALSE(
+        history.Keep(installed, available, HistoryLists{!availableToo, availableToo}).error)
         << i;
   }
   HistoryLog log;
@@ -312,36 +318,38 @@ TEST_P(UnwritableHistory, IsToldAndTheWriteGoesOnOnceTheFirstVersionsAreKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     History, UnwritableHistory,
-    ::testing::Values(
-        UnwritableCase{"DataFolderIsAFile",
-                       [](const TempDir& home, const std::string&) {
-                         QDir(home.path(QStringLiteral("velk"))).removeRecursively();
-                         home.write(QStringLiteral("velk"), "");
-                       },
-                       false},
-        UnwritableCase{"ManifestCannotBeOpened",
-                       [](const TempDir&, const std::string&) {
-                         tests::InjectFault(tests::FileOp::Open, QStringLiteral("manifest.json"),
-                                            QStringLiteral("Read-only file system"));
-                       },
-                       false},
-        UnwritableCase{"ManifestCannotBeReplaced",
-                       [](const TempDir&, const std::string&) {
-                         tests::InjectFault(tests::FileOp::Commit, QStringLiteral("manifest.json"),
-                                            QStringLiteral("Read-only file system"));
-                       },
-                       true},
-        UnwritableCase{"DiskFullWritingAVersion",
-                       [](const TempDir&, const std::string& kept) {
-                         tests::InjectErrno(tests::FileOp::Write, BlobName(kept), ENOSPC);
-                       },
-                       true},
-        UnwritableCase{"DiskFullWritingTheManifest",
-                       [](const TempDir&, const std::string&) {
-                         tests::InjectErrno(tests::FileOp::Write, QStringLiteral("manifest.json"),
-                                            ENOSPC);
-                       },
-                       true}),
+    ::testing::Values(UnwritableCase{"DataFolderIsAFile",
+                                     [](const TempDir& home, const std::string&) {
+                                       QDir(home.path(QStringLiteral("velk"))).removeRecursively();
+                                       home.write(QStringLiteral("velk"), "");
+                                     },
+                                     false},
+                      UnwritableCase{"ManifestCannotBeOpened",
+                                     [](const TempDir&, const std::string&) {
+                                       tests::InjectFault(tests::FileOp::Open,
+                                                          QStringLiteral("manifest.json"),
+                                                          QStringLiteral("Read-only file system"));
+                                     },
+                                     false},
+                      UnwritableCase{"ManifestCannotBeReplaced",
+                                     [](const TempDir&, const std::string&) {
+                                       tests::InjectFault(tests::FileOp::Commit,
+                                                          QStringLiteral("manifest.json"),
+                                                          QStringLiteral("Read-only file system"));
+                                     },
+                                     true},
+                      UnwritableCase{"DiskFullWritingAVersion",
+                                     [](const TempDir&, const std::string& kept) {
+                                       tests::InjectErrno(tests::FileOp::Write, BlobName(kept),
+                                                          ENOSPC);
+                                     },
+                                     true},
+                      UnwritableCase{"DiskFullWritingTheManifest",
+                                     [](const TempDir&, const std::string&) {
+                                       tests::InjectErrno(tests::FileOp::Write,
+                                                          QStringLiteral("manifest.json"), ENOSPC);
+                                     },
+                                     true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HistoryTest, AFullDiskBeforeTheFirstVersionsLeavesNoOrphanAndTheFirstStateComesBackLater) {
@@ -364,8 +372,9 @@ TEST_F(HistoryTest, AFullDiskBeforeTheFirstVersionsLeavesNoOrphanAndTheFirstStat
   const HistoryLog history = log();
   const HistoryGroup* first = history.Oldest();
   ASSERT_TRUE(first);
-  ASSERT_FALSE(game_->RestoreLists(RestoredList{false, kept(*first, Side::Installed)},
-                                   RestoredList{false, kept(*first, Side::Available)})
+  ASSERT_FALSE(game_
+                   ->RestoreLists(RestoredList{false, kept(*first, Side::Installed)},
+                                  RestoredList{false, kept(*first, Side::Available)})
                    .failure);
   EXPECT_EQ(file("data/opponent.txt"), kOriginalInstalled);
   EXPECT_EQ(file("data/available.txt"), kOriginalAvailable);
@@ -396,7 +405,8 @@ QJsonObject ChangeGroup(QJsonObject top, int index,
 }
 
 // The manifest with a change to the first group's Installed version.
-QJsonObject ChangeVersion(QJsonObject top, const std::function<void(QJsonObject& version)>& change) {
+QJsonObject ChangeVersion(QJsonObject top,
+                          const std::function<void(QJsonObject& version)>& change) {
   return ChangeGroup(std::move(top), 0, [&](QJsonObject& group) {
     QJsonArray versions = group.value(QStringLiteral("versions")).toArray();
     QJsonObject version = versions.at(0).toObject();
@@ -457,10 +467,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostileCase{"GroupsAnObject",
                     [](QJsonObject top) {
-                      top.insert(QStringLiteral("groups"),
-                                 QJsonObject{{QStringLiteral("1"), top.value(QStringLiteral("groups"))
-                                                                       .toArray()
-                                                                       .at(0)}});
+                      top.insert(
+                          QStringLiteral("groups"),
+                          QJsonObject{{QStringLiteral("1"),
+                                       top.value(QStringLiteral("groups")).toArray().at(0)}});
                       return Json(top);
                     }},
         HostileCase{"NoGroups",
@@ -494,9 +504,8 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         HostileCase{"IdZero",
                     [](QJsonObject top) {
-                      return Json(ChangeGroup(top, 0, [](QJsonObject& g) {
-                        g.insert(QStringLiteral("id"), 0);
-                      }));
+                      return Json(ChangeGroup(
+                          top, 0, [](QJsonObject& g) { g.insert(QStringLiteral("id"), 0); }));
                     }},
         HostileCase{"IdAText",
                     [](QJsonObject top) {
@@ -543,9 +552,8 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         HostileCase{"AbsentWithAFile",
                     [](QJsonObject top) {
-                      return Json(ChangeVersion(top, [](QJsonObject& v) {
-                        v.insert(QStringLiteral("absent"), true);
-                      }));
+                      return Json(ChangeVersion(
+                          top, [](QJsonObject& v) { v.insert(QStringLiteral("absent"), true); }));
                     }},
         HostileCase{"AMemberNotOurs",
                     [](QJsonObject top) {
@@ -557,7 +565,8 @@ INSTANTIATE_TEST_SUITE_P(
                       top.insert(QStringLiteral("format"), 2);
                       return Json(top);
                     }},
-        HostileCase{"NotJson", [](QJsonObject) { return QByteArray("{\"format\": 1, \"groups\": ["); }},
+        HostileCase{"NotJson",
+                    [](QJsonObject) { return QByteArray("{\"format\": 1, \"groups\": ["); }},
         HostileCase{"AList", [](QJsonObject) { return QByteArray("[]"); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -594,10 +603,10 @@ TEST_F(HistoryTest, ANewHistoryBesideARefusedOneDeletesOnlyTheFilesItsOwnManifes
     EXPECT_EQ(Read(folder() + QLatin1Char('/') + name), bytes) << name.toStdString();
   }
   // Of its own, the files of the groups it dropped went.
-  EXPECT_FALSE(QFile::exists(folder() + QLatin1Char('/') +
-                             BlobName(GameStyleList({kFieldsD}) + "2")));
-  EXPECT_TRUE(QFile::exists(folder() + QLatin1Char('/') +
-                            BlobName(GameStyleList({kFieldsD}) + "6")));
+  EXPECT_FALSE(
+      QFile::exists(folder() + QLatin1Char('/') + BlobName(GameStyleList({kFieldsD}) + "2")));
+  EXPECT_TRUE(
+      QFile::exists(folder() + QLatin1Char('/') + BlobName(GameStyleList({kFieldsD}) + "6")));
 }
 
 TEST_F(HistoryTest, TheLastIdIsGivenOnceAndAGroupThatWouldNeedTheNextIsRefusedWithNothingWritten) {
@@ -730,7 +739,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HistoryTest, ALinkAtOrAboveTheDataFolderIsTheUsersChoiceAndIsFollowed) {
   TempDir elsewhere;
   ASSERT_TRUE(QDir().mkpath(elsewhere.path(QStringLiteral("velk"))));
-  ASSERT_TRUE(QFile::link(elsewhere.path(QStringLiteral("velk")), dataHome_.path(QStringLiteral("velk"))));
+  ASSERT_TRUE(
+      QFile::link(elsewhere.path(QStringLiteral("velk")), dataHome_.path(QStringLiteral("velk"))));
   start(kOriginalInstalled, kOriginalAvailable);
   ASSERT_FALSE(game_->Export().failure);
   EXPECT_TRUE(notes_.errors.isEmpty());
@@ -826,7 +836,7 @@ TEST_F(HistoryTest, AWriteThatStoppedHalfWayIsKeptOnceWhenTheNextStartFinishesIt
   ASSERT_EQ(game_->MoveCar(Side::Installed, 0), MoveOutcome::Moved);
   // The second rename fails: the commit waits for the next start.
   tests::InjectFault(tests::FileOp::Rename, QStringLiteral("opponent.txt"),
-                          QStringLiteral("Input/output error"));
+                     QStringLiteral("Input/output error"));
   ASSERT_TRUE(game_->Export().failure);
   tests::ClearFaults();
   ASSERT_EQ(log().groups.size(), 1u);
