@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 
 #include <cmath>
+#include <optional>
 
 #ifndef VELK_VERSION
 #define VELK_VERSION "unknown"
@@ -251,19 +252,64 @@ QString TryHelp(const QString& command) {
                            : QStringLiteral("Try 'velk-cli %1 --help'.").arg(command);
 }
 
-}  // namespace
+// The options of the commands, each taken by some.
+struct CommandOptions {
+  QCommandLineOption dryRun{QStringLiteral("dry-run")};
+  QCommandLineOption all{QStringLiteral("all")};
+  QCommandLineOption allowDuplicates{QStringLiteral("allow-duplicates")};
+  QCommandLineOption strict{QStringLiteral("strict")};
+  QCommandLineOption to{QStringLiteral("to"), QString(), QStringLiteral("LIST")};
+  QCommandLineOption from{QStringLiteral("from"), QString(), QStringLiteral("LIST")};
+  QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
+  QCommandLineOption first{QStringLiteral("first")};
 
-QString ProgramHelp() { return QString::fromUtf8(kProgramHelp); }
+  // Adds to parser the options that command takes.
+  void AddTo(QCommandLineParser& parser, Command command) const {
+    switch (command) {
+      case Command::List:
+        parser.addOption(match);
+        break;
+      case Command::Import:
+        parser.addOptions({dryRun, allowDuplicates, strict});
+        break;
+      case Command::Move:
+        parser.addOptions({to, all, dryRun, strict});
+        break;
+      case Command::Delete:
+        parser.addOptions({from, all, dryRun, strict});
+        break;
+      case Command::Check:
+      case Command::History:
+        break;
+      case Command::Restore:
+        parser.addOptions({first, strict, dryRun});
+        break;
+    }
+  }
 
-QString CommandHelp(const QString& command) {
-  const CommandInfo* info = FindCommand(command);
-  return info ? QString::fromUtf8(info->help) : ProgramHelp();
-}
+  // Takes the switches given, and list's --match, into request. A switch
+  // the command does not take is never given (the parse refused it).
+  void TakeInto(const QCommandLineParser& parser, Request& request) const {
+    const QStringList given = parser.optionNames();
+    request.dryRun = given.contains(dryRun.names().first());
+    request.all = given.contains(all.names().first());
+    request.allowDuplicates = given.contains(allowDuplicates.names().first());
+    request.first = given.contains(first.names().first());
+    request.strict = given.contains(strict.names().first());
+    if (request.command == Command::List && parser.isSet(match)) {
+      request.match = parser.value(match);
+    }
+  }
+};
 
-ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
-  const GlobalOptions globals;
+// The first reading of the command line: the global options and the name
+// of the command (into request), with what it settles alone: the version,
+// the help, a command line that is wrong. The command's own arguments
+// follow in rest.
+std::optional<ParsedCommandLine> ReadCommand(const QStringList& arguments,
+                                             const GlobalOptions& globals, Request& request,
+                                             QString& name, QStringList& rest) {
   const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}};
-
   QCommandLineParser top;
   top.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   top.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -271,12 +317,11 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   top.addOption(version);
   if (!top.parse(arguments)) return Usage(top.errorText() + QLatin1Char('\n') + TryHelp({}));
 
-  Request request;
   QString error;
   if (!TakeGlobals(top, globals, request, error)) {
     return Usage(error + QLatin1Char('\n') + TryHelp({}));
   }
-  QStringList rest = top.positionalArguments();
+  rest = top.positionalArguments();
   if (top.isSet(version)) {
     return Print(QStringLiteral("velk-cli %1\n").arg(QLatin1String(VELK_VERSION)));
   }
@@ -284,7 +329,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     if (top.isSet(globals.help)) return Print(ProgramHelp());
     return Usage(QStringLiteral("no command given\n") + TryHelp({}));
   }
-  const QString name = rest.takeFirst();
+  name = rest.takeFirst();
   if (name == QLatin1String("help")) {
     if (rest.isEmpty()) return Print(ProgramHelp());
     if (!FindCommand(rest.first())) {
@@ -296,120 +341,129 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   if (!info) return Usage(QStringLiteral("unknown command \"%1\"\n").arg(name) + TryHelp({}));
   if (top.isSet(globals.help)) return Print(CommandHelp(name));
   request.command = info->command;
+  return std::nullopt;
+}
 
-  QCommandLineParser parser;
+// The second reading: the command's own options, and the global ones again
+// among them, from rest (program names the program); the positional
+// arguments go to request.arguments. Something only when it settles the
+// run: the help, or a command line that is wrong.
+std::optional<ParsedCommandLine> ReadCommandOptions(const QString& program, const QString& name,
+                                                    const QStringList& rest,
+                                                    const GlobalOptions& globals,
+                                                    const CommandOptions& options,
+                                                    QCommandLineParser& parser, Request& request) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   globals.AddTo(parser);
-  const QCommandLineOption dryRun{QStringLiteral("dry-run")};
-  const QCommandLineOption all{QStringLiteral("all")};
-  const QCommandLineOption allowDuplicates{QStringLiteral("allow-duplicates")};
-  const QCommandLineOption strict{QStringLiteral("strict")};
-  const QCommandLineOption to{QStringLiteral("to"), QString(), QStringLiteral("LIST")};
-  const QCommandLineOption from{QStringLiteral("from"), QString(), QStringLiteral("LIST")};
-  const QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
-  const QCommandLineOption first{QStringLiteral("first")};
-  switch (info->command) {
-    case Command::List:
-      parser.addOption(match);
-      break;
-    case Command::Import:
-      parser.addOptions({dryRun, allowDuplicates, strict});
-      break;
-    case Command::Move:
-      parser.addOptions({to, all, dryRun, strict});
-      break;
-    case Command::Delete:
-      parser.addOptions({from, all, dryRun, strict});
-      break;
-    case Command::Check:
-    case Command::History:
-      break;
-    case Command::Restore:
-      parser.addOptions({first, strict, dryRun});
-      break;
-  }
-  if (!parser.parse(QStringList{arguments.value(0)} + rest)) {
+  options.AddTo(parser, request.command);
+  if (!parser.parse(QStringList{program} + rest)) {
     return Usage(parser.errorText() + QLatin1Char('\n') + TryHelp(name));
   }
   if (parser.isSet(globals.help)) return Print(CommandHelp(name));
+  QString error;
   if (!TakeGlobals(parser, globals, request, error)) {
     return Usage(error + QLatin1Char('\n') + TryHelp(name));
   }
   request.arguments = parser.positionalArguments();
-  request.dryRun = parser.optionNames().contains(dryRun.names().first());
-  request.all = parser.optionNames().contains(all.names().first());
-  request.allowDuplicates = parser.optionNames().contains(allowDuplicates.names().first());
-  request.first = parser.optionNames().contains(first.names().first());
-  request.strict = parser.optionNames().contains(strict.names().first());
-  if (info->command == Command::List && parser.isSet(match)) request.match = parser.value(match);
+  options.TakeInto(parser, request);
+  return std::nullopt;
+}
 
-  switch (info->command) {
+// The arguments of list: one list at most, named.
+QString TakeListArguments(Request& request) {
+  if (request.arguments.size() > 1) return QStringLiteral("list takes one list at most");
+  if (request.arguments.isEmpty()) return QString();
+  request.side = SideNamed(request.arguments.first());
+  if (!request.side) {
+    return QStringLiteral("there is no list \"%1\": installed or available")
+        .arg(request.arguments.first());
+  }
+  return QString();
+}
+
+// The list option of move (--to) or delete (--from), and at least one name.
+QString TakeSideAndNames(const QString& name, const QCommandLineParser& parser,
+                         const QCommandLineOption& which, Request& request) {
+  const QString option = QStringLiteral("--") + which.names().first();
+  if (!parser.isSet(which)) {
+    return QStringLiteral("%1 needs %2 installed|available").arg(name, option);
+  }
+  request.side = SideNamed(parser.value(which));
+  if (!request.side) {
+    return QStringLiteral("%1 takes installed or available, not \"%2\"")
+        .arg(option, parser.value(which));
+  }
+  if (request.arguments.isEmpty()) return QStringLiteral("%1 needs at least one NAME").arg(name);
+  return QString();
+}
+
+// The arguments of restore: one ID of velk-cli history, or --first.
+QString TakeRestoreArguments(Request& request) {
+  if (request.first && !request.arguments.isEmpty()) {
+    return QStringLiteral("restore takes an ID or --first, not both");
+  }
+  if (!request.first && request.arguments.isEmpty()) {
+    return QStringLiteral("restore needs an ID of velk-cli history, or --first");
+  }
+  if (request.arguments.size() > 1) return QStringLiteral("restore takes one ID");
+  if (request.first) return QString();
+  bool ok = false;
+  request.restoreId = request.arguments.first().toInt(&ok);
+  if (!ok || request.restoreId <= 0) {
+    return QStringLiteral("\"%1\" is no ID: velk-cli history shows the IDs")
+        .arg(request.arguments.first());
+  }
+  return QString();
+}
+
+// The third step: what the command's arguments say, into request; what is
+// wrong with them, empty when nothing is.
+QString TakeArguments(const QString& name, const QCommandLineParser& parser,
+                      const CommandOptions& options, Request& request) {
+  switch (request.command) {
     case Command::List:
-      if (request.arguments.size() > 1) {
-        return Usage(QStringLiteral("list takes one list at most\n") + TryHelp(name));
-      }
-      if (!request.arguments.isEmpty()) {
-        request.side = SideNamed(request.arguments.first());
-        if (!request.side) {
-          return Usage(QStringLiteral("there is no list \"%1\": installed or available\n")
-                           .arg(request.arguments.first()) +
-                       TryHelp(name));
-        }
-      }
-      break;
+      return TakeListArguments(request);
     case Command::Import:
-      if (request.arguments.isEmpty()) {
-        return Usage(QStringLiteral("import needs at least one FILE\n") + TryHelp(name));
-      }
-      break;
+      if (request.arguments.isEmpty()) return QStringLiteral("import needs at least one FILE");
+      return QString();
     case Command::Move:
-    case Command::Delete: {
-      const QCommandLineOption& which = info->command == Command::Move ? to : from;
-      const QString option = QStringLiteral("--") + which.names().first();
-      if (!parser.isSet(which)) {
-        return Usage(QStringLiteral("%1 needs %2 installed|available\n").arg(name, option) +
-                     TryHelp(name));
-      }
-      request.side = SideNamed(parser.value(which));
-      if (!request.side) {
-        return Usage(QStringLiteral("%1 takes installed or available, not \"%2\"\n")
-                         .arg(option, parser.value(which)) +
-                     TryHelp(name));
-      }
-      if (request.arguments.isEmpty()) {
-        return Usage(QStringLiteral("%1 needs at least one NAME\n").arg(name) + TryHelp(name));
-      }
-      break;
-    }
+      return TakeSideAndNames(name, parser, options.to, request);
+    case Command::Delete:
+      return TakeSideAndNames(name, parser, options.from, request);
     case Command::Check:
     case Command::History:
-      if (!request.arguments.isEmpty()) {
-        return Usage(QStringLiteral("%1 takes no arguments\n").arg(name) + TryHelp(name));
-      }
-      break;
-    case Command::Restore: {
-      if (request.first && !request.arguments.isEmpty()) {
-        return Usage(QStringLiteral("restore takes an ID or --first, not both\n") + TryHelp(name));
-      }
-      if (!request.first && request.arguments.isEmpty()) {
-        return Usage(QStringLiteral("restore needs an ID of velk-cli history, or --first\n") +
-                     TryHelp(name));
-      }
-      if (request.arguments.size() > 1) {
-        return Usage(QStringLiteral("restore takes one ID\n") + TryHelp(name));
-      }
-      if (!request.first) {
-        bool ok = false;
-        request.restoreId = request.arguments.first().toInt(&ok);
-        if (!ok || request.restoreId <= 0) {
-          return Usage(QStringLiteral("\"%1\" is no ID: velk-cli history shows the IDs\n")
-                           .arg(request.arguments.first()) +
-                       TryHelp(name));
-        }
-      }
-      break;
-    }
+      if (!request.arguments.isEmpty()) return QStringLiteral("%1 takes no arguments").arg(name);
+      return QString();
+    case Command::Restore:
+      return TakeRestoreArguments(request);
   }
+  return QString();
+}
+
+}  // namespace
+
+QString ProgramHelp() { return QString::fromUtf8(kProgramHelp); }
+
+QString CommandHelp(const QString& command) {
+  const CommandInfo* info = FindCommand(command);
+  return info ? QString::fromUtf8(info->help) : ProgramHelp();
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
+  const GlobalOptions globals;
+  Request request;
+  QString name;
+  QStringList rest;
+  if (auto settled = ReadCommand(arguments, globals, request, name, rest)) return *settled;
+
+  const CommandOptions options;
+  QCommandLineParser parser;
+  if (auto settled =
+          ReadCommandOptions(arguments.value(0), name, rest, globals, options, parser, request)) {
+    return *settled;
+  }
+  const QString error = TakeArguments(name, parser, options, request);
+  if (!error.isEmpty()) return Usage(error + QLatin1Char('\n') + TryHelp(name));
   return {ParsedCommandLine::Kind::Run, request, QString()};
 }
 

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace velk::host {
@@ -22,30 +23,37 @@ class QtDialogs final : public Dialogs {
     // Texts carry names from the game's files: never markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
-    switch (style) {
-      case MessageStyle::Ok:
-        box.setIcon(QMessageBox::NoIcon);
-        box.setStandardButtons(QMessageBox::Ok);
-        box.setDefaultButton(QMessageBox::Ok);
-        break;
-      case MessageStyle::YesNoStop:
-      case MessageStyle::YesNoStopDefaultNo:
-        box.setIcon(QMessageBox::Critical);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(style == MessageStyle::YesNoStop ? QMessageBox::Yes
-                                                              : QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
-        break;
-      case MessageStyle::YesNoWarningDefaultNo:
-        box.setIcon(QMessageBox::Warning);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
-        break;
+    const StyleForm& form = FormOf(style);
+    switch (form.icon) {
+      case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+      case MessageIcon::Stop: box.setIcon(QMessageBox::Critical); break;
+      case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+      case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
     }
-    const int pressed = box.exec();
-    if (style == MessageStyle::Ok) return Answer::Ok;
-    return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    // One button per answer of the style, in its order; Qt's standard
+    // buttons where there is one (their text follows the desktop's
+    // language), else a button of our own with its shortcut.
+    std::vector<std::pair<QAbstractButton*, Answer>> buttons;
+    for (Answer answer : form.answers) {
+      QAbstractButton* button = nullptr;
+      switch (answer) {
+        case Answer::Ok: button = box.addButton(QMessageBox::Ok); break;
+        case Answer::Yes: button = box.addButton(QMessageBox::Yes); break;
+        case Answer::No: button = box.addButton(QMessageBox::No); break;
+        case Answer::Cancel: button = box.addButton(QMessageBox::Cancel); break;
+        default: button = box.addButton(ButtonText(answer), QMessageBox::AcceptRole); break;
+      }
+      buttons.emplace_back(button, answer);
+      if (answer == form.defaultAnswer) {
+        if (auto* push = qobject_cast<QPushButton*>(button)) box.setDefaultButton(push);
+      }
+      if (answer == form.escapeAnswer) box.setEscapeButton(button);
+    }
+    box.exec();
+    for (const auto& [button, answer] : buttons) {
+      if (box.clickedButton() == button) return answer;
+    }
+    return form.escapeAnswer;
   }
 
   QStringList PickFiles(QWidget* parent, const OpenFileRequest& request, bool several) override {

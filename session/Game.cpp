@@ -321,10 +321,36 @@ ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredLis
     which.installed = which.installed || (dropPending_ && pendingLists_.installed);
     which.available = which.available || (dropPending_ && pendingLists_.available);
   }
+  // The names are taken before the write that stopped half way is finished,
+  // which may create or delete a list file.
   const QString opponent = OpponentPath();
   const QString available = AvailablePath();
-  // Another program's change is never overwritten: each list must hold
-  // bytes the session read or wrote.
+  // Another program's change is never overwritten.
+  if (!ListsAreOurs(which, opponent, available, report)) return report;
+  // Then the write that stopped half way is finished (or dropped).
+  if (commitPending_ && !EndPendingCommit(report)) return report;
+
+  // Everything that needs room on the disk is written first, each file in
+  // full beside its name; nothing is in place yet.
+  ListCommit commit(DataDir());
+  commit.SetHistoryUse(historyUse_);
+  ListContent newOpponent;
+  ListContent newAvailable;
+  if (which.installed && !PrepareInstalled(commit, opponent, restored, newOpponent, report)) {
+    return report;
+  }
+  if (which.available && !PrepareAvailable(commit, available, restored, newAvailable, report)) {
+    return report;
+  }
+
+  // Then all of them go in place as one step.
+  PutInPlace(commit, which, newOpponent, newAvailable, report);
+  return report;
+}
+
+bool Game::ListsAreOurs(ListSet which, const QString& opponent, const QString& available,
+                        ExportReport& report) {
+  // Each list must hold bytes the session read or wrote.
   std::vector<std::pair<Side, QString>> checked;
   if (which.installed || (commitPending_ && pendingLists_.installed)) {
     checked.emplace_back(Side::Installed, opponent);
@@ -338,7 +364,7 @@ ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredLis
     if (auto error = Known(side).Check(path, ours, seen)) {
       report.failure = Failed(side == Side::Installed ? "read OPPONENT.TXT" : "read AVAILABLE.TXT",
                               *error);
-      return report;
+      return false;
     }
     if (!ours) {
       // A list deleted is named as it was read.
@@ -346,107 +372,109 @@ ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredLis
       report.changedElsewhere.push_back(ChangedList{side, gone ? availablePath_ : path, seen});
     }
   }
-  if (!report.changedElsewhere.empty()) {
-    const ChangedList& first = report.changedElsewhere.front();
-    report.failure = StepFailure{
-        first.side == Side::Installed ? QStringLiteral("replace OPPONENT.TXT")
-                                      : QStringLiteral("replace AVAILABLE.TXT"),
-        host::FileError{QStringLiteral("replace"), first.path,
-                        QStringLiteral("another program changed it since VELK read or wrote "
-                                       "it")},
-        {},
-        {}};
-    return report;
-  }
+  if (report.changedElsewhere.empty()) return true;
+  const ChangedList& first = report.changedElsewhere.front();
+  report.failure = StepFailure{
+      first.side == Side::Installed ? QStringLiteral("replace OPPONENT.TXT")
+                                    : QStringLiteral("replace AVAILABLE.TXT"),
+      host::FileError{QStringLiteral("replace"), first.path,
+                      QStringLiteral("another program changed it since VELK read or wrote it")},
+      {},
+      {}};
+  return false;
+}
 
-  // Then the write that stopped half way is finished, unless the player
-  // chose to replace another program's list meanwhile: finishing it would
-  // put the files prepared before over that list and its backup.
-  if (commitPending_) {
-    const CommitReport finished = dropPending_ ? DropInterruptedCommit(DataDir())
-                                               : FinishInterruptedCommit(DataDir());
-    TellHistory(finished.history);
-    if (finished.error || !finished.setAside.isEmpty()) {
-      const host::FileError error =
-          finished.error ? *finished.error
-                         : host::FileError{QStringLiteral("follow"), finished.setAside,
-                                           finished.refusal};
-      report.failure = StepFailure{QStringLiteral("put the files of the last write in place"),
-                                   error, finished.replaced, finished.notReplaced};
-      return report;
-    }
-    commitPending_ = false;
-    dropPending_ = false;
+bool Game::EndPendingCommit(ExportReport& report) {
+  // Finishing it would put the files prepared before over another
+  // program's list and its backup when the player chose to replace that
+  // list meanwhile: then it is dropped.
+  const CommitReport finished =
+      dropPending_ ? DropInterruptedCommit(DataDir()) : FinishInterruptedCommit(DataDir());
+  TellHistory(finished.history);
+  if (finished.error || !finished.setAside.isEmpty()) {
+    const host::FileError error =
+        finished.error
+            ? *finished.error
+            : host::FileError{QStringLiteral("follow"), finished.setAside, finished.refusal};
+    report.failure = StepFailure{QStringLiteral("put the files of the last write in place"), error,
+                                 finished.replaced, finished.notReplaced};
+    return false;
   }
+  commitPending_ = false;
+  dropPending_ = false;
+  return true;
+}
 
-  // Everything that needs room on the disk is written first, each file in
-  // full beside its name; nothing is in place yet.
-  ListCommit commit(DataDir());
-  commit.SetHistoryUse(historyUse_);
-  ListContent newOpponent;
-  ListContent newAvailable;
-  if (which.installed) {
-    Status(QStringLiteral("Backing up OPPONENT.TXT"));
+bool Game::PrepareInstalled(ListCommit& commit, const QString& opponent,
+                            const std::optional<RestoredList>* restored, ListContent& written,
+                            ExportReport& report) {
+  Status(QStringLiteral("Backing up OPPONENT.TXT"));
+  host::PreparedFile backup;
+  if (auto error =
+          host::PrepareCopy(opponent, host::ResolvePath(gameDir_ + kOpponentBackup), backup)) {
+    report.failure = Failed("back up OPPONENT.TXT", *error);
+    return false;
+  }
+  commit.AddReplacement(backup);
+  Status(QStringLiteral("Backed up OPPONENT.TXT"));
+  host::PreparedFile list;
+  host::FileStatus error = restored
+                               ? PrepareBytes(opponent, restored[0]->bytes, list)
+                               : PrepareOpponentList(installed_, installed_.count(), opponent, list);
+  if (!error) {
+    commit.AddReplacement(list);
+    error = ReadContent(list.temp, written);
+  }
+  if (error) {
+    report.failure = Failed("write OPPONENT.TXT", *error);
+    return false;
+  }
+  Status(QStringLiteral("File successfully written"));
+  return true;
+}
+
+bool Game::PrepareAvailable(ListCommit& commit, const QString& available,
+                            const std::optional<RestoredList>* restored, ListContent& written,
+                            ExportReport& report) {
+  Status(QStringLiteral("Backing up AVAILABLE.TXT"));
+  // An Export or a deletion that emptied the list removed the file; then
+  // there is nothing to back up and the earlier backup stays.
+  // A name that a cache still shows after the file went (FUSE keeps
+  // names for a while) is no file either: it cannot be opened.
+  const bool exists = host::Exists(available) && !CannotBeFound(available);
+  if (exists) {
     host::PreparedFile backup;
-    if (auto error = host::PrepareCopy(opponent, host::ResolvePath(gameDir_ + kOpponentBackup),
-                                       backup)) {
-      report.failure = Failed("back up OPPONENT.TXT", *error);
-      return report;
+    if (auto error =
+            host::PrepareCopy(available, host::ResolvePath(gameDir_ + kAvailableBackup), backup)) {
+      report.failure = Failed("back up AVAILABLE.TXT", *error);
+      return false;
     }
     commit.AddReplacement(backup);
-    Status(QStringLiteral("Backed up OPPONENT.TXT"));
-    host::PreparedFile list;
-    host::FileStatus error =
-        restored ? PrepareBytes(opponent, restored[0]->bytes, list)
-                 : PrepareOpponentList(installed_, installed_.count(), opponent, list);
-    if (!error) {
-      commit.AddReplacement(list);
-      error = ReadContent(list.temp, newOpponent);
-    }
-    if (error) {
-      report.failure = Failed("write OPPONENT.TXT", *error);
-      return report;
-    }
-    Status(QStringLiteral("File successfully written"));
   }
-  if (which.available) {
-    Status(QStringLiteral("Backing up AVAILABLE.TXT"));
-    // An Export or a deletion that emptied the list removed the file; then
-    // there is nothing to back up and the earlier backup stays.
-    // A name that a cache still shows after the file went (FUSE keeps
-    // names for a while) is no file either: it cannot be opened.
-    const bool exists = host::Exists(available) && !CannotBeFound(available);
-    if (exists) {
-      host::PreparedFile backup;
-      if (auto error = host::PrepareCopy(
-              available, host::ResolvePath(gameDir_ + kAvailableBackup), backup)) {
-        report.failure = Failed("back up AVAILABLE.TXT", *error);
-        return report;
-      }
-      commit.AddReplacement(backup);
-    }
-    Status(QStringLiteral("Backed up AVAILABLE.TXT"));
-    // An empty Available list is never written: its file goes instead.
-    report.availableDeleted = restored ? restored[1]->absent : Count(Side::Available) == 0;
-    if (report.availableDeleted) {
-      if (exists) commit.AddDeletion(available);
-    } else {
-      host::PreparedFile list;
-      host::FileStatus error =
-          restored ? PrepareBytes(available, restored[1]->bytes, list)
-                   : PrepareOpponentList(available_, available_.count(), available, list);
-      if (!error) {
-        commit.AddReplacement(list);
-        error = ReadContent(list.temp, newAvailable);
-      }
-      if (error) {
-        report.failure = Failed("write AVAILABLE.TXT", *error);
-        return report;
-      }
-    }
+  Status(QStringLiteral("Backed up AVAILABLE.TXT"));
+  // An empty Available list is never written: its file goes instead.
+  report.availableDeleted = restored ? restored[1]->absent : Count(Side::Available) == 0;
+  if (report.availableDeleted) {
+    if (exists) commit.AddDeletion(available);
+    return true;
   }
+  host::PreparedFile list;
+  host::FileStatus error = restored
+                               ? PrepareBytes(available, restored[1]->bytes, list)
+                               : PrepareOpponentList(available_, available_.count(), available, list);
+  if (!error) {
+    commit.AddReplacement(list);
+    error = ReadContent(list.temp, written);
+  }
+  if (error) {
+    report.failure = Failed("write AVAILABLE.TXT", *error);
+    return false;
+  }
+  return true;
+}
 
-  // Then all of them go in place as one step.
+void Game::PutInPlace(ListCommit& commit, ListSet which, const ListContent& newOpponent,
+                      const ListContent& newAvailable, ExportReport& report) {
   const CommitReport done = commit.Commit();
   TellHistory(done.history);
   // The files are read again at the next check: whatever stands there
@@ -460,15 +488,13 @@ ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredLis
   };
   if (which.installed) know(Side::Installed, newOpponent);
   if (which.available) know(Side::Available, newAvailable);
-  if (done.error) {
-    report.historyRefused = done.history.refused;
-    commitPending_ = done.pending;
-    pendingLists_ = which;
-    report.failure = StepFailure{QStringLiteral("put the new files in place"), *done.error,
-                                 done.replaced, done.notReplaced};
-    if (!done.pending) report.failure->notReplaced.clear();
-  }
-  return report;
+  if (!done.error) return;
+  report.historyRefused = done.history.refused;
+  commitPending_ = done.pending;
+  pendingLists_ = which;
+  report.failure = StepFailure{QStringLiteral("put the new files in place"), *done.error,
+                               done.replaced, done.notReplaced};
+  if (!done.pending) report.failure->notReplaced.clear();
 }
 
 // ---- imports -------------------------------------------------------------------

@@ -32,6 +32,8 @@
 
 namespace velk {
 
+class ListCommit;
+
 // A file step of a command failed and the command stopped there.
 struct StepFailure {
   QString step;  // what could not be done, as a message says it: "write OPPONENT.TXT"
@@ -268,6 +270,33 @@ class Game {
   // WriteLists, with the lists' new content taken from `restored` (one per
   // list, the Installed list first) when it is given, else from the stores.
   ExportReport WriteListsFrom(ListSet which, const std::optional<RestoredList>* restored);
+  // The steps of WriteListsFrom, in its order, the lock held. Each returns
+  // false when the write stops there, with report saying why.
+  // Each list the write covers, and each a write of this run that stopped
+  // half way covered, still holds bytes the session read or wrote; the
+  // lists that do not are report.changedElsewhere. opponent and available
+  // name the list files.
+  bool ListsAreOurs(ListSet which, const QString& opponent, const QString& available,
+                    ExportReport& report);
+  // The write of this run that stopped half way is finished, or dropped
+  // when the player chose to replace another program's list meanwhile.
+  bool EndPendingCommit(ExportReport& report);
+  // The backup of the list file at path and the new list written in full
+  // beside their names and added to commit; written is what the new list
+  // holds. The Available list's backup is made only when its file exists,
+  // and an empty list (report.availableDeleted) is a deletion.
+  bool PrepareInstalled(ListCommit& commit, const QString& path,
+                        const std::optional<RestoredList>* restored, ListContent& written,
+                        ExportReport& report);
+  bool PrepareAvailable(ListCommit& commit, const QString& path,
+                        const std::optional<RestoredList>* restored, ListContent& written,
+                        ExportReport& report);
+  // The prepared files put in place as one step; the bytes of the lists in
+  // `which` become the session's own (after a failure both the old and the
+  // new). A failure after the first file went in place leaves the write
+  // pending, finished by the next write.
+  void PutInPlace(ListCommit& commit, ListSet which, const ListContent& newOpponent,
+                  const ListContent& newAvailable, ExportReport& report);
   // Tells the listener when a commit could not keep the lists in the history.
   void TellHistory(const HistoryKeep& kept);
   void Status(const QString& text);

@@ -181,23 +181,34 @@ CommitReport ListCommit::Commit() {
 
 namespace {
 
-// Reads the marker in dir and the state of each of its steps; false, with
-// the marker set aside and the report saying so, when it is not one a
-// commit of ours wrote, or (with checkFiles) not for the files that stand
-// there.
-bool TakeMarker(const QString& dir, std::vector<MarkerStep>& steps,
-                std::vector<StepState>& states, CommitReport& report, bool checkFiles) {
+// The marker a killed run left in a data directory, opened: its steps and
+// the state of each.
+struct OpenedMarker {
+  QString dir;  // the data directory, with its final '/'
+  std::vector<MarkerStep> steps;
+  std::vector<StepState> states;
+};
+
+// Opens the marker in dataDir for a finish or a drop. False when there is
+// none (nothing to do), and when it is not one a commit of ours wrote or
+// (with checkFiles) not for the files that stand there: then it is set
+// aside and the report says so.
+bool OpenMarker(const QString& dataDir, bool checkFiles, OpenedMarker& marker,
+                CommitReport& report) {
+  marker.dir = WithSlash(dataDir);
+  const QString& dir = marker.dir;
+  if (!IdentityOf(dir + kCommitMarkerName).exists) return false;
   std::string text;
   QString why;
   bool ours = ReadMarkerText(dir + kCommitMarkerName, text, why) &&
-              ParseCommitMarker(text, steps, why);
+              ParseCommitMarker(text, marker.steps, why);
   if (ours) {
-    for (const MarkerStep& step : steps) states.push_back(StateOf(dir, step));
+    for (const MarkerStep& step : marker.steps) marker.states.push_back(StateOf(dir, step));
   }
   if (ours && checkFiles) {
     // The commit makes its steps in order: the done ones come first.
     bool seenToDo = false;
-    for (StepState state : states) {
+    for (StepState state : marker.states) {
       if (state == StepState::Foreign || (seenToDo && state == StepState::Done)) {
         why = QStringLiteral("the files it names are not the ones it was written for");
         ours = false;
@@ -216,16 +227,15 @@ bool TakeMarker(const QString& dir, std::vector<MarkerStep>& steps,
 }  // namespace
 
 CommitReport DropInterruptedCommit(const QString& dataDir) {
-  const QString dir = WithSlash(dataDir);
   CommitReport report;
-  if (!IdentityOf(dir + kCommitMarkerName).exists) return report;
-  std::vector<MarkerStep> steps;
-  std::vector<StepState> states;
+  OpenedMarker marker;
   // Only the prepared files it names, as they were prepared, are removed.
-  if (!TakeMarker(dir, steps, states, report, /*checkFiles=*/false)) return report;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    if (states[i] == StepState::ToDo && !steps[i].temp.isEmpty()) {
-      host::Discard(host::PreparedFile{dir + steps[i].temp, dir + steps[i].target});
+  if (!OpenMarker(dataDir, /*checkFiles=*/false, marker, report)) return report;
+  const QString& dir = marker.dir;
+  for (size_t i = 0; i < marker.steps.size(); ++i) {
+    const MarkerStep& step = marker.steps[i];
+    if (marker.states[i] == StepState::ToDo && !step.temp.isEmpty()) {
+      host::Discard(host::PreparedFile{dir + step.temp, dir + step.target});
     }
   }
   RemoveMarker(dir, report);
@@ -233,28 +243,26 @@ CommitReport DropInterruptedCommit(const QString& dataDir) {
 }
 
 CommitReport FinishInterruptedCommit(const QString& dataDir) {
-  const QString dir = WithSlash(dataDir);
   CommitReport report;
-  if (!IdentityOf(dir + kCommitMarkerName).exists) return report;
-
+  OpenedMarker marker;
   // Nothing is done unless every step is one of the commit that wrote the
   // marker: its shape first, then each prepared file.
-  std::vector<MarkerStep> steps;
-  std::vector<StepState> states;
-  if (!TakeMarker(dir, steps, states, report, /*checkFiles=*/true)) return report;
+  if (!OpenMarker(dataDir, /*checkFiles=*/true, marker, report)) return report;
+  const QString& dir = marker.dir;
+  const std::vector<MarkerStep>& steps = marker.steps;
 
   for (const MarkerStep& step : steps) report.notReplaced << dir + step.target;
   // The files still to be replaced (or deleted), as the killed run would
   // have kept them.
   QStringList waiting;
   for (size_t i = 0; i < steps.size(); ++i) {
-    if (states[i] == StepState::ToDo) waiting << dir + steps[i].target;
+    if (marker.states[i] == StepState::ToDo) waiting << dir + steps[i].target;
   }
   report.history = KeepListsBeforeCommit(dir, waiting, /*rolledForward=*/true);
   for (size_t i = 0; i < steps.size(); ++i) {
     const MarkerStep& step = steps[i];
     host::FileStatus error;
-    if (states[i] == StepState::ToDo) {
+    if (marker.states[i] == StepState::ToDo) {
       error = step.temp.isEmpty() ? host::DeleteFile(dir + step.target)
                                   : host::RenameFile(dir + step.temp, dir + step.target);
     }

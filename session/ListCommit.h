@@ -66,9 +66,9 @@ class ListCommit {
   void SetHistoryUse(HistoryUse use) { historyUse_ = use; }
 
   // Keeps the lists about to be replaced in the game's history (a refusal
-  // changes nothing), writes the marker, then renames each prepared file over its target and
-  // deletes the files named, in the order they were added, then removes the
-  // marker. A failure before the first rename changes no file (and the
+  // changes nothing), writes the marker, then renames each prepared file
+  // over its target and deletes the files named, in the order they were
+  // added, then removes the marker. A failure before the first rename changes no file (and the
   // prepared files are discarded); one after it leaves the marker and the
   // files not yet in place for the next start.
   CommitReport Commit();

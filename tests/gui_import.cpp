@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QTimer>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace velk::tests {
@@ -49,6 +51,29 @@ class Import : public CommandTest {
   void importCarFile(const QString& path) {
     tests::ScriptPath(path);
     press("ImportC2CFileBut");
+  }
+  // Presses the button with Qt's real file dialog and message boxes: the
+  // dialog picks path, and each message box is shown to onMessage, then
+  // closed with its default button.
+  void pressWithRealDialogs(const char* button, const QString& path,
+                            const std::function<void(QMessageBox&)>& onMessage) {
+    tests::SetScripted(false);
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        onMessage(*box);
+        box->defaultButton()->click();
+      }
+    });
+    driver.start();
+    press(button);
+    driver.stop();
+    tests::SetScripted(true);
   }
 };
 
@@ -314,24 +339,8 @@ TEST_F(Import, AFifoPickedInTheRealDialogIsNamed) {
   ASSERT_TRUE(QDir().mkpath(game_.dir().path("import")));
   const QString fifo = game_.dir().path("import/data.twt");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  tests::SetScripted(false);
   QStringList boxes;
-  QTimer driver;
-  driver.setInterval(5);
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      dialog->selectFile(fifo);
-      static_cast<QDialog*>(dialog)->accept();
-    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      boxes << box->text();
-      box->defaultButton()->click();
-    }
-  });
-  driver.start();
-  press("ImportButton");
-  driver.stop();
-  tests::SetScripted(true);
+  pressWithRealDialogs("ImportButton", fifo, [&](QMessageBox& box) { boxes << box.text(); });
   EXPECT_EQ(boxes, QStringList({"Could not open " + fifo + ": not a regular file"}));
 }
 
@@ -348,27 +357,13 @@ TEST_F(Import, ADataFileThatChangesWhileItIsReadIsReported) {
   game_.dir().write("import/data.twt", bytes);
   const QString path = game_.dir().path("import/data.twt");
 
-  tests::SetScripted(false);
   QStringList boxes;
-  QTimer driver;
-  driver.setInterval(5);
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      dialog->selectFile(path);
-      static_cast<QDialog*>(dialog)->accept();
-    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      if (box->text() == kHasCarFile) {
-        EXPECT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(cut)), 0);
-      }
-      boxes << box->text();
-      box->defaultButton()->click();
+  pressWithRealDialogs("ImportButton", path, [&](QMessageBox& box) {
+    if (box.text() == kHasCarFile) {
+      EXPECT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(cut)), 0);
     }
+    boxes << box.text();
   });
-  driver.start();
-  press("ImportButton");
-  driver.stop();
-  tests::SetScripted(true);
 
   EXPECT_EQ(boxes, QStringList({kHasCarFile,
                                 path + " changed while it was read: the cars taken from it "
@@ -412,24 +407,10 @@ TEST_F(Import, TheStatusLineNamesTheFileWhileTheScanRuns) {
   game_.dir().write("import/data.twt", Block(kFieldsD) + Block(kFieldsB, "// OP"));
   const QString path = game_.dir().path("import/data.twt");
 
-  tests::SetScripted(false);
   QStringList statusDuringMessages;
-  QTimer driver;
-  driver.setInterval(5);
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      dialog->selectFile(path);
-      static_cast<QDialog*>(dialog)->accept();
-    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      statusDuringMessages << Probe(*view_).Status() + " | " + box->text();
-      box->defaultButton()->click();
-    }
+  pressWithRealDialogs("ImportButton", path, [&](QMessageBox& box) {
+    statusDuringMessages << Probe(*view_).Status() + " | " + box.text();
   });
-  driver.start();
-  press("ImportButton");
-  driver.stop();
-  tests::SetScripted(true);
 
   EXPECT_EQ(statusDuringMessages, QStringList({"Parsing file " + path + " | " + kHasCarFile}));
   EXPECT_EQ(Probe(*view_).Status(), "New car - " + kNameB);

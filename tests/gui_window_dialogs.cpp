@@ -13,6 +13,8 @@
 #include <QTreeView>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include <pwd.h>
@@ -75,14 +77,92 @@ TEST_P(RealMessageBox, HasItsButtonsIconAndDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ThreeForms, RealMessageBox,
+    TwoAnswerForms, RealMessageBox,
     ::testing::Values(
         BoxCase{"Ok", MessageStyle::Ok, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok,
                 Answer::Ok},
         BoxCase{"YesNoStop", MessageStyle::YesNoStop, QMessageBox::Critical,
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, Answer::Yes},
         BoxCase{"YesNoStopDefaultNo", MessageStyle::YesNoStopDefaultNo, QMessageBox::Critical,
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Answer::No}),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Answer::No},
+        BoxCase{"YesNoQuestion", MessageStyle::YesNoQuestion, QMessageBox::Question,
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, Answer::Yes},
+        BoxCase{"YesNoQuestionDefaultNo", MessageStyle::YesNoQuestionDefaultNo,
+                QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                Answer::No},
+        BoxCase{"YesNoWarningDefaultNo", MessageStyle::YesNoWarningDefaultNo,
+                QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                Answer::No}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The boxes of three answers: their buttons in order with their shortcuts,
+// Cancel as the default and as Escape's answer, and each shortcut pressing
+// its own button.
+struct ThreeAnswerCase {
+  const char* label;
+  MessageStyle style;
+  QStringList buttons;          // texts; "Cancel" stands for Qt's own text of it
+  Qt::Key key;                  // the shortcut pressed (with Alt); 0: Escape
+  Answer answer;                // what the box answers
+};
+
+// Qt's own text of Cancel, in the desktop's language.
+QString CancelText() {
+  QMessageBox box;
+  return box.addButton(QMessageBox::Cancel)->text();
+}
+
+class RealThreeAnswerBox : public ::testing::TestWithParam<ThreeAnswerCase> {};
+
+TEST_P(RealThreeAnswerBox, OffersItsAnswersAndCancelsByDefault) {
+  const ThreeAnswerCase& c = GetParam();
+  QStringList texts;
+  QString defaultText;
+  QMessageBox::Icon icon{};
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_TRUE(box);
+    for (QAbstractButton* b : box->buttons()) texts << b->text();
+    defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+    icon = box->icon();
+    // Shortcuts reach only the active window.
+    QApplication::setActiveWindow(box);
+    if (c.key == Qt::Key(0)) {
+      QTest::keyClick(box, Qt::Key_Escape);
+    } else {
+      QTest::keyClick(box, c.key, Qt::AltModifier);
+    }
+    // A shortcut presses its button after a short animation; a box still
+    // open long after is a key that answered nothing.
+    QTimer::singleShot(2000, box, [box] {
+      ADD_FAILURE() << "the key did not answer the box";
+      box->reject();
+    });
+  });
+  const Answer answer = host::ShowMessage(nullptr, QStringLiteral("Lists changed"), c.style);
+  texts.sort();
+  QStringList expected = c.buttons;
+  expected.replaceInStrings(QRegularExpression(QStringLiteral("^Cancel$")), CancelText());
+  expected.sort();
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(defaultText, CancelText());
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(answer, c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreeAnswerForms, RealThreeAnswerBox,
+    ::testing::Values(
+        ThreeAnswerCase{"ReloadByAltL", MessageStyle::ReplaceReloadCancel,
+                        {"&Replace", "Re&load", "Cancel"}, Qt::Key_L, Answer::Reload},
+        ThreeAnswerCase{"ReplaceByAltR", MessageStyle::ReplaceReloadCancel,
+                        {"&Replace", "Re&load", "Cancel"}, Qt::Key_R, Answer::Replace},
+        ThreeAnswerCase{"EscapeCancels", MessageStyle::ReplaceReloadCancel,
+                        {"&Replace", "Re&load", "Cancel"}, Qt::Key(0), Answer::Cancel},
+        ThreeAnswerCase{"NoReloadOffered", MessageStyle::ReplaceCancel,
+                        {"&Replace", "Cancel"}, Qt::Key(0), Answer::Cancel},
+        ThreeAnswerCase{"KeepByAltK", MessageStyle::ReplaceKeepCancel,
+                        {"&Replace", "&Keep", "Cancel"}, Qt::Key_K, Answer::Keep}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RealMessageBox, NamedTitleAndTheOtherButton) {
@@ -143,16 +223,18 @@ TEST(ScriptedMessageBox, RecordsEveryBoxAndAnswersInOrder) {
   // Nothing scripted left: the default button answers, and it is counted.
   EXPECT_EQ(host::AskYesNoDefaultNo(nullptr, QStringLiteral("four")), Answer::No);
   EXPECT_EQ(host::AskYesNo(nullptr, QStringLiteral("five")), Answer::Yes);
-  EXPECT_EQ(tests::UnansweredQuestions(), 2);
+  EXPECT_EQ(host::ShowMessage(nullptr, QStringLiteral("six"), MessageStyle::ReplaceReloadCancel),
+            Answer::Cancel);
+  EXPECT_EQ(tests::UnansweredQuestions(), 3);
 
   const auto& shown = tests::Messages();
-  ASSERT_EQ(shown.size(), 5u);
+  ASSERT_EQ(shown.size(), 6u);
   const struct {
     const char* text;
     const char* title;
     int style;
   } expected[] = {{"one", "VELK", 0}, {"two", "T", 20}, {"three", "VELK", 276},
-                  {"four", "VELK", 276}, {"five", "VELK", 20}};
+                  {"four", "VELK", 276}, {"five", "VELK", 20}, {"six", "VELK", 1001}};
   for (size_t i = 0; i < shown.size(); ++i) {
     EXPECT_EQ(shown[i].text, expected[i].text) << i;
     EXPECT_EQ(shown[i].title, expected[i].title) << i;

@@ -1,5 +1,7 @@
 #include "tests/support_dialogs.h"
 
+#include <algorithm>
+
 #include <deque>
 
 namespace velk::tests {
@@ -10,13 +12,20 @@ class ScriptedDialogs final : public host::Dialogs {
   host::Answer ShowMessage(QWidget*, const QString& text, host::MessageStyle style,
                            const QString& title) override {
     shown.push_back({text, title, int(style)});
+    const host::StyleForm& form = host::FormOf(style);
     if (style == host::MessageStyle::Ok) return host::Answer::Ok;
     if (answers.empty()) {
       ++unanswered;
-      return style == host::MessageStyle::YesNoStop ? host::Answer::Yes : host::Answer::No;
+      return form.defaultAnswer;
     }
     const host::Answer answer = answers.front();
     answers.pop_front();
+    // A script that answers with a button the box does not have is a
+    // mistake of the test: it would pass for a box of the wrong form.
+    if (std::find(form.answers.begin(), form.answers.end(), answer) == form.answers.end()) {
+      qFatal("scripted answer %d is not one of the box's answers (style %d): %s", int(answer),
+             int(style), qPrintable(text));
+    }
     return answer;
   }
 

@@ -4,6 +4,7 @@
 #include "cars/CarName.h"
 #include "cars/CarStore.h"
 #include "cars/OpponentListFile.h"
+#include "tools/DemoSaves.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -307,6 +308,7 @@ host::FileStatus WriteDemoGame(const QString& dirPath) {
   if (auto e = WriteList(AvailableCars(), root + "data/available.txt")) return e;
   if (auto e = WriteBytes(root + "data/races.txt", RaceList())) return e;
   if (auto e = WriteBytes(root + "data.twt", ArchiveBytes())) return e;
+  if (auto e = WriteDemoSaves(root)) return e;
   for (const CarRecord& car : LooseCars())
     if (auto e = WriteCarFile(root + QString::fromLatin1(TidyName(car.CarName)) + ".C2C", car))
       return e;

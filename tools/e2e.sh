@@ -154,8 +154,9 @@ same "$game/data/opponent.old" "$out/pristine/data/opponent.txt"
 same "$game/data/available.old" "$out/pristine/data/available.txt"
 same "$game/data.twt" "$out/pristine/data.twt"
 same "$game/data/races.txt" "$out/pristine/data/races.txt"
-listing=$(cd "$game/data" && ls -A | tr '\n' ' ')
-if [ "$listing" != "available.old available.txt opponent.old opponent.txt races.txt " ]; then
+same "$game/data/SAVEDGAMES.ARS" "$out/pristine/data/SAVEDGAMES.ARS"
+listing=$(cd "$game/data" && LC_ALL=C ls -A | tr '\n' ' ')
+if [ "$listing" != "SAVEDGAMES.ARS available.old available.txt opponent.old opponent.txt races.txt " ]; then
   echo "e2e: DIFFERS: data/ holds: $listing" >&2
   bad=1
 fi

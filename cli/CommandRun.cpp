@@ -1,0 +1,264 @@
+#include "cli/CommandRun.h"
+
+#include "cli/Commands.h"
+#include "cars/GameTextEncoding.h"
+#include "discovery/GameDiscovery.h"
+#include "files/Files.h"
+#include "files/Text.h"
+#include "game/GameReading.h"
+#include "session/GameStartUp.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+namespace velk::cli {
+namespace {
+
+// The commands' names in the order of Command, as the JSON names them.
+const char* const kCommandNames[] = {"list",  "import",  "move",   "delete",
+                                     "check", "history", "restore"};
+
+}  // namespace
+
+QString ListName(Side side) {
+  return side == Side::Installed ? QStringLiteral("\"Cars Installed\"")
+                                 : QStringLiteral("\"Cars Available\"");
+}
+
+QString Shown(std::string_view bytes) { return host::EscapeControls(host::FromGameText(bytes)); }
+
+QString Quoted(const std::string& name) {
+  return QLatin1Char('"') + Shown(name) + QLatin1Char('"');
+}
+
+QString ListKey(Side side) {
+  return side == Side::Installed ? QStringLiteral("installed") : QStringLiteral("available");
+}
+
+QString ListFile(Side side) {
+  return side == Side::Installed ? QStringLiteral("data/opponent.txt")
+                                 : QStringLiteral("data/available.txt");
+}
+
+QJsonArray FindingsToJson(const std::vector<Finding>& findings) {
+  QJsonArray out;
+  for (const Finding& f : findings) {
+    QJsonObject o;
+    o.insert(QStringLiteral("level"), f.level == Finding::Level::Error ? QStringLiteral("error")
+                                                                       : QStringLiteral("warning"));
+    o.insert(QStringLiteral("file"), f.file);
+    o.insert(QStringLiteral("line"), f.line);
+    o.insert(QStringLiteral("what"), f.what);
+    out.append(o);
+  }
+  return out;
+}
+
+void CliListener::HistoryNotKept(const host::FileError& error) {
+  historyError_ = error.message();
+  errors_ << "velk-cli: warning: the lists could not be kept in the history: " << historyError_
+          << "; the change went on\n";
+  errors_.flush();
+}
+
+CommandRun::CommandRun(const Request& request, QTextStream& out, QTextStream& err)
+    : request_(request),
+      jsonOut_(out),
+      sink_(&discarded_),
+      out_(request.json ? sink_ : out),
+      err_(err),
+      listener_(err) {
+  game_.SetListener(&listener_);
+}
+
+int CommandRun::Execute(CommandFunction command) {
+  const int status = command(*this);
+  if (request_.json && json_) {
+    jsonOut_ << QString::fromUtf8(json_->toJson(QJsonDocument::Indented));
+    jsonOut_.flush();
+  }
+  return status;
+}
+
+int CommandRun::Fail(const QString& message) {
+  out_.flush();
+  err_ << "velk-cli: " << host::EscapeControlsInMessage(message) << Qt::endl;
+  return kFailed;
+}
+
+void CommandRun::Warn(const QString& message) {
+  out_.flush();
+  err_ << "velk-cli: warning: " << host::EscapeControlsInMessage(message) << Qt::endl;
+}
+
+bool CommandRun::changes() const {
+  return !request_.dryRun && request_.command != Command::List &&
+         request_.command != Command::Check && request_.command != Command::History;
+}
+
+// ---- opening the game -------------------------------------------------------------
+
+bool CommandRun::Locate(QString& exe) {
+  if (request_.game.isEmpty()) return Discover(exe);
+  // The game's names in any letter case, as everywhere else.
+  const QFileInfo info(host::ResolvePath(request_.game));
+  if (!info.exists()) {
+    Fail(QStringLiteral("%1: no such file or directory").arg(request_.game));
+    return false;
+  }
+  if (info.isDir()) {
+    exe = host::ResolvePath(QDir(info.absoluteFilePath()).filePath(QStringLiteral("carma2.exe")));
+    return true;
+  }
+  if (info.fileName().compare(QLatin1String("carma2.exe"), Qt::CaseInsensitive) != 0) {
+    Fail(QStringLiteral("%1 is neither a game directory nor its carma2.exe").arg(request_.game));
+    return false;
+  }
+  exe = info.absoluteFilePath();
+  return true;
+}
+
+bool CommandRun::Discover(QString& exe) {
+  const host::Discovery found =
+      host::FindGames(QDir::homePath(), QProcessEnvironment::systemEnvironment());
+  if (found.games.size() == 1) {
+    exe = found.games.front().exe;
+    return true;
+  }
+  QString text = QStringLiteral("no game given with --game PATH, and ");
+  if (found.games.empty()) {
+    text += QStringLiteral("none was found in the Steam libraries and Wine prefixes of %1")
+                .arg(QDir::homePath());
+  } else {
+    text += QStringLiteral("%1 games were found; name one of them:").arg(found.games.size());
+    for (const host::FoundGame& game : found.games) text += QStringLiteral("\n  ") + game.dir;
+  }
+  if (found.cutShort) text += QStringLiteral("\n(the search stopped early: too many folders)");
+  Fail(text);
+  return false;
+}
+
+bool CommandRun::Open() {
+  QString exe;
+  if (!Locate(exe)) return false;
+  // The lock the window takes too: the session holds it for the run.
+  if (changes()) game_.SetLockWait(request_.lockWait);
+  class Warnings : public StartUpListener {
+   public:
+    explicit Warnings(CommandRun& runner) : runner_(runner) {}
+    void Notice(const QString& text) override { runner_.Warn(text); }
+
+   private:
+    CommandRun& runner_;
+  };
+  Warnings warnings(*this);
+  const StartUpOutcome outcome = OpenGame(
+      game_, exe, StartUpOptions::CommandLine(changes(), request_.command != Command::Check),
+      warnings);
+  if (!outcome.opened) {
+    Fail(outcome.endText);
+    return false;
+  }
+  hadAvailable_ = outcome.hadAvailable;
+  return true;
+}
+
+// ---- the write of the lists ---------------------------------------------------------
+
+int CommandRun::Write(ListSet which, const QStringList& changes, const char* verb, const char* what,
+                      const std::optional<RestoredList>* restored) {
+  const bool dry = request_.dryRun;
+  // A restore checks what it puts back itself (Restore).
+  if (which.installed && !restored && !GameReadsNewList()) return kFailed;
+  bool availableDeleted =
+      which.available && (restored ? restored[1]->absent : game_.Count(Side::Available) == 0);
+  if (!dry) {
+    const ExportReport report =
+        restored ? game_.RestoreLists(restored[0], restored[1]) : game_.WriteLists(which);
+    if (report.failure && !report.failure->notReplaced.isEmpty()) {
+      QString change = changes.isEmpty() ? QStringLiteral("the change")
+                                         : QLatin1String(what) + changes.join(QStringLiteral(", "));
+      out_.flush();
+      err_ << "velk-cli: could not " << report.failure->step << ": "
+           << host::EscapeControlsInMessage(report.failure->error.message()) << '\n'
+           << "velk-cli: " << change
+           << " is not complete: it will be completed by the next run of velk or of a "
+              "velk-cli command that changes the lists"
+           << Qt::endl;
+      return kPending;
+    }
+    if (report.failure) {
+      return Fail(report.failure->error.message() + QStringLiteral("; the lists were not changed"));
+    }
+    availableDeleted = report.availableDeleted;
+    changed_ = true;
+  }
+  for (const QString& change : changes) out_ << verb << change << '\n';
+  const char* wrote = dry ? "would write" : "wrote";
+  if (which.installed) out_ << wrote << " data/opponent.txt (backup data/opponent.old)\n";
+  if (availableDeleted) {
+    out_ << (dry ? "would delete" : "deleted")
+         << " data/available.txt: " << ListName(Side::Available) << " is empty\n";
+  } else if (which.available) {
+    // A missing available.txt has no backup to make.
+    out_ << wrote << " data/available.txt"
+         << (hadAvailable_ ? " (backup data/available.old)\n" : "\n");
+  }
+  if (dry) out_ << "dry run: nothing written\n";
+  return Wrote(which, availableDeleted);
+}
+
+int CommandRun::Wrote(ListSet which, bool availableDeleted) {
+  QJsonArray written;
+  QJsonArray deleted;
+  QJsonArray backups;
+  if (which.installed) {
+    written.append(ListFile(Side::Installed));
+    backups.append(QStringLiteral("data/opponent.old"));
+  }
+  if (availableDeleted) {
+    deleted.append(ListFile(Side::Available));
+  } else if (which.available) {
+    written.append(ListFile(Side::Available));
+  }
+  if (which.available && hadAvailable_) backups.append(QStringLiteral("data/available.old"));
+  QJsonObject files;
+  files.insert(QStringLiteral("written"), written);
+  files.insert(QStringLiteral("deleted"), deleted);
+  files.insert(QStringLiteral("backups"), backups);
+  result_.insert(QStringLiteral("command"), QLatin1String(kCommandNames[int(request_.command)]));
+  result_.insert(QStringLiteral("dryRun"), request_.dryRun);
+  result_.insert(QStringLiteral("files"), files);
+  result_.insert(QStringLiteral("historyError"), listener_.historyError().isEmpty()
+                                                     ? QJsonValue()
+                                                     : QJsonValue(listener_.historyError()));
+  json_ = QJsonDocument(result_);
+  return kDone;
+}
+
+QString CommandRun::ResolvedRaces() const {
+  return host::ResolvePath(game_.GameDir() + QStringLiteral("data\\races.txt"));
+}
+
+bool CommandRun::GameReadsNewList() {
+  const std::vector<GameFinding> findings = CheckListBeforeWrite(
+      game_.GameDir(), game_.Store(Side::Installed), game_.Count(Side::Installed));
+  if (findings.empty()) return true;
+  const QString list = host::ResolvePath(game_.GameDir() + QStringLiteral("data\\opponent.txt"));
+  Warn(QStringLiteral("the game would not read the new %1 as the list shows it, or its "
+                      "races would meet other cars (lines of the file as it would be written):")
+           .arg(list));
+  for (const GameFinding& f : findings) {
+    QString where = f.file == GameFindingFile::Races ? ResolvedRaces() : list;
+    if (f.line > 0) where += QLatin1Char(':') + QString::number(f.line);
+    Warn(where + QStringLiteral(": ") + f.describe());
+  }
+  if (!request_.strict) return true;
+  Fail(
+      QStringLiteral("--strict: the game would not read the new data/opponent.txt as the "
+                     "list shows it, or its races would meet other cars; nothing written"));
+  return false;
+}
+
+}  // namespace velk::cli

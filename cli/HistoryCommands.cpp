@@ -1,0 +1,279 @@
+#include "cli/HistoryCommands.h"
+
+#include "cars/OpponentListFile.h"
+#include "cli/Commands.h"
+#include "files/Files.h"
+#include "session/ListHistory.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace velk::cli {
+namespace {
+
+// "+3 −1": the cars a list holds now that a version lacks, and those it lacks.
+QString Changes(const ListDifference& d) {
+  return QStringLiteral("+%1 −%2").arg(d.added).arg(d.removed);
+}
+
+// A kept version of a list read as VELK reads the list; false when its
+// file cannot be read.
+bool ReadVersion(const ListHistory& history, const HistoryVersion& version, CarStore& store,
+                 QString* why = nullptr) {
+  store.Clear();
+  if (version.absent) return true;
+  const ListReadReport read = ReadOpponentList(
+      history.VersionPath(version), store,
+      version.list == Side::Installed ? ListVariant::Installed : ListVariant::Available);
+  if (read.error && why) *why = read.error->message();
+  return !read.error;
+}
+
+bool ReadLog(CommandRun& run, ListHistory& history, HistoryLog& log) {
+  if (auto error = history.Read(log)) {
+    run.Fail(QStringLiteral("the history cannot be read: %1").arg(error->message()));
+    return false;
+  }
+  return true;
+}
+
+// One kept version's line of history: its list's file, its cars, what
+// changed against the list as it is now and whether it was replaced (or
+// why its kept file cannot be read); its JSON object. version is room to
+// read the kept list into.
+QJsonObject ShowVersion(CommandRun& run, const ListHistory& history, const HistoryVersion& v,
+                        CarStore& version) {
+  QTextStream& out = run.out();
+  QJsonObject o{{QStringLiteral("list"), ListKey(v.list)},
+                {QStringLiteral("file"), ListFile(v.list)},
+                {QStringLiteral("replaced"), v.replaced},
+                {QStringLiteral("absent"), v.absent}};
+  out << "    " << ListFile(v.list).leftJustified(20);
+  QString why;
+  if (!ReadVersion(history, v, version, &why)) {
+    out << "its kept file cannot be read: " << why << '\n';
+    o.insert(QStringLiteral("error"), why);
+    return o;
+  }
+  const ListDifference d = CompareLists(version, run.game().Store(v.list));
+  if (v.absent) {
+    out << QStringLiteral("no file").leftJustified(10);
+  } else {
+    out << QStringLiteral("%1 %2")
+               .arg(v.cars, 4)
+               .arg(v.cars == 1 ? "car " : "cars")
+               .leftJustified(10);
+  }
+  out << "  " << Changes(d).leftJustified(10) << "  "
+      << (v.replaced ? "replaced" : "left as it was") << '\n';
+  if (!v.absent) o.insert(QStringLiteral("cars"), v.cars);
+  o.insert(QStringLiteral("added"), d.added);
+  o.insert(QStringLiteral("removed"), d.removed);
+  return o;
+}
+
+// ---- the steps of restore -------------------------------------------------------
+
+// What a restore puts back, list by list (the Installed list first).
+struct RestorePlan {
+  // The lists to be written; none for a list that holds its version already.
+  std::optional<RestoredList> restored[2];
+  QStringList putBack;         // the changes, told once they are in the files
+  QString checked[2];          // the kept files put back, for the check
+  std::string installedBytes;  // what the game's list is to hold
+  QJsonArray lists;            // what is done to each list, for the JSON document
+};
+
+int IndexOf(Side side) { return side == Side::Installed ? 0 : 1; }
+
+// The group the request names (an ID, or --first); null with the failure
+// told when the history holds none.
+const HistoryGroup* GroupToRestore(CommandRun& run, const HistoryLog& log) {
+  const Request& request = run.request();
+  const HistoryGroup* group = request.first ? log.Oldest() : log.Find(request.restoreId);
+  if (group) return group;
+  if (log.groups.empty()) {
+    run.Fail(QStringLiteral("no versions of the lists of %1 are kept yet: nothing to restore")
+                 .arg(log.game));
+  } else {
+    run.Fail(QStringLiteral("the history of %1 holds no group %2 (velk-cli history lists them); "
+                            "nothing changed")
+                 .arg(log.game)
+                 .arg(request.restoreId));
+  }
+  return nullptr;
+}
+
+// The bytes of the kept file at path, which holds the version of the list
+// on side, into content (a version kept before every list ended with END
+// gets it now); false with the failure told when it cannot be read.
+bool ReadKept(CommandRun& run, const QString& path, Side side, RestoredList& content) {
+  host::InputFile file;
+  host::FileText bytes;
+  host::FileStatus error = file.Open(path);
+  if (!error) error = file.ReadAll(bytes, size_t(kMaxListFileBytes));
+  if (error) {
+    run.Fail(QStringLiteral("the kept version of %1 cannot be read: %2; nothing changed")
+                 .arg(ListFile(side), error->message()));
+    return false;
+  }
+  content.bytes = RestoredListBytes(std::string_view(bytes.data(), bytes.size()));
+  return true;
+}
+
+// Whether the list's file in the game holds content already: no file for
+// an absent one, else its very bytes.
+bool HoldsAlready(const QString& gameDir, Side side, const RestoredList& content) {
+  const QString now = host::ResolvePath(gameDir + (side == Side::Installed
+                                                       ? QStringLiteral("data\\opponent.txt")
+                                                       : QStringLiteral("data\\available.txt")));
+  if (!host::Exists(now)) return content.absent;
+  if (content.absent) return false;
+  host::InputFile file;
+  host::FileText bytes;
+  if (file.Open(now) || file.ReadAll(bytes, size_t(kMaxListFileBytes))) return false;
+  return std::string_view(bytes.data(), bytes.size()) == content.bytes;
+}
+
+// The list on side put back to its version v of group, in plan: a list
+// that holds it already is told so and left alone; the change of any other
+// is told once it is in the files. version is room to read the kept list
+// into. False with the failure told when the kept file cannot be read.
+bool PlanList(CommandRun& run, const ListHistory& history, const HistoryGroup& group, Side side,
+              const HistoryVersion& v, CarStore& version, RestorePlan& plan) {
+  const int i = IndexOf(side);
+  RestoredList content;
+  content.absent = v.absent;
+  if (!v.absent) {
+    plan.checked[i] = history.VersionPath(v);
+    if (!ReadKept(run, plan.checked[i], side, content)) return false;
+    if (side == Side::Installed) plan.installedBytes = content.bytes;
+  }
+  const bool same = HoldsAlready(run.game().GameDir(), side, content);
+  if (!ReadVersion(history, v, version)) version.Clear();
+  const ListDifference d = CompareLists(run.game().Store(side), version);
+  const QString action = same             ? QStringLiteral("unchanged")
+                         : content.absent ? QStringLiteral("delete")
+                                          : QStringLiteral("replace");
+  if (same) {
+    run.out() << ListFile(side) << " holds the version of group " << group.id
+              << " already: left as it is\n";
+  } else {
+    // Told once it is in the files (Write).
+    plan.putBack << QStringLiteral("%1 as of group %2: %3, %4 from now")
+                        .arg(ListFile(side))
+                        .arg(group.id)
+                        .arg(content.absent ? QStringLiteral("no file")
+                                            : QStringLiteral("%1 cars").arg(v.cars))
+                        .arg(Changes(d));
+    plan.restored[i] = content;
+  }
+  QJsonObject o{{QStringLiteral("list"), ListKey(side)}, {QStringLiteral("file"), ListFile(side)},
+                {QStringLiteral("action"), action},      {QStringLiteral("absent"), content.absent},
+                {QStringLiteral("added"), d.added},      {QStringLiteral("removed"), d.removed}};
+  if (!content.absent) o.insert(QStringLiteral("cars"), v.cars);
+  plan.lists.append(o);
+  return true;
+}
+
+// What is put back, checked as velk-cli check checks the lists: each
+// finding a warning, naming the list's file of the group, and in the JSON
+// document; with --strict an error stops the restore. False when it
+// stopped, the failure told.
+bool CheckPutBack(CommandRun& run, const HistoryGroup& group, RestorePlan& plan) {
+  const QString gameDir = run.game().GameDir();
+  if (plan.checked[0].isEmpty()) {
+    plan.checked[0] = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
+  }
+  CheckReport report =
+      CheckListFiles(gameDir, plan.checked[0], plan.checked[1], plan.installedBytes);
+  for (Finding& finding : report.findings) {
+    for (const Side side : {Side::Installed, Side::Available}) {
+      if (finding.file == plan.checked[IndexOf(side)]) {
+        finding.file = ListFile(side) + QStringLiteral(" of group %1").arg(group.id);
+      }
+    }
+    run.Warn(finding.text());
+  }
+  run.result().insert(QStringLiteral("findings"), FindingsToJson(report.findings));
+  if (!run.request().strict || report.errors() == 0) return true;
+  run.Fail(QStringLiteral("the lists of group %1 hold %2 (see above); with --strict nothing is "
+                          "restored")
+               .arg(group.id)
+               .arg(report.errors() == 1 ? QStringLiteral("1 error")
+                                         : QStringLiteral("%1 errors").arg(report.errors())));
+  return false;
+}
+
+}  // namespace
+
+int RunHistory(CommandRun& run) {
+  if (!run.Open()) return kFailed;
+  QTextStream& out = run.out();
+  ListHistory history(run.game().GameDir());
+  HistoryLog log;
+  if (!ReadLog(run, history, log)) return kFailed;
+  QJsonArray groups;
+  if (log.groups.empty()) {
+    out << "no versions of the lists of " << log.game
+        << " are kept yet: VELK keeps them when it first replaces a list\n";
+  } else {
+    out << "kept versions of the lists of " << log.game << ", newest first (in " << history.folder()
+        << ")\n";
+  }
+  auto version = std::make_unique<CarStore>();
+  for (auto it = log.groups.rbegin(); it != log.groups.rend(); ++it) {
+    const HistoryGroup& g = *it;
+    const bool forGood = log.KeptForGood(g);
+    out << g.id << "  " << g.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        << "  before a change by " << g.program
+        << (forGood ? "  (first versions, kept for good)" : "") << '\n';
+    QJsonArray versions;
+    for (const HistoryVersion& v : g.versions) {
+      versions.append(ShowVersion(run, history, v, *version));
+    }
+    groups.append(QJsonObject{{QStringLiteral("id"), g.id},
+                              {QStringLiteral("time"), g.time.toString(Qt::ISODateWithMs)},
+                              {QStringLiteral("program"), g.program},
+                              {QStringLiteral("keptForGood"), forGood},
+                              {QStringLiteral("versions"), versions}});
+  }
+  run.SetJson(QJsonDocument(QJsonObject{{QStringLiteral("game"), log.game},
+                                        {QStringLiteral("folder"), history.folder()},
+                                        {QStringLiteral("groups"), groups}}));
+  return kDone;
+}
+
+int RunRestore(CommandRun& run) {
+  if (!run.Open()) return kFailed;
+  ListHistory history(run.game().GameDir());
+  HistoryLog log;
+  if (!ReadLog(run, history, log)) return kFailed;
+  const HistoryGroup* group = GroupToRestore(run, log);
+  if (!group) return kFailed;
+
+  // Each list's kept version, and whether the list holds it already.
+  RestorePlan plan;
+  auto version = std::make_unique<CarStore>();
+  for (const Side side : {Side::Installed, Side::Available}) {
+    const HistoryVersion* v = group->Version(side);
+    if (v && !PlanList(run, history, *group, side, *v, *version, plan)) return kFailed;
+  }
+  QJsonObject& result = run.result();
+  result.insert(QStringLiteral("group"), group->id);
+  result.insert(QStringLiteral("time"), group->time.toString(Qt::ISODateWithMs));
+  result.insert(QStringLiteral("lists"), plan.lists);
+  if (!CheckPutBack(run, *group, plan)) return kFailed;
+
+  const ListSet which{plan.restored[0].has_value(), plan.restored[1].has_value()};
+  if (!which.installed && !which.available) {
+    run.out() << "the lists hold the versions of group " << group->id
+              << " already: nothing to write\n";
+    return run.Wrote(which, false);
+  }
+  return run.Write(which, plan.putBack, run.request().dryRun ? "would put back " : "put back ",
+                   "the restore of ", plan.restored);
+}
+
+}  // namespace velk::cli
