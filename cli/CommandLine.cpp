@@ -33,8 +33,8 @@ const CommandInfo kCommands[] = {
      "                FileName, Line8, Line9, Line10 and Line11; for both lists an object\n"
      "                {\"installed\": [...], \"available\": [...]}\n"},
     {"import", Command::Import,
-     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] [--strict] [--json]\n"
-     "       FILE...\n"
+     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] [--strict]\n"
+     "       [--no-history] [--json] FILE...\n"
      "\n"
      "Brings cars into \"Cars Available\", each FILE in the order given. A car file\n"
      "(.C2C in any letter case) adds its one car. Any other file is scanned as a game\n"
@@ -48,10 +48,11 @@ const CommandInfo kCommands[] = {
      "  --dry-run           tell what would change and write nothing, no car files either\n"
      "  --strict            accepted as for move and delete; an import writes only\n"
      "                      data/available.txt, which the game does not read\n"
+     "  --no-history        write without keeping the lists in the history (see history)\n"
      "  --json              print what was done as JSON (see velk-cli(1))\n"},
     {"move", Command::Move,
      "Usage: velk-cli [--game PATH] move --to installed|available [--all] [--dry-run] [--strict]\n"
-     "       [--json] NAME...\n"
+     "       [--no-history] [--json] NAME...\n"
      "\n"
      "Moves the cars named to the end of the list given by --to, from the other list,\n"
      "in the order the names are given, and writes both list files once.\n"
@@ -65,11 +66,13 @@ const CommandInfo kCommands[] = {
      "  --strict                   write nothing (exit status 1) when the game would read\n"
      "                             the new data/opponent.txt differently or its races would\n"
      "                             meet other cars; without it that is only warned of\n"
+     "  --no-history               write without keeping the lists in the history (see\n"
+     "                             history)\n"
      "  --json                     print what was done as JSON (see velk-cli(1))\n"},
     {"delete", Command::Delete,
      "Usage: velk-cli [--game PATH] delete --from installed|available [--all] [--dry-run] "
      "[--strict]\n"
-     "       [--json] NAME...\n"
+     "       [--no-history] [--json] NAME...\n"
      "\n"
      "Deletes the cars named from the list given by --from and writes that list's file\n"
      "once (an empty \"Cars Available\" deletes data/available.txt). Names match as for\n"
@@ -80,6 +83,7 @@ const CommandInfo kCommands[] = {
      "  --all                      delete every car a NAME matches\n"
      "  --dry-run                  tell what would change and write nothing\n"
      "  --strict                   as for move\n"
+     "  --no-history               as for move\n"
      "  --json                     print what was done as JSON (see velk-cli(1))\n"},
     {"check", Command::Check,
      "Usage: velk-cli [--game PATH] check [--json]\n"
@@ -107,22 +111,28 @@ const CommandInfo kCommands[] = {
      "cars that version lacks and lacks 1 it held. The group holding the first version\n"
      "of a list that was ever replaced is kept for good; of the others the newest 50.\n"
      "The history lives in $XDG_DATA_HOME/velk/history (~/.local/share/velk/history).\n"
+     "While it holds no first version of a list, a change it cannot keep is refused and\n"
+     "nothing is written; --no-history writes without it.\n"
      "\n"
      "  --json   print the history as JSON (see velk-cli(1))\n"},
     {"restore", Command::Restore,
-     "Usage: velk-cli [--game PATH] restore [--strict] [--dry-run] [--json] ID|--first\n"
+     "Usage: velk-cli [--game PATH] restore [--strict] [--dry-run] [--no-history] [--json]\n"
+     "       ID|--first\n"
      "\n"
      "Puts back both list files as they stood in the group ID of velk-cli history, or\n"
      "with --first as they stood before VELK first changed them (a list that had no file\n"
      "then is deleted). The lists are written as any change writes them: each replaced\n"
      "file is copied to its .old backup and kept in the history first, so a restore can\n"
      "itself be undone. A list that holds its version already is left alone. What is put\n"
-     "back is checked as velk-cli check checks the lists; the findings are told.\n"
+     "back is checked as velk-cli check checks the lists; the findings are told. Each\n"
+     "kept file must hold the very bytes it was kept with: a group whose file is cut\n"
+     "short, changed or a link is damaged, and restore refuses it.\n"
      "\n"
-     "  --first    the lists as first found\n"
-     "  --strict   refuse, and change nothing, when the check finds an error\n"
-     "  --dry-run  tell what would change and write nothing\n"
-     "  --json     print what was done as JSON (see velk-cli(1))\n"},
+     "  --first       the lists as first found\n"
+     "  --strict      refuse, and change nothing, when the check finds an error\n"
+     "  --dry-run     tell what would change and write nothing\n"
+     "  --no-history  write without keeping the lists replaced in the history\n"
+     "  --json        print what was done as JSON (see velk-cli(1))\n"},
 };
 
 const char kProgramHelp[] =
@@ -161,6 +171,9 @@ const char kProgramHelp[] =
     "  --allow-duplicates   import: also add a car whose name is in a list already\n"
     "  --match TEXT         list: only the cars whose name holds TEXT\n"
     "  --first              restore: the lists as first found\n"
+    "  --no-history         import, move, delete, restore: write without keeping the lists\n"
+    "                       in the history (a change the history cannot keep while it\n"
+    "                       holds no first version of the lists is refused without it)\n"
     "  --strict             move, delete: write nothing when the game would read the\n"
     "                       new data/opponent.txt differently or its races would meet\n"
     "                       other cars (import takes it too); restore: refuse when the\n"
@@ -262,6 +275,7 @@ struct CommandOptions {
   QCommandLineOption from{QStringLiteral("from"), QString(), QStringLiteral("LIST")};
   QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
   QCommandLineOption first{QStringLiteral("first")};
+  QCommandLineOption noHistory{QStringLiteral("no-history")};
 
   // Adds to parser the options that command takes.
   void AddTo(QCommandLineParser& parser, Command command) const {
@@ -270,19 +284,19 @@ struct CommandOptions {
         parser.addOption(match);
         break;
       case Command::Import:
-        parser.addOptions({dryRun, allowDuplicates, strict});
+        parser.addOptions({dryRun, allowDuplicates, strict, noHistory});
         break;
       case Command::Move:
-        parser.addOptions({to, all, dryRun, strict});
+        parser.addOptions({to, all, dryRun, strict, noHistory});
         break;
       case Command::Delete:
-        parser.addOptions({from, all, dryRun, strict});
+        parser.addOptions({from, all, dryRun, strict, noHistory});
         break;
       case Command::Check:
       case Command::History:
         break;
       case Command::Restore:
-        parser.addOptions({first, strict, dryRun});
+        parser.addOptions({first, strict, dryRun, noHistory});
         break;
     }
   }
@@ -296,6 +310,7 @@ struct CommandOptions {
     request.allowDuplicates = given.contains(allowDuplicates.names().first());
     request.first = given.contains(first.names().first());
     request.strict = given.contains(strict.names().first());
+    request.noHistory = given.contains(noHistory.names().first());
     if (request.command == Command::List && parser.isSet(match)) {
       request.match = parser.value(match);
     }

@@ -62,6 +62,12 @@ void CliListener::HistoryNotKept(const host::FileError& error) {
   errors_.flush();
 }
 
+void CliListener::HistorySetAside(const host::FileError& error) {
+  errors_ << "velk-cli: warning: the history's manifest was not understood: "
+          << host::EscapeControlsInMessage(error.message()) << '\n';
+  errors_.flush();
+}
+
 CommandRun::CommandRun(const Request& request, QTextStream& out, QTextStream& err)
     : request_(request),
       jsonOut_(out),
@@ -70,6 +76,7 @@ CommandRun::CommandRun(const Request& request, QTextStream& out, QTextStream& er
       err_(err),
       listener_(err) {
   game_.SetListener(&listener_);
+  if (request.noHistory) game_.SetHistoryUse(HistoryUse::Skip);
 }
 
 int CommandRun::Execute(CommandFunction command) {
@@ -187,6 +194,11 @@ int CommandRun::Write(ListSet which, const QStringList& changes, const char* ver
               "velk-cli command that changes the lists"
            << Qt::endl;
       return kPending;
+    }
+    if (report.historyRefused) {
+      return Fail(report.failure->error.message() +
+                  QStringLiteral("; the lists were not changed (--no-history writes them without "
+                                 "keeping them in the history)"));
     }
     if (report.failure) {
       return Fail(report.failure->error.message() + QStringLiteral("; the lists were not changed"));

@@ -55,6 +55,8 @@ class CliListener : public GameListener {
  public:
   explicit CliListener(QTextStream& err) : errors_(err) {}
   void HistoryNotKept(const host::FileError& error) override;
+  // A manifest not understood was set aside: a warning, and the change goes on.
+  void HistorySetAside(const host::FileError& error) override;
   // Why the history could not be kept; empty while it could.
   const QString& historyError() const { return historyError_; }
 

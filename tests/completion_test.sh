@@ -55,9 +55,9 @@ expect "the commands and the options of every command" "$(offered velk-cli '')" 
 expect "a command from its first letters" "$(offered velk-cli re)" "restore"
 expect "the commands after --game PATH" "$(offered velk-cli --game "$work/game" h)" "help history"
 expect "move's options" "$(offered velk-cli move --)" \
-  "--all --dry-run --game --help --json --lock-wait --strict --to"
+  "--all --dry-run --game --help --json --lock-wait --no-history --strict --to"
 expect "restore's options" "$(offered velk-cli restore --)" \
-  "--dry-run --first --game --help --json --lock-wait --strict"
+  "--dry-run --first --game --help --json --lock-wait --no-history --strict"
 expect "list's options" "$(offered velk-cli list --m)" "--match"
 expect "the lists after --to" "$(offered velk-cli move --to '')" "available installed"
 expect "the lists after --from" "$(offered velk-cli delete --from a)" "available"

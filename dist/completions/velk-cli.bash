@@ -58,11 +58,11 @@ _velk_cli() {
       return
       ;;
     list) options="--match"; words="installed available" ;;
-    import) options="--allow-duplicates --dry-run --strict" ;;
-    move) options="--to --all --dry-run --strict" ;;
-    delete) options="--from --all --dry-run --strict" ;;
+    import) options="--allow-duplicates --dry-run --strict --no-history" ;;
+    move) options="--to --all --dry-run --strict --no-history" ;;
+    delete) options="--from --all --dry-run --strict --no-history" ;;
     check | history) ;;
-    restore) options="--first --strict --dry-run" ;;
+    restore) options="--first --strict --dry-run --no-history" ;;
     help) words=$commands ;;
   esac
 
