@@ -250,9 +250,9 @@ TEST_F(HistoryTest, TheFirstVersionOfEachListIsKeptForGoodAndOfTheOthersTheNewes
 // manifest names.
 struct UnwritableCase {
   const char* label;
-  // Breaks the history in the data home; `kept` is the game's list about
-  // to be kept (its bytes).
-  std::function<void(const TempDir& dataHome, const std::string& kept)> breakIt;
+  // Breaks the history in the data home; `available` is the Available list
+  // about to be kept (its bytes), the second of the two kept.
+  std::function<void(const TempDir& dataHome, const std::string& available)> breakIt;
   // The history can still be read: once its first versions are kept, the
   // write goes on.
   bool readable;
@@ -267,7 +267,7 @@ TEST_P(UnwritableHistory, RefusesAWriteAndChangesNothingWhileNoFirstVersionIsKep
   start(kOriginalInstalled, kOriginalAvailable);
   ASSERT_EQ(game_->MoveCar(Side::Installed, 0), MoveOutcome::Moved);
   const auto before = dir_.files();
-  GetParam().breakIt(dataHome_, kOriginalInstalled);
+  GetParam().breakIt(dataHome_, kOriginalAvailable);
   const ExportReport report = game_->Export();
   tests::ClearFaults();
 
@@ -280,7 +280,7 @@ TEST_P(UnwritableHistory, RefusesAWriteAndChangesNothingWhileNoFirstVersionIsKep
   EXPECT_TRUE(notes_.errors.isEmpty());
 
   // The player's choice: the write goes without the history.
-  GetParam().breakIt(dataHome_, kOriginalInstalled);
+  GetParam().breakIt(dataHome_, kOriginalAvailable);
   game_->SetHistoryUse(HistoryUse::Skip);
   const ExportReport without = game_->Export();
   tests::ClearFaults();
@@ -297,7 +297,7 @@ TEST_P(UnwritableHistory, IsToldAndTheWriteGoesOnOnceTheFirstVersionsAreKept) {
   ASSERT_EQ(keptBefore.size(), 2u);
   ASSERT_EQ(game_->MoveCar(Side::Installed, 0), MoveOutcome::Moved);
   const auto before = dir_.files();
-  GetParam().breakIt(dataHome_, file("data/opponent.txt"));
+  GetParam().breakIt(dataHome_, file("data/available.txt"));
   const ExportReport report = game_->Export();
   tests::ClearFaults();
 
@@ -338,10 +338,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                           QStringLiteral("Read-only file system"));
                                      },
                                      true},
+                      // The Installed list is kept by then: its file must not stay.
                       UnwritableCase{"DiskFullWritingAVersion",
-                                     [](const TempDir&, const std::string& kept) {
-                                       tests::InjectErrno(tests::FileOp::Write, BlobName(kept),
-                                                          ENOSPC);
+                                     [](const TempDir&, const std::string& available) {
+                                       tests::InjectErrno(tests::FileOp::Write,
+                                                          BlobName(available), ENOSPC);
                                      },
                                      true},
                       UnwritableCase{"DiskFullWritingTheManifest",
