@@ -273,6 +273,8 @@ TEST_P(UnwritableHistory, RefusesAWriteAndChangesNothingWhileNoFirstVersionIsKep
 
   ASSERT_TRUE(report.failure);
   EXPECT_TRUE(report.historyRefused);
+  EXPECT_EQ(report.failure->step, "keep the lists in the history");
+  EXPECT_TRUE(report.failure->replaced.isEmpty() && report.failure->notReplaced.isEmpty());
   EXPECT_TRUE(report.failure->error.message().contains(dataHome_.root()))
       << report.failure->error.message().toStdString();
   EXPECT_EQ(dir_.files(), before);
