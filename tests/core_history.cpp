@@ -343,8 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The Installed list is kept by then: its file must not stay.
                       UnwritableCase{"DiskFullWritingAVersion",
                                      [](const TempDir&, const std::string& available) {
-                                       tests::InjectErrno(tests::FileOp::Write,
-                                                          BlobName(available), ENOSPC);
+                                       tests::InjectErrno(tests::FileOp::Write, BlobName(available),
+                                                          ENOSPC);
                                      },
                                      true},
                       UnwritableCase{"DiskFullWritingTheManifest",
@@ -572,6 +572,63 @@ INSTANTIATE_TEST_SUITE_P(
                     [](QJsonObject) { return QByteArray("{\"format\": 1, \"groups\": ["); }},
         HostileCase{"AList", [](QJsonObject) { return QByteArray("[]"); }}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(HistoryTest, AManifestAsEarlierVersionsWroteItIsUnderstoodAndKeptOn) {
+  start(kOriginalInstalled, std::nullopt);
+  // The manifest of a history an earlier VELK began, byte for byte as it
+  // wrote it.
+  const QString blob = BlobName(kOriginalInstalled);
+  const std::string manifest = R"({
+    "format": 1,
+    "game": ")" + ListHistory(dir_.root()).game().toStdString() +
+                               R"(",
+    "groups": [
+        {
+            "id": 1,
+            "program": "velk-cli 1.0.0",
+            "time": "2026-12-29T20:43:09.126Z",
+            "versions": [
+                {
+                    "absent": false,
+                    "blob": ")" +
+                               blob.toStdString() + R"(",
+                    "bytes": )" +
+                               std::to_string(kOriginalInstalled.size()) + R"(,
+                    "cars": 2,
+                    "file": "data/opponent.txt",
+                    "list": "installed",
+                    "replaced": true
+                },
+                {
+                    "absent": true,
+                    "file": "data/available.txt",
+                    "list": "available",
+                    "replaced": true
+                }
+            ]
+        }
+    ],
+    "nextId": 2
+}
+)";
+  ASSERT_TRUE(QDir().mkpath(folder()));
+  dataHome_.write(folder().mid(dataHome_.root().size()) + QStringLiteral("/manifest.json"),
+                  manifest);
+  dataHome_.write(folder().mid(dataHome_.root().size()) + QLatin1Char('/') + blob,
+                  kOriginalInstalled);
+
+  const HistoryLog before = log();
+  ASSERT_EQ(before.groups.size(), 1u);
+  EXPECT_EQ(before.groups[0].Version(Side::Installed)->cars, 2);
+  ASSERT_EQ(game_->MoveCar(Side::Installed, 0), MoveOutcome::Moved);
+  ASSERT_FALSE(game_->Export().failure);
+  EXPECT_TRUE(notes_.setAside.isEmpty()) << notes_.setAside.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(notes_.errors.isEmpty());
+  const HistoryLog after = log();
+  ASSERT_EQ(after.groups.size(), 2u);
+  EXPECT_EQ(after.groups[1].id, 2);
+  EXPECT_EQ(kept(after.groups[0], Side::Installed), kOriginalInstalled);
+}
 
 TEST_F(HistoryTest, ANewHistoryBesideARefusedOneDeletesOnlyTheFilesItsOwnManifestNamed) {
   start(kOriginalInstalled, kOriginalAvailable);
