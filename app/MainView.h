@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -128,11 +129,24 @@ class MainView : public QWidget {
 
   // The game's lock and other programs (MainViewWrite.cpp). Start-up asks
   // whether to wait again while another program holds it (Form_Load).
-  // Writes the lists in `which`. While another program holds the lock, or
-  // when the player answers No to replacing a list another program changed,
-  // the player is told (or asked) here and nothing is written: empty. Else
-  // the write's report for the command to show.
-  std::optional<ExportReport> WriteListsAsked(ListSet which);
+  // The player's command, to be given again to the lists on disk when the
+  // player chooses to reload them: `what` says what it does there ("deletes
+  // \"Ironclad\" from Cars Available"); apply does it, false when it has
+  // nothing left to do (the car is not on disk): nothing is written then.
+  struct Replay {
+    QString what;
+    std::function<bool()> apply;
+  };
+  // Writes the lists in `which`. While another program holds the lock the
+  // player is told and nothing is written: empty. When another program
+  // changed a list, the player is asked, car by car, what the lists on disk
+  // hold: Replace writes both lists as shown; Reload (offered with a
+  // replay) takes the lists on disk, gives the command again and writes;
+  // Cancel writes nothing (empty). Else the write's report for the command
+  // to show. The status line is as before whenever nothing was written.
+  std::optional<ExportReport> WriteListsAsked(ListSet which, const Replay* replay = nullptr);
+  QString ChangedQuestion(const std::vector<ChangedList>& changed, const ListsOnDisk& disk,
+                          const QString& reload) const;
   QString LockBusyText() const;
   // The busy cursor while the session waits for the lock.
   void WaitingForLock();

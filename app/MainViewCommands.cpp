@@ -6,6 +6,9 @@
 // why, and the program goes on with its lists and detail boxes as they are.
 #include "app/MainView.h"
 
+#include "files/Text.h"
+#include "session/ListChanges.h"
+
 #include "dialogs/MessageBox.h"
 
 namespace velk::app {
@@ -74,7 +77,10 @@ void MainView::AvailDelBut_Click() {
     host::MessageOk(this, kNoCarSelected);
     return;
   }
-  // The car goes at once; the question is about the file only.
+  // The car goes at once; the question is about the file only. Which car
+  // it was, among cars equal to it, is kept for a reload of the lists.
+  const CarRecord deleted = game_.Car(Side::Available, index).ToRecord();
+  const int equalBefore = EqualCarsBefore(game_.Store(Side::Available), index);
   game_.RemoveCar(Side::Available, index);
 
   const host::Answer answer =
@@ -89,7 +95,26 @@ void MainView::AvailDelBut_Click() {
 
   // The store has changed already: its count is shown even when the file
   // update stops half-way.
-  const std::optional<ExportReport> report = WriteListsAsked(ListSet{false, true});
+  const QString name = QLatin1Char('"') +
+                       host::EscapeControls(host::FromGameText(deleted.CarName)) +
+                       QLatin1Char('"');
+  const Replay replay{QStringLiteral("deletes %1 from Cars Available").arg(name), [&] {
+                        const int onDisk =
+                            FindCar(game_.Store(Side::Available), deleted, equalBefore);
+                        const int any = onDisk >= 0
+                                            ? onDisk
+                                            : FindCar(game_.Store(Side::Available), deleted);
+                        if (any < 0) {
+                          host::MessageOk(this, QStringLiteral("The lists on disk are shown now. "
+                                                               "Cars Available there does not "
+                                                               "hold %1: nothing was written.")
+                                                    .arg(name));
+                          return false;
+                        }
+                        game_.RemoveCar(Side::Available, any);
+                        return true;
+                      }};
+  const std::optional<ExportReport> report = WriteListsAsked(ListSet{false, true}, &replay);
   RefreshCounts();
   if (report && report->failure) ReportStepFailure(kAvailableUpdate, *report->failure);
 }

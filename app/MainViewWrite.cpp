@@ -5,9 +5,12 @@
 
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBox.h"
+#include "files/Text.h"
+#include "session/ListChanges.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 
 namespace velk::app {
 namespace {
@@ -22,32 +25,87 @@ QString BackupName(Side side) {
                                  : QStringLiteral("AVAILABLE.OLD");
 }
 
-// The question for lists another program changed: replace them with the
-// lists shown, theirs kept as the backups?
-QString ChangedQuestion(const std::vector<ChangedList>& changed) {
-  const bool one = changed.size() == 1;
-  QStringList paths;
-  QStringList backups;
-  for (const ChangedList& list : changed) {
-    paths << (list.seen.exists ? list.path : list.path + QStringLiteral(" (now deleted)"));
-    if (list.seen.exists) backups << BackupName(list.side);
+QString ListTitle(Side side) {
+  return side == Side::Installed ? QStringLiteral("Cars Installed") : QStringLiteral("Cars Available");
+}
+
+QString Quoted(const CarRecord& car) {
+  return QLatin1Char('"') + host::EscapeControls(host::FromGameText(car.CarName)) +
+         QLatin1Char('"');
+}
+
+// At most `most` lines, then "and N more".
+QString Bullets(const QStringList& lines, int most = 20) {
+  QStringList shown;
+  for (int i = 0; i < lines.size() && i < most; ++i) shown << QStringLiteral("\u2022 ") + lines[i];
+  if (lines.size() > most) shown << QStringLiteral("and %1 more").arg(lines.size() - most);
+  return shown.join(QLatin1Char('\n'));
+}
+
+QStringList CarLines(const std::vector<CarRecord>& cars) {
+  QStringList lines;
+  for (const CarRecord& car : cars) lines << Quoted(car);
+  return lines;
+}
+
+// How the lists on disk differ from the lists shown, car by car.
+QStringList DiskDifferences(const Game& game, const ListsOnDisk& disk) {
+  QStringList lines;
+  for (Side side : {Side::Installed, Side::Available}) {
+    for (const CarRecord& car : CarsLacking(game.Store(side), disk.Store(side))) {
+      lines << ListTitle(side) + QStringLiteral(" on disk lacks ") + Quoted(car);
+    }
+    for (const CarRecord& car : CarsLacking(disk.Store(side), game.Store(side))) {
+      lines << ListTitle(side) + QStringLiteral(" on disk holds ") + Quoted(car);
+    }
   }
-  QString text = one ? QStringLiteral("Another program changed this list since VELK read or "
-                                      "wrote it:")
-                     : QStringLiteral("Another program changed these lists since VELK read or "
-                                      "wrote them:");
-  text += QStringLiteral("\n\n") + paths.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
-  text += one ? QStringLiteral("Replace it with the list shown here?")
-              : QStringLiteral("Replace them with the lists shown here?");
-  if (!backups.isEmpty()) {
-    text += QStringLiteral(" What the other program wrote is then kept as the backup%1 %2.")
-                .arg(backups.size() == 1 ? "" : "s", backups.join(QStringLiteral(" and ")));
-  }
-  text += QStringLiteral("\n\nNo writes nothing and keeps the lists as shown.");
-  return text;
+  return lines;
 }
 
 }  // namespace
+
+QString MainView::ChangedQuestion(const std::vector<ChangedList>& changed,
+                                  const ListsOnDisk& disk, const QString& reload) const {
+  QStringList paths;
+  for (const ChangedList& list : changed) {
+    paths << (list.seen.exists ? list.path : list.path + QStringLiteral(" (now deleted)"));
+  }
+  QString text = changed.size() == 1
+                     ? QStringLiteral("Another program changed this list since VELK read or "
+                                      "wrote it:")
+                     : QStringLiteral("Another program changed these lists since VELK read or "
+                                      "wrote them:");
+  text += QStringLiteral("\n") + paths.join(QLatin1Char('\n'));
+  const QStringList differences = DiskDifferences(game_, disk);
+  if (!differences.isEmpty()) {
+    text += QStringLiteral("\n\nHow the lists on disk differ from the lists shown here:\n") +
+            Bullets(differences);
+  }
+  text += QStringLiteral("\n\nReplace writes both lists as shown here; what the other program "
+                         "wrote is kept as the backups OPPONENT.OLD and AVAILABLE.OLD and in the "
+                         "history.");
+  const std::vector<CarRecord> lostByReplace =
+      CarsLacking(*disk.installed, *disk.available, game_.Store(Side::Installed),
+                  game_.Store(Side::Available));
+  if (!lostByReplace.empty()) {
+    text += QStringLiteral(" These cars would then be in neither list:\n") +
+            Bullets(CarLines(lostByReplace));
+  }
+  if (!reload.isEmpty()) {
+    text += QStringLiteral("\n\nReload takes the lists on disk and %1 there.").arg(reload);
+    const std::vector<CarRecord> lostByReload =
+        CarsLacking(game_.Store(Side::Installed), game_.Store(Side::Available), *disk.installed,
+                    *disk.available);
+    if (!lostByReload.empty()) {
+      text += QStringLiteral(" It drops these cars of the lists shown here, which would then be "
+                             "in neither list:\n") +
+              Bullets(CarLines(lostByReload));
+    }
+  }
+  text += QStringLiteral("\n\nCancel writes nothing and keeps the lists as shown.");
+  return text;
+}
+
 
 void MainView::WaitingForLock() {
   QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -61,25 +119,52 @@ QString MainView::LockBusyText() const {
       .arg(Seconds(game_.LockWait()));
 }
 
-std::optional<ExportReport> MainView::WriteListsAsked(ListSet which) {
+std::optional<ExportReport> MainView::WriteListsAsked(ListSet which, const Replay* replay) {
+  const QString statusBefore = ui_.StatusBar->text();
   for (;;) {
     ExportReport report = game_.WriteLists(which);
     if (report.lockBusy) {
       host::MessageOk(this, LockBusyText() + QStringLiteral("\n\nNothing was written; the lists "
                                                             "are kept as shown. Try again when "
                                                             "the other program is done."));
+      SetStatus(statusBefore);
       return std::nullopt;
     }
     if (report.changedElsewhere.empty()) return report;
-    const host::Answer answer = host::AskYesNoDefaultNo(
-        this, ChangedQuestion(report.changedElsewhere),
+    ListsOnDisk disk = game_.ReadListsOnDisk();
+    if (disk.error) {
+      ReportFileError(*disk.error);
+      SetStatus(statusBefore);
+      return std::nullopt;
+    }
+    const host::Answer answer = host::ShowMessage(
+        this, ChangedQuestion(report.changedElsewhere, disk, replay ? replay->what : QString()),
+        replay ? host::MessageStyle::ReplaceReloadCancel : host::MessageStyle::ReplaceCancel,
         report.changedElsewhere.size() == 1 ? QStringLiteral("List changed by another program")
                                             : QStringLiteral("Lists changed by another program"));
-    if (answer != host::Answer::Yes) return std::nullopt;
-    // Those lists as they were seen count as the window's own; the write
-    // takes the lock again and checks again, so a list changed once more
-    // since is asked about once more.
-    game_.AcceptChanges(report.changedElsewhere);
+    if (answer == host::Answer::Replace) {
+      // Both lists as they are on disk now count as the window's own, and
+      // both are written as shown: a car the other program moved from one
+      // list to the other stays in the one the window shows it in. The write
+      // takes the lock again and checks again, so a list changed once more
+      // since is asked about once more.
+      game_.AcceptChanges(disk.seen);
+      which = ListSet{true, true};
+      continue;
+    }
+    if (answer == host::Answer::Reload && replay) {
+      // The lists on disk are taken, and the player's command is given
+      // again, to them.
+      game_.TakeListsOnDisk(disk);
+      RefreshCounts();
+      if (!replay->apply()) {
+        SetStatus(statusBefore);
+        return std::nullopt;
+      }
+      continue;
+    }
+    SetStatus(statusBefore);
+    return std::nullopt;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "files/Text.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
@@ -348,12 +350,12 @@ std::optional<ParsedCommandLine> ReadCommand(const QStringList& arguments,
   if (name == QLatin1String("help")) {
     if (rest.isEmpty()) return Print(ProgramHelp());
     if (!FindCommand(rest.first())) {
-      return Usage(QStringLiteral("unknown command \"%1\"\n").arg(rest.first()) + TryHelp({}));
+      return Usage(QStringLiteral("unknown command \"%1\"\n").arg(host::EscapeControls(rest.first())) + TryHelp({}));
     }
     return Print(CommandHelp(rest.first()));
   }
   const CommandInfo* info = FindCommand(name);
-  if (!info) return Usage(QStringLiteral("unknown command \"%1\"\n").arg(name) + TryHelp({}));
+  if (!info) return Usage(QStringLiteral("unknown command \"%1\"\n").arg(host::EscapeControls(name)) + TryHelp({}));
   if (top.isSet(globals.help)) return Print(CommandHelp(name));
   request.command = info->command;
   return std::nullopt;
@@ -391,7 +393,7 @@ QString TakeListArguments(Request& request) {
   request.side = SideNamed(request.arguments.first());
   if (!request.side) {
     return QStringLiteral("there is no list \"%1\": installed or available")
-        .arg(request.arguments.first());
+        .arg(host::EscapeControls(request.arguments.first()));
   }
   return QString();
 }
@@ -426,7 +428,7 @@ QString TakeRestoreArguments(Request& request) {
   request.restoreId = request.arguments.first().toInt(&ok);
   if (!ok || request.restoreId <= 0) {
     return QStringLiteral("\"%1\" is no ID: velk-cli history shows the IDs")
-        .arg(request.arguments.first());
+        .arg(host::EscapeControls(request.arguments.first()));
   }
   return QString();
 }

@@ -1,7 +1,6 @@
 #include "cli/CommandRun.h"
 
 #include "cli/Commands.h"
-#include "cars/GameTextEncoding.h"
 #include "discovery/GameDiscovery.h"
 #include "files/Files.h"
 #include "files/Text.h"
@@ -111,7 +110,7 @@ bool CommandRun::Locate(QString& exe) {
   // The game's names in any letter case, as everywhere else.
   const QFileInfo info(host::ResolvePath(request_.game));
   if (!info.exists()) {
-    Fail(QStringLiteral("%1: no such file or directory").arg(request_.game));
+    Fail(QStringLiteral("%1: no such file or directory").arg(host::EscapeControls(request_.game)));
     return false;
   }
   if (info.isDir()) {
@@ -119,7 +118,8 @@ bool CommandRun::Locate(QString& exe) {
     return true;
   }
   if (info.fileName().compare(QLatin1String("carma2.exe"), Qt::CaseInsensitive) != 0) {
-    Fail(QStringLiteral("%1 is neither a game directory nor its carma2.exe").arg(request_.game));
+    Fail(QStringLiteral("%1 is neither a game directory nor its carma2.exe")
+             .arg(host::EscapeControls(request_.game)));
     return false;
   }
   exe = info.absoluteFilePath();

@@ -76,6 +76,9 @@ class CommandRun {
   // command's one JSON document goes to out at the end of Execute.
   CommandRun(const Request& request, QTextStream& out, QTextStream& err);
   CommandRun(const CommandRun&) = delete;
+  // The run's listener: what the session tells while a command runs (the
+  // history not kept) ends up in the command's report through it.
+  CliListener& listener() { return listener_; }
   CommandRun& operator=(const CommandRun&) = delete;
 
   // Runs command on this run and returns its exit status (cli/Commands.h);

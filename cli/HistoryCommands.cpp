@@ -3,6 +3,7 @@
 #include "cars/OpponentListFile.h"
 #include "cli/Commands.h"
 #include "files/Files.h"
+#include "game/GameCheck.h"
 #include "session/ListHistory.h"
 
 #include <memory>

@@ -279,6 +279,39 @@ void Game::AcceptChanges(const std::vector<ChangedList>& changed) {
   if (commitPending_ && !changed.empty()) dropPending_ = true;
 }
 
+ListsOnDisk Game::ReadListsOnDisk() const {
+  ListsOnDisk disk;
+  const std::pair<Side, QString> lists[] = {{Side::Installed, OpponentPath()},
+                                            {Side::Available, AvailablePath()}};
+  for (const auto& [side, path] : lists) {
+    CarStore& store = side == Side::Installed ? *disk.installed : *disk.available;
+    ChangedList seen{side, path, {}};
+    if (!CannotBeFound(path)) {
+      const ListReadReport read = ReadOpponentList(
+          path, store, side == Side::Installed ? ListVariant::Installed : ListVariant::Available);
+      if (read.error || read.tooLarge || read.longLine) {
+        const QString why = read.tooLarge ? QStringLiteral("the file is too large for a list")
+                                          : QStringLiteral("a line is too long for a list");
+        disk.error = read.error ? read.error : host::FileError{QStringLiteral("read"), path, why};
+        return disk;
+      }
+      seen.seen = ContentOf(store.text());
+    }
+    disk.seen.push_back(seen);
+  }
+  return disk;
+}
+
+void Game::TakeListsOnDisk(ListsOnDisk& disk) {
+  for (Side side : {Side::Installed, Side::Available}) {
+    listener_->ListAboutToBeReloaded(side);
+    swap(MutableStore(side), side == Side::Installed ? *disk.installed : *disk.available);
+    listener_->ListReloaded(side);
+  }
+  for (const ChangedList& list : disk.seen) Known(list.side).Reset(list.seen);
+  if (commitPending_) dropPending_ = true;
+}
+
 ExportReport Game::WriteLists(ListSet which) { return WriteListsFrom(which, nullptr); }
 
 ExportReport Game::RestoreLists(const std::optional<RestoredList>& installed,

@@ -95,6 +95,20 @@ struct ChangedList {
   ListContent seen;  // what it holds now (nothing: the other program deleted it)
 };
 
+// Both list files as they stand on disk, read as VELK reads them.
+struct ListsOnDisk {
+  std::unique_ptr<CarStore> installed = std::make_unique<CarStore>();
+  std::unique_ptr<CarStore> available = std::make_unique<CarStore>();
+  // Both lists and what each file holds now (nothing: no file), for
+  // AcceptChanges or TakeListsOnDisk.
+  std::vector<ChangedList> seen;
+  host::FileStatus error;  // a list could not be read: nothing else is set
+
+  const CarStore& Store(Side side) const {
+    return side == Side::Installed ? *installed : *available;
+  }
+};
+
 struct ExportReport {
   CommandResult failure;
   // The Available list was empty: its file was deleted, not written.
@@ -243,6 +257,14 @@ class Game {
   // replaces them (and keeps them as the backups). A list changed once
   // more since is still refused.
   void AcceptChanges(const std::vector<ChangedList>& changed);
+
+  // Both list files as they stand on disk now (after another program's
+  // change), read as start-up reads them. Nothing of the session changes.
+  ListsOnDisk ReadListsOnDisk() const;
+  // The player chose the lists on disk over the lists shown: both stores
+  // become disk's (the listener is told as for a load), and what the files
+  // held then counts as the session's own, so the next write replaces them.
+  void TakeListsOnDisk(ListsOnDisk& disk);
 
   // Whether the writes keep the lists in the history (the default) or, the
   // player's choice, go without it.

@@ -45,14 +45,14 @@ TEST_F(Export, AListChangedByAnotherProgramIsNeverOverwritten) {
   const WindowState before = Capture(*view_);
 
   ScriptAnswer(Answer::Yes);
-  ScriptAnswer(Answer::No);
+  ScriptAnswer(Answer::Cancel);
   press("ExportButton");
   ASSERT_EQ(messages().size(), 2u);
   const QString text = messages()[1].text;
   EXPECT_TRUE(text.startsWith("Another program changed this list since VELK read or wrote it:"))
       << text.toStdString();
   EXPECT_TRUE(text.contains(game_.dir().path(QStringLiteral("data/opponent.txt"))));
-  EXPECT_EQ(messages()[1].style, 276);
+  EXPECT_EQ(messages()[1].style, int(host::MessageStyle::ReplaceCancel));
   EXPECT_EQ(game_.snapshot(), files) << "their list and every other file stay";
   ExpectSameWindow(Capture(*view_), before);
 }

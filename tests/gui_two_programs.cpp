@@ -20,13 +20,27 @@ using tests::ScriptAnswer;
 
 const QString kChangedTitle = QStringLiteral("List changed by another program");
 
-QString ChangedQuestion(const QString& path, const char* backup) {
-  return QStringLiteral("Another program changed this list since VELK read or wrote it:\n\n%1\n\n"
-                        "Replace it with the list shown here? What the other program wrote is "
-                        "then kept as the backup %2.\n\nNo writes nothing and keeps the lists "
-                        "as shown.")
-      .arg(path, QString::fromLatin1(backup));
+const QString kReplaceNote = QStringLiteral(
+    "Replace writes both lists as shown here; what the other program wrote is kept as the "
+    "backups OPPONENT.OLD and AVAILABLE.OLD and in the history.");
+const QString kCancelNote =
+    QStringLiteral("Cancel writes nothing and keeps the lists as shown.");
+
+// The question when one list changed and the lists on disk differ from the
+// lists shown by `differences` (one line each).
+QString ChangedQuestion(const QString& path, const QStringList& differences,
+                        const QString& afterReplace = {}) {
+  QString text = QStringLiteral("Another program changed this list since VELK read or wrote "
+                                "it:\n%1\n\nHow the lists on disk differ from the lists shown "
+                                "here:\n")
+                     .arg(path);
+  QStringList bullets;
+  for (const QString& line : differences) bullets << QStringLiteral("\u2022 ") + line;
+  text += bullets.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + kReplaceNote + afterReplace;
+  return text + QStringLiteral("\n\n") + kCancelNote;
 }
+
+QString Quote(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 class TwoPrograms : public CommandTest {
  protected:
@@ -49,8 +63,9 @@ class TwoPrograms : public CommandTest {
   }
 };
 
-// Yes replaces the other program's list with the one shown and keeps theirs
-// as the backup; the closing message follows as after any Export.
+// Replace writes the lists shown and keeps the other program's list as the
+// backup; the closing message follows as after any Export. Export has no
+// command to give again to the lists on disk: Reload is not offered.
 TEST_F(TwoPrograms, ExportReplacesAnotherProgramsListByChoiceAndKeepsItAsTheBackup) {
   startWith(GameStyleList({kFieldsA, kFieldsB}), GameStyleList({kFieldsC}));
   ClickEntry(list(Side::Installed), 0);
@@ -58,11 +73,16 @@ TEST_F(TwoPrograms, ExportReplacesAnotherProgramsListByChoiceAndKeepsItAsTheBack
   const std::string theirs = WrittenList({kFieldsD});
   game_.dir().write(QStringLiteral("data/opponent.txt"), theirs);
 
-  exportAnswering({Answer::Yes, Answer::Yes});
+  exportAnswering({Answer::Yes, Answer::Replace});
   ASSERT_EQ(messages().size(), 3u);
-  expectMessage(1, ChangedQuestion(game_.dir().path(QStringLiteral("data/opponent.txt")),
-                                   "OPPONENT.OLD"),
-                kChangedTitle, 276);
+  expectMessage(1,
+                ChangedQuestion(game_.dir().path(QStringLiteral("data/opponent.txt")),
+                                {"Cars Installed on disk lacks " + Quote(kNameB),
+                                 "Cars Installed on disk holds " + Quote(kNameD),
+                                 "Cars Available on disk lacks " + Quote(kNameA)},
+                                QStringLiteral(" These cars would then be in neither list:\n"
+                                               "\u2022 ") + Quote(kNameD)),
+                kChangedTitle, int(host::MessageStyle::ReplaceCancel));
   expectMessage(2, kExportDone, kVelk, 0);
   EXPECT_EQ(file("data/opponent.old"), theirs);
   EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
@@ -76,16 +96,19 @@ TEST_F(TwoPrograms, OneQuestionNamesEveryChangedList) {
   game_.dir().write(QStringLiteral("data/opponent.txt"), WrittenList({kFieldsD}));
   game_.dir().write(QStringLiteral("data/available.txt"), WrittenList({kFieldsB}));
   const auto files = game_.snapshot();
-  exportAnswering({Answer::Yes, Answer::No});
+  exportAnswering({Answer::Yes, Answer::Cancel});
   ASSERT_EQ(messages().size(), 2u);
   EXPECT_EQ(messages()[1].title, QStringLiteral("Lists changed by another program"));
-  EXPECT_EQ(messages()[1].text,
-            QStringLiteral("Another program changed these lists since VELK read or wrote them:\n\n"
-                           "%1\n%2\n\nReplace them with the lists shown here? What the other "
-                           "program wrote is then kept as the backups OPPONENT.OLD and "
-                           "AVAILABLE.OLD.\n\nNo writes nothing and keeps the lists as shown.")
-                .arg(game_.dir().path(QStringLiteral("data/opponent.txt")),
-                     game_.dir().path(QStringLiteral("data/available.txt"))));
+  const QString text = messages()[1].text;
+  EXPECT_TRUE(text.startsWith(
+      QStringLiteral("Another program changed these lists since VELK read or wrote them:\n%1\n%2\n")
+          .arg(game_.dir().path(QStringLiteral("data/opponent.txt")),
+               game_.dir().path(QStringLiteral("data/available.txt")))))
+      << text.toStdString();
+  // Every car that Replace would leave in neither list is named.
+  EXPECT_TRUE(text.contains(QStringLiteral("These cars would then be in neither list:\n\u2022 ") +
+                            Quote(kNameD) + QStringLiteral("\n\u2022 ") + Quote(kNameB)))
+      << text.toStdString();
   EXPECT_EQ(game_.snapshot(), files);
 }
 
@@ -115,7 +138,7 @@ TEST_P(LossSequence, NoCarIsLostByAnExportADeletionAndARestart) {
   const std::string theirs = WrittenList({kFieldsA, kFieldsD});
   if (realChange) {
     game_.dir().write(QStringLiteral("data/opponent.txt"), theirs);
-    exportAnswering({Answer::Yes, Answer::Yes});
+    exportAnswering({Answer::Yes, Answer::Replace});
   } else {
     touch("data/opponent.txt");
     exportAnswering({Answer::Yes});
@@ -140,23 +163,114 @@ INSTANTIATE_TEST_SUITE_P(TouchOrChange, LossSequence, ::testing::Values(false, t
                                              : std::string("ATouch");
                          });
 
-// The update of AVAILABLE.TXT after a deletion asks the same question; Yes
-// keeps the other program's list as AVAILABLE.OLD.
+// The update of AVAILABLE.TXT after a deletion asks the same question, with
+// Reload offered; Replace writes both lists as shown and keeps the other
+// program's list as AVAILABLE.OLD.
 TEST_F(TwoPrograms, TheAvailableUpdateAsksTooAndKeepsTheirListAsTheBackup) {
   startWith(GameStyleList({kFieldsA}), GameStyleList({kFieldsB, kFieldsC}));
   const std::string theirs = WrittenList({kFieldsB, kFieldsC, kFieldsD});
   game_.dir().write(QStringLiteral("data/available.txt"), theirs);
   ClickEntry(list(Side::Available), 0);
   ScriptAnswer(Answer::Yes);
-  ScriptAnswer(Answer::Yes);
+  ScriptAnswer(Answer::Replace);
   press("AvailDelBut");
   ASSERT_EQ(messages().size(), 2u);
-  expectMessage(1, ChangedQuestion(game_.dir().path(QStringLiteral("data/available.txt")),
-                                   "AVAILABLE.OLD"),
-                kChangedTitle, 276);
+  EXPECT_EQ(messages()[1].style, int(host::MessageStyle::ReplaceReloadCancel));
+  EXPECT_TRUE(messages()[1].text.contains(
+      QStringLiteral("\n\nReload takes the lists on disk and deletes %1 from Cars Available "
+                     "there.")
+          .arg(Quote(kNameB))))
+      << messages()[1].text.toStdString();
   EXPECT_EQ(file("data/available.old"), theirs);
   EXPECT_EQ(file("data/available.txt"), WrittenList({kFieldsC}));
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
   EXPECT_EQ(label("CarsAvailNo"), "1");
+}
+
+// The sequence that lost a car: the window shows B installed; another
+// program moves B out of the game's list into AVAILABLE.TXT; in the window
+// the player deletes C from "Cars Available" and answers Yes to the update.
+// The question names B where it stands on disk, and whatever the answer B
+// stays in a list on disk.
+struct AnswerCase {
+  const char* label;
+  Answer answer;
+  std::string installed;  // the files afterwards
+  std::string available;
+  QStringList shownInstalled;  // the window afterwards
+  QStringList shownAvailable;
+};
+
+class MovedElsewhere : public TwoPrograms, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(MovedElsewhere, NoAnswerLeavesTheCarInNeitherList) {
+  const AnswerCase& c = GetParam();
+  startWith(WrittenList({kFieldsA, kFieldsB}), WrittenList({kFieldsC, kFieldsD}));
+  game_.dir().write(QStringLiteral("data/opponent.txt"), WrittenList({kFieldsA}));
+  game_.dir().write(QStringLiteral("data/available.txt"),
+                    WrittenList({kFieldsC, kFieldsD, kFieldsB}));
+  const QString statusBefore = Probe(*view_).Status();
+  ClickEntry(list(Side::Available), 0);
+  ScriptAnswer(Answer::Yes);
+  ScriptAnswer(c.answer);
+  press("AvailDelBut");
+
+  ASSERT_GE(messages().size(), 2u);
+  const QString question = messages()[1].text;
+  EXPECT_EQ(messages()[1].style, int(host::MessageStyle::ReplaceReloadCancel));
+  for (const QString& line :
+       {"\u2022 Cars Available on disk holds " + Quote(kNameC) + QStringLiteral("\n"),
+        "\u2022 Cars Available on disk holds " + Quote(kNameB) + QStringLiteral("\n"),
+        "\u2022 Cars Installed on disk lacks " + Quote(kNameB) + QStringLiteral("\n")}) {
+    EXPECT_TRUE(question.contains(line)) << line.toStdString() << " in " << question.toStdString();
+  }
+  // Replace would leave C, the car the player deleted, in neither list.
+  EXPECT_TRUE(question.contains(QStringLiteral("These cars would then be in neither list:\n"
+                                               "\u2022 ") +
+                                Quote(kNameC)))
+      << question.toStdString();
+  EXPECT_EQ(file("data/opponent.txt"), c.installed);
+  EXPECT_EQ(file("data/available.txt"), c.available);
+  EXPECT_EQ(Entries(list(Side::Installed)), c.shownInstalled);
+  EXPECT_EQ(Entries(list(Side::Available)), c.shownAvailable);
+  if (c.answer == Answer::Cancel) EXPECT_EQ(Probe(*view_).Status(), statusBefore);
+  EXPECT_EQ(tests::UnansweredQuestions(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachAnswer, MovedElsewhere,
+    ::testing::Values(
+        AnswerCase{"Replace", Answer::Replace, WrittenList({kFieldsA, kFieldsB}),
+                   WrittenList({kFieldsD}), {kNameA, kNameB}, {kNameD}},
+        AnswerCase{"Reload", Answer::Reload, WrittenList({kFieldsA}),
+                   WrittenList({kFieldsD, kFieldsB}), {kNameA}, {kNameD, kNameB}},
+        AnswerCase{"Cancel", Answer::Cancel, WrittenList({kFieldsA}),
+                   WrittenList({kFieldsC, kFieldsD, kFieldsB}), {kNameA, kNameB}, {kNameD}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Reload drops what the window changed since its last write: a car imported
+// here and not yet exported is named in the question, as one that would be
+// in neither list.
+TEST_F(TwoPrograms, ReloadNamesTheCarsOfTheWindowItDrops) {
+  startWith(WrittenList({kFieldsA}), WrittenList({kFieldsB, kFieldsC}));
+  game_.dir().write(QStringLiteral("import/dozer.C2C"), "// OPPONENT \r\n" + kFieldsD);
+  tests::ScriptPath(game_.dir().path(QStringLiteral("import/dozer.C2C")));
+  press("ImportC2CFileBut");
+  ASSERT_EQ(Entries(list(Side::Available)), (QStringList{kNameB, kNameC, kNameD}));
+  tests::ClearMessages();
+  game_.dir().write(QStringLiteral("data/available.txt"), WrittenList({kFieldsB, kFieldsC}) + "\r\n");
+  ClickEntry(list(Side::Available), 0);
+  ScriptAnswer(Answer::Yes);
+  ScriptAnswer(Answer::Reload);
+  press("AvailDelBut");
+  ASSERT_GE(messages().size(), 2u);
+  EXPECT_TRUE(messages()[1].text.contains(
+      QStringLiteral("It drops these cars of the lists shown here, which would then be in "
+                     "neither list:\n\u2022 ") +
+      Quote(kNameD)))
+      << messages()[1].text.toStdString();
+  EXPECT_EQ(file("data/available.txt"), WrittenList({kFieldsC}));
+  EXPECT_EQ(Entries(list(Side::Available)), QStringList{kNameC});
 }
 
 // While another program holds the game's lock, Export waits, then says so
