@@ -147,6 +147,9 @@ class MainView : public QWidget {
   std::optional<ExportReport> WriteListsAsked(ListSet which, const Replay* replay = nullptr);
   QString ChangedQuestion(const std::vector<ChangedList>& changed, const ListsOnDisk& disk,
                           const QString& reload) const;
+  // The history refused a write (it holds no first version of a list and
+  // cannot keep one): whether the player writes without it.
+  bool WriteWithoutHistory(const ExportReport& report);
   QString LockBusyText() const;
   // The busy cursor while the session waits for the lock.
   void WaitingForLock();

@@ -64,6 +64,18 @@ QStringList DiskDifferences(const Game& game, const ListsOnDisk& disk) {
 
 }  // namespace
 
+bool MainView::WriteWithoutHistory(const ExportReport& report) {
+  const QString why = report.failure ? report.failure->error.message() : QString();
+  return host::AskYesNoWarningDefaultNo(
+             this,
+             QStringLiteral("The lists could not be kept in the history, which does not hold them "
+                            "yet as VELK first found them:\n%1\n\nWrite them anyway? The lists "
+                            "as they stand now could then not be put back from the history (the "
+                            ".OLD backups are written as always). No writes nothing.")
+                 .arg(why),
+             QStringLiteral("History not kept")) == host::Answer::Yes;
+}
+
 QString MainView::ChangedQuestion(const std::vector<ChangedList>& changed,
                                   const ListsOnDisk& disk, const QString& reload) const {
   QStringList paths;
@@ -121,6 +133,10 @@ QString MainView::LockBusyText() const {
 
 std::optional<ExportReport> MainView::WriteListsAsked(ListSet which, const Replay* replay) {
   const QString statusBefore = ui_.StatusBar->text();
+  struct HistoryBack {
+    Game& game;
+    ~HistoryBack() { game.SetHistoryUse(HistoryUse::Keep); }
+  } historyBack{game_};
   for (;;) {
     ExportReport report = game_.WriteLists(which);
     if (report.lockBusy) {
@@ -129,6 +145,15 @@ std::optional<ExportReport> MainView::WriteListsAsked(ListSet which, const Repla
                                                             "the other program is done."));
       SetStatus(statusBefore);
       return std::nullopt;
+    }
+    if (report.historyRefused) {
+      if (!WriteWithoutHistory(report)) {
+        SetStatus(statusBefore);
+        return std::nullopt;
+      }
+      // For this command only: the next one tries the history again.
+      game_.SetHistoryUse(HistoryUse::Skip);
+      continue;
     }
     if (report.changedElsewhere.empty()) return report;
     ListsOnDisk disk = game_.ReadListsOnDisk();

@@ -81,6 +81,52 @@ TEST_F(Export, AHistoryThatCannotBeWrittenIsToldOnTheStatusLineAndExportGoesOn) 
   EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
 }
 
+// While the history holds no first version of the lists, a write that
+// cannot keep them asks first: No writes nothing and puts the status line
+// back, Yes writes without the history.
+class HistoryRefused : public Export, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HistoryRefused, ExportAsksWhetherToWriteWithoutTheHistory) {
+  const bool writeAnyway = GetParam();
+  const std::string opponents = GameStyleList({kFieldsA, kFieldsB});
+  startWith(opponents, GameStyleList({kFieldsC}));
+  ClickEntry(list(Side::Installed), 0);
+  press("RemoveCarButton");
+  const QString statusBefore = Probe(*view_).Status();
+  const auto files = game_.snapshot();
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  TempDir elsewhere;
+  elsewhere.write(QStringLiteral("not-a-folder"), "");
+  qputenv("XDG_DATA_HOME", elsewhere.path(QStringLiteral("not-a-folder")).toLocal8Bit());
+  ScriptAnswer(Answer::Yes);
+  ScriptAnswer(writeAnyway ? Answer::Yes : Answer::No);
+  press("ExportButton");
+  qputenv("XDG_DATA_HOME", dataHome);
+
+  ASSERT_GE(messages().size(), 2u);
+  EXPECT_EQ(messages()[1].title, QStringLiteral("History not kept"));
+  EXPECT_EQ(messages()[1].style, int(host::MessageStyle::YesNoWarningDefaultNo));
+  EXPECT_TRUE(messages()[1].text.contains(QStringLiteral("not-a-folder")))
+      << messages()[1].text.toStdString();
+  if (writeAnyway) {
+    ASSERT_EQ(messages().size(), 3u);
+    expectMessage(2, kExportDone, kVelk, 0);
+    EXPECT_EQ(file("data/opponent.old"), opponents);
+    EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
+  } else {
+    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_EQ(game_.snapshot(), files);
+    EXPECT_EQ(Probe(*view_).Status(), statusBefore);
+  }
+  EXPECT_EQ(tests::UnansweredQuestions(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(YesOrNo, HistoryRefused, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return info.param ? std::string("WrittenAnyway")
+                                             : std::string("NothingWritten");
+                         });
+
 TEST_F(Export, BothListsAreBackedUpAndWrittenInListOrder) {
   const std::string opponents = GameStyleList({kFieldsA, kFieldsB, kFieldsC});
   const std::string available = GameStyleList({kFieldsD});
