@@ -78,8 +78,16 @@ ListReadReport ReadOpponentList(const QString& path, CarStore& store,
     report.fileBytes = int64_t(text.size());
     return report;
   }
-  store.AdoptText(std::move(text));
+  const ListReadReport taken = ReadOpponentListText(std::move(text), store, variant);
+  report.longLine = taken.longLine;
+  report.cutShort = taken.cutShort;
+  report.tooMany = taken.tooMany;
+  return report;
+}
 
+ListReadReport ReadOpponentListText(host::FileText text, CarStore& store, ListVariant variant) {
+  ListReadReport report;
+  store.AdoptText(std::move(text));
   if (variant == ListVariant::Available) {
     TakeRecords<kAvailableListRules>(store, report);
   } else {

@@ -50,6 +50,11 @@ struct ListReadReport {
 ListReadReport ReadOpponentList(const QString& path, CarStore& store,
                                 ListVariant variant);
 
+// The same reading of a list's bytes held in memory (one taken out of an
+// archive); the store keeps the text. Only longLine, cutShort and tooMany
+// can be set: the caller bounds the text's length.
+ListReadReport ReadOpponentListText(host::FileText text, CarStore& store, ListVariant variant);
+
 // Writes the first count records of store to path, replacing the file there
 // atomically: it holds its old or its new content in full at every moment.
 [[nodiscard]] host::FileStatus WriteOpponentList(const CarStore& store, int count,
