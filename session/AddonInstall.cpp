@@ -405,6 +405,7 @@ class Uninstaller {
   bool Begin();
   void Sort(const RecordedFile& f, bool replaced);
   void Inherit(const RecordedFile& f);
+  void InheritFolders();
   bool Prepare();
   bool Commit();
   bool HeldByAnother(const QString& path) const {
@@ -513,6 +514,31 @@ void Uninstaller::Inherit(const RecordedFile& f) {
   }
 }
 
+// The folders this install made that stay because another install's
+// files are in them now count as made by that install.
+void Uninstaller::InheritFolders() {
+  for (const QString& folder : record_.madeFolders) {
+    if (report_.removedFolders.contains(folder)) continue;
+    const QString below = folder + QLatin1Char('/');
+    for (InstallRecord& other : others_) {
+      bool holds = false;
+      for (const auto* list : {&other.written, &other.found, &other.replaced}) {
+        for (const RecordedFile& f : *list) holds = holds || f.path.startsWith(below);
+      }
+      if (!holds || other.madeFolders.contains(folder)) continue;
+      other.madeFolders << folder;
+      // Parents first.
+      std::stable_sort(other.madeFolders.begin(), other.madeFolders.end(),
+                       [](const QString& a, const QString& b) {
+                         return a.count(QLatin1Char('/')) < b.count(QLatin1Char('/'));
+                       });
+      if (auto error = records_.Update(other)) {
+        if (!report_.error) report_.error = error;
+      }
+    }
+  }
+}
+
 bool Uninstaller::Prepare() {
   for (const RecordedFile* f : toRestore_) {
     if (!journal_.tempFolders.contains(FolderOf(f->path))) journal_.tempFolders << FolderOf(f->path);
@@ -548,6 +574,7 @@ bool Uninstaller::Commit() {
     return Fail(*error);
   }
   restores_.clear();
+  InheritFolders();
   for (const RecordedFile* f : toRestore_) report_.restored << f->path;
   for (const JournalDrop& d : journal_.drops) report_.removed << d.target;
   if (auto error = records_.Remove(record_.id)) {

@@ -12,8 +12,12 @@
 #include <QDirIterator>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Paths print as text in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace velk::tests {
 
