@@ -18,6 +18,7 @@ const char* KindName(ArchiveKind kind) {
     case ArchiveKind::Tar: return "tar";
     case ArchiveKind::TarGz: return "tar_gz";
     case ArchiveKind::TarXz: return "tar_xz";
+    case ArchiveKind::TarZst: return "tar_zst";
   }
   return "";
 }
@@ -29,6 +30,7 @@ const char* KindEnding(ArchiveKind kind) {
     case ArchiveKind::Tar: return ".tar";
     case ArchiveKind::TarGz: return ".tar.gz";
     case ArchiveKind::TarXz: return ".tar.xz";
+    case ArchiveKind::TarZst: return ".tar.zst";
   }
   return "";
 }
@@ -48,6 +50,12 @@ void SetFormat(archive* a, ArchiveKind kind) {
     case ArchiveKind::TarXz:
       archive_write_set_format_pax_restricted(a);
       archive_write_add_filter_xz(a);
+      break;
+    case ArchiveKind::TarZst:
+      // Zstandard packs gigabytes of zeros in a fraction of a second.
+      archive_write_set_format_pax_restricted(a);
+      archive_write_add_filter_zstd(a);
+      archive_write_set_filter_option(a, "zstd", "compression-level", "1");
       break;
   }
 }

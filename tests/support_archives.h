@@ -12,7 +12,7 @@
 
 namespace velk::tests {
 
-enum class ArchiveKind { Zip, SevenZip, Tar, TarGz, TarXz };
+enum class ArchiveKind { Zip, SevenZip, Tar, TarGz, TarXz, TarZst };
 
 // The name of a kind for test names ("zip", "7z", "tar_gz").
 const char* KindName(ArchiveKind kind);
