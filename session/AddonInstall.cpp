@@ -544,7 +544,12 @@ bool Uninstaller::Prepare() {
     if (!journal_.tempFolders.contains(FolderOf(f->path))) journal_.tempFolders << FolderOf(f->path);
   }
   if (toRestore_.empty()) return true;
-  if (auto error = WriteJournal(journalPath_, journal_)) return Fail(*error);
+  // While the old bytes are copied beside their names, the journal names
+  // only where those copies are.
+  InstallJournal preparing = journal_;
+  preparing.drops.clear();
+  preparing.removedFolders.clear();
+  if (auto error = WriteJournal(journalPath_, preparing)) return Fail(*error);
   journalWritten_ = true;
   for (const RecordedFile* f : toRestore_) {
     host::PreparedFile prepared;
