@@ -102,6 +102,11 @@ bool ReadHeaders(ArchiveReader& reader, AddonPlan& plan, std::vector<Entry>& ent
     if (plan.entries > limits.maxEntries) return stop(AddonStop::TooManyEntries);
     EntryFault fault = CheckEntryType(e.type);
     const EntryFault nameFault = CheckEntryName(e.path, e.parts);
+    // The archive's own top folder ("./", as tar writes it).
+    if (e.type == ArchiveEntryType::Directory && e.parts.isEmpty() &&
+        nameFault == EntryFault::Unholdable && !e.path.isEmpty()) {
+      continue;
+    }
     if (fault == EntryFault::None) fault = nameFault;
     if (fault != EntryFault::None) {
       plan.refused.push_back(EntryRefusal{e.path, DescribeFault(fault)});

@@ -53,13 +53,13 @@ TEST_P(AddonTable, InstallsIntoTheGamesFoldersAndUninstallsToTheGameAsItWas) {
   // The car's folder goes into the game's data\CARS\ as it is spelled on
   // disk; the pictures' folders are made.
   const std::map<QString, std::string> expected{
-      {"data/CARS/zephyr9/zephyr9.txt", items[1].bytes},
-      {"data/CARS/zephyr9/zephyr9.act", items[2].bytes},
-      {"data/CARS/zephyr9/zephyr9.dat", items[3].bytes},
-      {"data/CARS/zephyr9/zephyr9.mat", items[4].bytes},
-      {"data/CARS/zephyr9/64x48x8/zephyr9.txt", items[5].bytes},
-      {"data/intrface/carimage/zephyr9ci/zephyr9a.tif", items[6].bytes},
-      {"data/intrface/carimage/zephyr9ci/drivr64.tif", items[7].bytes},
+      {"data/CARS/zephyr9/zephyr9.txt", BytesEnding(items, "9/zephyr9.txt")},
+      {"data/CARS/zephyr9/zephyr9.act", BytesEnding(items, "zephyr9.act")},
+      {"data/CARS/zephyr9/zephyr9.dat", BytesEnding(items, "zephyr9.dat")},
+      {"data/CARS/zephyr9/zephyr9.mat", BytesEnding(items, "zephyr9.mat")},
+      {"data/CARS/zephyr9/64x48x8/zephyr9.txt", BytesEnding(items, "8/zephyr9.txt")},
+      {"data/intrface/carimage/zephyr9ci/zephyr9a.tif", BytesEnding(items, "zephyr9a.tif")},
+      {"data/intrface/carimage/zephyr9ci/drivr64.tif", BytesEnding(items, "drivr64.tif")},
   };
   std::map<QString, std::string> planned;
   for (const AddonFile& f : plan.files) {
@@ -229,7 +229,7 @@ class AddonOnDisk : public ::testing::Test {
 
 TEST_F(AddonOnDisk, AFileWithTheSameBytesIsFoundAndStaysAfterTheUninstall) {
   const std::vector<ArchiveItem> items = ZephyrAddon(kTop);
-  game_.dir.write(act_, items[2].bytes);
+  game_.dir.write(act_, BytesEnding(items, "zephyr9.act"));
   const auto before = Snapshot(game_.dir);
   const AddonInstallReport report = Install(items, ConflictAnswer::Keep);
   ASSERT_TRUE(report.installed());
@@ -256,7 +256,7 @@ TEST_F(AddonOnDisk, AFileWithOtherBytesIsKeptUnlessThePlayerSaysReplace) {
   const AddonInstallReport replaced = Install(items, ConflictAnswer::Replace, "again");
   ASSERT_TRUE(replaced.installed());
   EXPECT_EQ(replaced.replaced, QStringList{act_});
-  EXPECT_EQ(game_.dir.read(act_), items[2].bytes);
+  EXPECT_EQ(game_.dir.read(act_), BytesEnding(items, "zephyr9.act"));
   const UninstallReport out = UninstallAddon(game_.root(), replaced.record);
   ASSERT_FALSE(out.error);
   EXPECT_EQ(out.restored, QStringList{act_});
@@ -265,7 +265,7 @@ TEST_F(AddonOnDisk, AFileWithOtherBytesIsKeptUnlessThePlayerSaysReplace) {
 
 TEST_F(AddonOnDisk, AFileOfTheSameLengthWithOtherBytesIsAConflictToo) {
   const std::vector<ArchiveItem> items = ZephyrAddon(kTop);
-  std::string other = items[2].bytes;
+  std::string other = BytesEnding(items, "zephyr9.act");
   other[100] = char(other[100] ^ 1);
   game_.dir.write(act_, other);
   const AddonInstallReport report = Install(items, ConflictAnswer::Keep);
@@ -314,13 +314,13 @@ TEST_F(AddonOnDisk, AnInstallThatReplacedAnotherInstallsFileGivesItBackFirst) {
   const auto before = Snapshot(game_.dir);
   const AddonInstallReport first = Install(ZephyrAddon(kTop), ConflictAnswer::Keep, "first");
   std::vector<ArchiveItem> newer = ZephyrAddon(kTop);
-  newer[2].bytes = Binary("a newer actor");
+  ItemEnding(newer, "zephyr9.act").bytes = Binary("a newer actor");
   const AddonInstallReport second = Install(newer, ConflictAnswer::Replace, "second");
   ASSERT_TRUE(second.installed());
   EXPECT_EQ(second.replaced, QStringList{act_});
   // Out in the order they came, and in the other order.
   ASSERT_FALSE(UninstallAddon(game_.root(), second.record).error);
-  EXPECT_EQ(game_.dir.read(act_), ZephyrAddon(kTop)[2].bytes);
+  EXPECT_EQ(game_.dir.read(act_), BytesEnding(ZephyrAddon(kTop), "zephyr9.act"));
   ASSERT_FALSE(UninstallAddon(game_.root(), first.record).error);
   EXPECT_EQ(Snapshot(game_.dir), before);
 
@@ -329,7 +329,7 @@ TEST_F(AddonOnDisk, AnInstallThatReplacedAnotherInstallsFileGivesItBackFirst) {
   ASSERT_TRUE(fourth.installed());
   const UninstallReport out = UninstallAddon(game_.root(), third.record);
   EXPECT_EQ(out.shared.size(), 7) << "the files the fourth found, and the one it replaced";
-  EXPECT_EQ(game_.dir.read(act_), newer[2].bytes);
+  EXPECT_EQ(game_.dir.read(act_), BytesEnding(newer, "zephyr9.act"));
   ASSERT_FALSE(UninstallAddon(game_.root(), fourth.record).error);
   EXPECT_EQ(Snapshot(game_.dir), before);
 }

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ inline const std::vector<AddonLayout>& AddonLayouts() {
       {"at_the_top", "", ""},
       {"under_data_cars", "data/cars/", "data/intrface/carimage/"},
       {"under_a_top_folder", "Zephyr Nine v2/", "Zephyr Nine v2/"},
+      // As tar writes a folder's content: "./" first.
+      {"under_dot_slash", "./", "./"},
   };
   return layouts;
 }
@@ -65,7 +68,9 @@ inline std::vector<ArchiveItem> ZephyrAddon(const AddonLayout& layout,
   const std::string pics = layout.pictures + base + "ci/";
   std::string upper = base;
   for (char& c : upper) c = char(std::toupper(uint8_t(c)));
-  return {
+  std::vector<ArchiveItem> items;
+  if (!layout.cars.empty()) items.push_back({layout.cars, "", ArchiveItem::Folder, 0});
+  std::vector<ArchiveItem> rest{
       {car, "", ArchiveItem::Folder, 0},
       ArchiveItem::MakeFile(car + base + ".txt", "VERSION 1\r\n" + upper + ".TXT\r\n"),
       ArchiveItem::MakeFile(car + base + ".act", Binary(base + ".act")),
@@ -77,6 +82,22 @@ inline std::vector<ArchiveItem> ZephyrAddon(const AddonLayout& layout,
       ArchiveItem::MakeFile(layout.cars + "Zephyr Nine.C2C", AddonCarFile("Zephyr Nine", upper + ".TXT")),
       ArchiveItem::MakeFile(layout.cars + "readme.txt", "An invented add-on.\r\n"),
   };
+  items.insert(items.end(), rest.begin(), rest.end());
+  return items;
+}
+
+// The item whose path ends with suffix (the first one).
+inline ArchiveItem& ItemEnding(std::vector<ArchiveItem>& items, const std::string& suffix) {
+  for (ArchiveItem& item : items) {
+    if (item.path.size() >= suffix.size() &&
+        item.path.compare(item.path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      return item;
+    }
+  }
+  throw std::runtime_error("no item " + suffix);
+}
+inline std::string BytesEnding(std::vector<ArchiveItem> items, const std::string& suffix) {
+  return ItemEnding(items, suffix).bytes;
 }
 
 // A game folder: the program, its lists, a car of its own in data/CARS/
