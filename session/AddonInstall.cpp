@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,8 +133,17 @@ host::FileStatus Apply(const QString& game, const InstallJournal& journal,
 struct Staged {
   const AddonFile* file = nullptr;
   host::PreparedFile prepared;
-  FileDigest digest;
 };
+
+// A file streamed whose flush has begun: the writer holds it open.
+struct Writing {
+  const AddonFile* file = nullptr;
+  std::unique_ptr<host::TextWriter> writer;
+};
+
+// The files written before their flushes are waited for: the disk works on
+// them all the while the next are written.
+constexpr size_t kFlushBatch = 128;
 
 class Installer {
  public:
@@ -160,7 +170,8 @@ class Installer {
   bool Begin();
   bool Stream();
   bool StreamFile(ArchiveReader& reader, const AddonFile& file, int64_t& total);
-  bool Decide(Staged staged);
+  bool Decide(const AddonFile& file, const FileDigest& digest, bool& place);
+  bool FlushWriting();
   bool Commit();
   void RollBack();
 
@@ -172,7 +183,8 @@ class Installer {
   InstallRecords records_;
   InstallJournal journal_;
   InstallRecord record_;
-  std::vector<Staged> staged_;  // the files to put in place
+  std::vector<Writing> writing_;  // streamed, their flushes begun
+  std::vector<Staged> staged_;    // flushed, to be put in place
   bool journalWritten_ = false;
   bool recordWritten_ = false;
   AddonInstallReport report_;
@@ -236,6 +248,7 @@ bool Installer::Stream() {
     if (!StreamFile(reader, f, total)) return false;
   }
   if (reader.error()) return Fail(*reader.error());
+  if (!FlushWriting()) return false;
   if (next < plan_.files.size()) {
     return Fail(Failure(QStringLiteral("read"), plan_.archive,
                         QStringLiteral("the archive changed since it was read")));
@@ -245,8 +258,8 @@ bool Installer::Stream() {
 
 bool Installer::StreamFile(ArchiveReader& reader, const AddonFile& f, int64_t& total) {
   const AddonLimits& limits = plan_.limits;
-  host::TextWriter writer;
-  if (auto error = writer.Open(game_ + f.target)) return Fail(*error);
+  auto writer = std::make_unique<host::TextWriter>();
+  if (auto error = writer->Open(game_ + f.target)) return Fail(*error);
   ContentHash hash;
   int64_t bytes = 0;
   const int64_t declared = plan_.bytes();
@@ -260,7 +273,7 @@ bool Installer::StreamFile(ArchiveReader& reader, const AddonFile& f, int64_t& t
         }
         if (report_.stop != AddonStop::None) return false;
         hash.Add(block);
-        writer.Write(block);
+        writer->Write(block);
         if (progress_) progress_(total, declared);
         return true;
       })) {
@@ -270,31 +283,43 @@ bool Installer::StreamFile(ArchiveReader& reader, const AddonFile& f, int64_t& t
     report_.stopEntry = f.entryPath;
     return false;
   }
-  Staged staged{&f, {}, {hash.Hex(), bytes}};
-  if (auto error = writer.Prepare(staged.prepared)) return Fail(*error);
-  return Decide(staged);
+  writer->StartWriteback();
+  bool place = false;
+  if (!Decide(f, FileDigest{hash.Hex(), bytes}, place)) return false;
+  if (place) writing_.push_back(Writing{&f, std::move(writer)});
+  return writing_.size() < kFlushBatch || FlushWriting();
+}
+
+// Waits for the flush of each file written, and keeps it for the renames.
+bool Installer::FlushWriting() {
+  for (Writing& w : writing_) {
+    Staged staged{w.file, {}};
+    if (auto error = w.writer->Prepare(staged.prepared)) return Fail(*error);
+    staged_.push_back(staged);
+  }
+  writing_.clear();
+  return true;
 }
 
 // What becomes of a file streamed: it goes in place (new, or replacing one
 // the player said to replace), or it is dropped (the same bytes are there,
 // or the player keeps the file there).
-bool Installer::Decide(Staged staged) {
-  const AddonFile& f = *staged.file;
+bool Installer::Decide(const AddonFile& f, const FileDigest& digest, bool& place) {
   const QString target = game_ + f.target;
-  RecordedFile entry{f.target, staged.digest.sha256, staged.digest.bytes, {}, 0};
+  RecordedFile entry{f.target, digest.sha256, digest.bytes, {}, 0};
   const FileIdentity there = IdentityOf(target);
+  place = false;
   if (!there.exists) {
     record_.written.push_back(entry);
     report_.written << f.target;
-    staged_.push_back(staged);
+    place = true;
     return true;
   }
   FileDigest now;
   host::FileStatus error = there.regular ? HashFile(target, now)
                                          : Failure(QStringLiteral("install"), target,
                                                    QStringLiteral("it is not a file"));
-  if (!error && now.sha256 == staged.digest.sha256) {
-    host::Discard(staged.prepared);
+  if (!error && now.sha256 == digest.sha256) {
     record_.found.push_back(entry);
     report_.found << f.target;
     return true;
@@ -304,7 +329,6 @@ bool Installer::Decide(Staged staged) {
                     QStringLiteral("it changed since the archive was read"));
   }
   if (!error && answer_ == ConflictAnswer::Keep) {
-    host::Discard(staged.prepared);
     report_.kept << f.target;
     return true;
   }
@@ -314,15 +338,12 @@ bool Installer::Decide(Staged staged) {
     error = Failure(QStringLiteral("install"), target,
                     QStringLiteral("another program changed it while it was kept"));
   }
-  if (error) {
-    host::Discard(staged.prepared);
-    return Fail(*error);
-  }
+  if (error) return Fail(*error);
   entry.oldSha256 = old.sha256;
   entry.oldBytes = old.bytes;
   record_.replaced.push_back(entry);
   report_.replaced << f.target;
-  staged_.push_back(staged);
+  place = true;
   return true;
 }
 
@@ -357,6 +378,7 @@ bool Installer::Commit() {
 }
 
 void Installer::RollBack() {
+  writing_.clear();  // each writer drops its temporary file
   for (const Staged& s : staged_) host::Discard(s.prepared);
   staged_.clear();
   QStringList made = record_.madeFolders;
