@@ -1,5 +1,5 @@
-// Add-ons from archives made here with libarchive's writer: zip, 7z and
-// tar.gz, the car's folder at the archive's top, under data/cars/ and
+// Add-ons from archives made here with libarchive's writer (zip, 7z and
+// tar.gz) and by hand (rar, its files stored), the car's folder at the archive's top, under data/cars/ and
 // under a top folder, its names in another letter case than the game's
 // folders. Each is planned, installed (the files in place, the record kept)
 // and uninstalled (the game folder as it was before, byte for byte and
@@ -27,7 +27,8 @@ std::string CaseName(const ::testing::TestParamInfo<AddonCase>& info) {
 
 std::vector<AddonCase> AllCases() {
   std::vector<AddonCase> cases;
-  for (ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::SevenZip, ArchiveKind::TarGz}) {
+  for (ArchiveKind kind :
+       {ArchiveKind::Zip, ArchiveKind::SevenZip, ArchiveKind::TarGz, ArchiveKind::Rar}) {
     for (const AddonLayout& layout : AddonLayouts()) cases.push_back({kind, layout});
   }
   return cases;
@@ -346,6 +347,19 @@ TEST_F(AddonOnDisk, AFileThatAppearedSinceThePlanStopsTheInstall) {
   std::vector<InstallRecord> records;
   ASSERT_FALSE(InstallRecords(game_.root()).List(records));
   EXPECT_TRUE(records.empty());
+}
+
+TEST_F(AddonOnDisk, AnArchiveChangedSinceThePlanIsNotInstalled) {
+  plan_ = Plan(game_, ZephyrAddon(kTop));
+  ASSERT_TRUE(plan_.CanInstall());
+  std::vector<ArchiveItem> other = ZephyrAddon(kTop);
+  other.erase(other.begin() + 2);
+  ASSERT_TRUE(WriteArchive(plan_.archive, ArchiveKind::Zip, other));
+  const auto before = Snapshot(game_.dir);
+  const AddonInstallReport report = InstallAddon(plan_, ConflictAnswer::Keep);
+  ASSERT_TRUE(report.error);
+  EXPECT_EQ(report.error->reason.toStdString(), "the archive changed since it was read");
+  EXPECT_EQ(Snapshot(game_.dir), before);
 }
 
 TEST_F(AddonOnDisk, NothingIsWrittenWhenTheRecordCannotBeKept) {

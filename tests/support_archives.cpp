@@ -6,7 +6,9 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <sys/sysmacros.h>
 
 namespace velk::tests {
@@ -19,6 +21,7 @@ const char* KindName(ArchiveKind kind) {
     case ArchiveKind::TarGz: return "tar_gz";
     case ArchiveKind::TarXz: return "tar_xz";
     case ArchiveKind::TarZst: return "tar_zst";
+    case ArchiveKind::Rar: return "rar";
   }
   return "";
 }
@@ -31,6 +34,7 @@ const char* KindEnding(ArchiveKind kind) {
     case ArchiveKind::TarGz: return ".tar.gz";
     case ArchiveKind::TarXz: return ".tar.xz";
     case ArchiveKind::TarZst: return ".tar.zst";
+    case ArchiveKind::Rar: return ".rar";
   }
   return "";
 }
@@ -57,6 +61,8 @@ void SetFormat(archive* a, ArchiveKind kind) {
       archive_write_add_filter_zstd(a);
       archive_write_set_filter_option(a, "zstd", "compression-level", "1");
       break;
+    case ArchiveKind::Rar:
+      break;  // WriteRar
   }
 }
 
@@ -97,9 +103,64 @@ archive_entry* EntryOf(const ArchiveItem& item) {
   return e;
 }
 
+// ---- rar, version 4, stored ------------------------------------------------------
+
+uint32_t Crc32(std::string_view bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+void Put(std::string& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(char((value >> (8 * i)) & 0xff));
+}
+
+// A block: the low half of the CRC-32 of what follows it, its type, flags
+// and size, and the rest of its header.
+std::string RarBlock(uint8_t type, uint16_t flags, const std::string& rest) {
+  std::string body(1, char(type));
+  Put(body, flags, 2);
+  Put(body, 7 + rest.size(), 2);
+  body += rest;
+  std::string block;
+  Put(block, Crc32(body) & 0xffff, 2);
+  return block + body;
+}
+
+bool WriteRar(const QString& path, const std::vector<ArchiveItem>& items) {
+  std::string out("Rar!\x1a\x07\x00", 7);
+  out += RarBlock(0x73, 0, std::string(6, '\0'));  // the archive's header
+  for (const ArchiveItem& item : items) {
+    if (item.type != ArchiveItem::File && item.type != ArchiveItem::Folder) return false;
+    const bool folder = item.type == ArchiveItem::Folder;
+    std::string name = item.path;
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    for (char& c : name) c = c == '/' ? '\\' : c;  // as Windows writes it
+    std::string rest;
+    Put(rest, item.bytes.size(), 4);  // packed
+    Put(rest, item.bytes.size(), 4);  // unpacked
+    rest.push_back(2);                // made on Windows
+    Put(rest, Crc32(item.bytes), 4);
+    Put(rest, 0x5A210000u, 4);        // a DOS time
+    rest.push_back(20);               // unpacks with version 2.0
+    rest.push_back(0x30);             // stored
+    Put(rest, name.size(), 2);
+    Put(rest, folder ? 0x10 : 0x20, 4);
+    rest += name;
+    out += RarBlock(0x74, uint16_t(0x8000 | (folder ? 0xE0 : 0)), rest) + item.bytes;
+  }
+  out += RarBlock(0x7B, 0x4000, std::string());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(out.data(), qint64(out.size())) == qint64(out.size());
+}
+
 }  // namespace
 
 bool WriteArchive(const QString& path, ArchiveKind kind, const std::vector<ArchiveItem>& items) {
+  if (kind == ArchiveKind::Rar) return WriteRar(path, items);
   archive* a = archive_write_new();
   SetFormat(a, kind);
   bool ok = archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;

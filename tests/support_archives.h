@@ -1,7 +1,10 @@
 // Archives made by the tests with libarchive's writer: zip, 7z, tar and
-// tar.gz, holding files, folders, links, devices and FIFOs, and files of
-// zeros of any declared size that the writer streams through its
+// tar compressed, holding files, folders, links, devices and FIFOs, and
+// files of zeros of any declared size that the writer streams through its
 // compressor without their bytes ever being held or written out whole.
+// libarchive reads rar but cannot write it: a rar archive of files and
+// folders stored unpacked is made here, by the layout of the format's
+// version 4 blocks.
 #pragma once
 
 #include <QString>
@@ -12,7 +15,7 @@
 
 namespace velk::tests {
 
-enum class ArchiveKind { Zip, SevenZip, Tar, TarGz, TarXz, TarZst };
+enum class ArchiveKind { Zip, SevenZip, Tar, TarGz, TarXz, TarZst, Rar };
 
 // The name of a kind for test names ("zip", "7z", "tar_gz").
 const char* KindName(ArchiveKind kind);
