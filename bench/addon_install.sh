@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The install of an add-on of 500 files and 50 MB (a car folder, its
-# pictures, its .C2C; bytes that pack about two to one) into a fresh game,
+# pictures, its .C2C; bytes that pack about 2.6 to 1) into a fresh game,
 # beside its floor: bsdtar -x of the same archive into an empty folder
 # followed by a flush (fsync) of each file. For a zip and for a tar.gz; the
 # aim: at most 1.5 times the floor. Then the install's peak memory for an

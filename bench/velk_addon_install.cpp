@@ -8,8 +8,8 @@
 //
 // velk-addon-install --make-tree DIR FILES BYTES: writes the add-on's files
 // into DIR, to be packed by bsdtar: a car folder of FILES files of BYTES
-// bytes each (bytes that pack about two to one, as a car's models and
-// textures do), its pictures and its ".C2C".
+// bytes each (bytes that deflate packs about 2.6 to 1), the car's picture and
+// its ".C2C".
 //
 // A bench tool, not part of the program: bench/addon_install.sh times it
 // beside bsdtar -x of the same archive followed by a flush of each file.
@@ -41,7 +41,7 @@ bool WriteFile(const QString& path, const std::string& bytes) {
 }
 
 // Bytes of a made-up binary file: runs of a few repeated bytes between
-// random ones, so that deflate packs them about two to one.
+// random ones, so that deflate packs them about 2.6 to 1.
 std::string Bytes(uint32_t seed, size_t size) {
   std::string bytes;
   bytes.reserve(size);
