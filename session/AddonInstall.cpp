@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <memory>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,19 @@ QString NewToken() {
   const quint64 a = QRandomGenerator::system()->generate64();
   const quint64 b = QRandomGenerator::system()->generate64();
   return QString::number(a, 16) + QString::number(b, 16);
+}
+
+// Refuses to go on unless the game's lock (files/GameLock.h) is held: a
+// try to take it must fail. (It cannot tell this process's hold from
+// another's: it catches the caller that forgot to lock.)
+host::FileStatus RequireLock(const QString& game) {
+  const int fd = ::open(QFile::encodeName(game).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Failure(QStringLiteral("open"), game, host::SystemReason(errno));
+  const bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  if (!unheld) return std::nullopt;
+  return Failure(QStringLiteral("change"), game,
+                 QStringLiteral("the game's lock is not held (a fault of VELK)"));
 }
 
 host::FileStatus WriteJournal(const QString& path, const InstallJournal& journal) {
@@ -191,6 +206,7 @@ class Installer {
 };
 
 bool Installer::Begin() {
+  if (auto error = RequireLock(game_)) return Fail(*error);
   if (!plan_.CanInstall()) {
     return Fail(Failure(QStringLiteral("install"), plan_.archive,
                         QStringLiteral("the add-on's plan does not allow it")));
@@ -450,6 +466,7 @@ class Uninstaller {
 };
 
 bool Uninstaller::Begin() {
+  if (auto error = RequireLock(game_)) return Fail(*error);
   if (auto error = records_.Read(id_, record_)) return Fail(*error);
   std::vector<InstallRecord> all;
   if (auto error = records_.List(all)) return Fail(*error);
@@ -712,6 +729,10 @@ InstallRecovery FinishInterruptedInstall(const QString& gameDir) {
   InstallRecovery recovery;
   if (!IdentityOf(path).exists) return recovery;
   recovery.found = true;
+  if (auto error = RequireLock(game)) {
+    recovery.error = error;
+    return recovery;
+  }
   InstallJournal j;
   QString why;
   if (!ReadJournal(path, j, why)) {

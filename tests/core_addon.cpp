@@ -362,6 +362,25 @@ TEST_F(AddonOnDisk, AnArchiveChangedSinceThePlanIsNotInstalled) {
   EXPECT_EQ(Snapshot(game_.dir), before);
 }
 
+TEST(AddonLock, NothingIsInstalledOrUninstalledWithoutTheGamesLock) {
+  AddonGame game;
+  const AddonPlan plan = Plan(game, ZephyrAddon(kTop));
+  const auto before = Snapshot(game.dir);
+  const AddonInstallReport report = InstallAddon(plan, ConflictAnswer::Keep);
+  ASSERT_TRUE(report.error);
+  EXPECT_EQ(report.error->reason.toStdString(), "the game's lock is not held (a fault of VELK)");
+  EXPECT_EQ(Snapshot(game.dir), before);
+  int id = 0;
+  {
+    host::GameLock lock;
+    ASSERT_FALSE(lock.Acquire(game.root()));
+    id = InstallAddon(plan, ConflictAnswer::Keep).record;
+  }
+  const auto installed = Snapshot(game.dir);
+  EXPECT_TRUE(UninstallAddon(game.root(), id).error);
+  EXPECT_EQ(Snapshot(game.dir), installed);
+}
+
 TEST_F(AddonOnDisk, NothingIsWrittenWhenTheRecordCannotBeKept) {
   const QString root = InstallRecords::Root();
   QDir(root).removeRecursively();
