@@ -49,6 +49,8 @@ struct ListReadReport {
 // whatever they hold. Every other line is ignored.
 ListReadReport ReadOpponentList(const QString& path, CarStore& store,
                                 ListVariant variant);
+// The same for a list's bytes already read (text, which the store keeps).
+ListReadReport ReadOpponentListText(host::FileText text, CarStore& store, ListVariant variant);
 
 // Writes the first count records of store to path, replacing the file there
 // atomically: it holds its old or its new content in full at every moment.

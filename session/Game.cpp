@@ -109,13 +109,14 @@ bool Game::SetProgramFile(const QString& path) {
   return true;
 }
 
-void Game::TellHistory(const host::FileStatus& error) {
-  if (error) listener_->HistoryNotKept(*error);
+void Game::TellHistory(const HistoryKeep& kept) {
+  if (kept.setAside) listener_->HistorySetAside(*kept.setAside);
+  if (kept.error && !kept.refused) listener_->HistoryNotKept(*kept.error);
 }
 
 CommandResult Game::FinishInterruptedWrites() {
   const CommitReport finished = FinishInterruptedCommit(DataDir());
-  TellHistory(finished.historyError);
+  TellHistory(finished.history);
   if (!finished.setAside.isEmpty()) {
     return StepFailure{QStringLiteral("finish the write of the lists that an earlier run left "
                                       "half done"),
@@ -365,6 +366,7 @@ ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredLis
   // Everything that needs room on the disk is written first, each file in
   // full beside its name; nothing is in place yet.
   ListCommit commit(DataDir());
+  commit.SetHistoryUse(historyUse_);
   ListContent newOpponent;
   ListContent newAvailable;
   if (which.installed && !PrepareInstalled(commit, opponent, restored, newOpponent, report)) {
@@ -421,7 +423,7 @@ bool Game::EndPendingCommit(ExportReport& report) {
   // list meanwhile: then it is dropped.
   const CommitReport finished =
       dropPending_ ? DropInterruptedCommit(DataDir()) : FinishInterruptedCommit(DataDir());
-  TellHistory(finished.historyError);
+  TellHistory(finished.history);
   if (finished.error || !finished.setAside.isEmpty()) {
     const host::FileError error =
         finished.error
@@ -507,7 +509,7 @@ bool Game::PrepareAvailable(ListCommit& commit, const QString& available,
 void Game::PutInPlace(ListCommit& commit, ListSet which, const ListContent& newOpponent,
                       const ListContent& newAvailable, ExportReport& report) {
   const CommitReport done = commit.Commit();
-  TellHistory(done.historyError);
+  TellHistory(done.history);
   // The files are read again at the next check: whatever stands there
   // then counts only if it holds these bytes.
   const auto know = [&](Side side, const ListContent& content) {
@@ -520,6 +522,7 @@ void Game::PutInPlace(ListCommit& commit, ListSet which, const ListContent& newO
   if (which.installed) know(Side::Installed, newOpponent);
   if (which.available) know(Side::Available, newAvailable);
   if (!done.error) return;
+  report.historyRefused = done.history.refused;
   commitPending_ = done.pending;
   pendingLists_ = which;
   report.failure = StepFailure{QStringLiteral("put the new files in place"), *done.error,

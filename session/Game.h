@@ -11,6 +11,7 @@
 #include "cars/CarStore.h"
 #include "session/GameListener.h"
 #include "session/ImportScan.h"
+#include "session/ListHistory.h"
 #include "session/ListIdentity.h"
 #include "cars/OpponentListFile.h"
 #include "files/Files.h"
@@ -118,6 +119,11 @@ struct ExportReport {
   // The lists that another program changed; nothing was written (failure
   // names the first). Game::AcceptChanges lets the next write replace them.
   std::vector<ChangedList> changedElsewhere;
+  // The lists could not be kept in the history while it holds no first
+  // version of one the write replaces (session/ListHistory.h); nothing was
+  // written (failure says why). SetHistoryUse(HistoryUse::Skip) writes
+  // without the history.
+  bool historyRefused = false;
 };
 
 class Game {
@@ -260,6 +266,10 @@ class Game {
   // held then counts as the session's own, so the next write replaces them.
   void TakeListsOnDisk(ListsOnDisk& disk);
 
+  // Whether the writes keep the lists in the history (the default) or, the
+  // player's choice, go without it.
+  void SetHistoryUse(HistoryUse use) { historyUse_ = use; }
+
   // Scans a game data file for new cars (ImportFromDataFile): each joins
   // the Available list and, unless writeCarFiles is false, gets a car file
   // in "data\". The status text "Parsing file " + path when the scan begins.
@@ -310,7 +320,7 @@ class Game {
   void PutInPlace(ListCommit& commit, ListSet which, const ListContent& newOpponent,
                   const ListContent& newAvailable, ExportReport& report);
   // Tells the listener when a commit could not keep the lists in the history.
-  void TellHistory(const host::FileStatus& error);
+  void TellHistory(const HistoryKeep& kept);
   void Status(const QString& text);
   // The list files as found at start-up, else the names they are written
   // under.
@@ -342,6 +352,7 @@ class Game {
   // waited: it is dropped, not finished, and the next write writes every
   // list it covered.
   bool dropPending_ = false;
+  HistoryUse historyUse_ = HistoryUse::Keep;
   GameListener* listener_ = nullptr;
   GameListener silent_;
 };

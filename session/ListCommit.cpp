@@ -136,6 +136,12 @@ CommitReport ListCommit::Commit() {
     }
     marked.push_back(m);
   }
+  // The lists it replaces are kept in the history first; a refusal stops
+  // the commit before anything is written.
+  QStringList targets;
+  for (const Step& step : steps_) targets << step.target;
+  if (!error) report.history = KeepListsBeforeCommit(dir_, targets, false, historyUse_);
+  if (report.history.refused) error = report.history.error;
   host::TextWriter marker;
   if (!error) error = marker.Open(dir_ + kCommitMarkerName);
   if (!error) {
@@ -150,12 +156,7 @@ CommitReport ListCommit::Commit() {
     return report;
   }
 
-  // From here on the commit is made, now or by the next start: the lists it
-  // replaces are kept in the history first.
-  QStringList targets;
-  for (const Step& step : steps_) targets << step.target;
-  report.historyError = KeepListsBeforeCommit(dir_, targets, /*rolledForward=*/false);
-
+  // From here on the commit is made, now or by the next start.
   pending_ = true;
   for (const Step& step : steps_) {
     error = step.temp.isEmpty() ? host::DeleteFile(step.target)
@@ -257,7 +258,7 @@ CommitReport FinishInterruptedCommit(const QString& dataDir) {
   for (size_t i = 0; i < steps.size(); ++i) {
     if (marker.states[i] == StepState::ToDo) waiting << dir + steps[i].target;
   }
-  report.historyError = KeepListsBeforeCommit(dir, waiting, /*rolledForward=*/true);
+  report.history = KeepListsBeforeCommit(dir, waiting, /*rolledForward=*/true);
   for (size_t i = 0; i < steps.size(); ++i) {
     const MarkerStep& step = steps[i];
     host::FileStatus error;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "files/Files.h"
+#include "session/ListHistory.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,9 +40,9 @@ struct CommitReport {
   // installed by it.
   QString refusal;
   QString setAside;
-  // The lists could not be kept in the history (session/ListHistory.h); the
-  // commit went on all the same.
-  host::FileStatus historyError;
+  // What keeping the lists in the history came to (session/ListHistory.h):
+  // when it was refused, nothing was changed (error says why).
+  HistoryKeep history;
 };
 
 class ListCommit {
@@ -61,11 +62,13 @@ class ListCommit {
   void AddReplacement(const host::PreparedFile& prepared);
   // A file the commit deletes (an emptied Available list's file).
   void AddDeletion(const QString& path);
+  // Whether the commit keeps the lists in the history first (the default).
+  void SetHistoryUse(HistoryUse use) { historyUse_ = use; }
 
-  // Writes the marker, keeps the lists about to be replaced in the game's
-  // history, then renames each prepared file over its target and
-  // deletes the files named, in the order they were added, then removes the
-  // marker. A failure before the first rename changes no file (and the
+  // Keeps the lists about to be replaced in the game's history (a refusal
+  // changes nothing), writes the marker, then renames each prepared file
+  // over its target and deletes the files named, in the order they were
+  // added, then removes the marker. A failure before the first rename changes no file (and the
   // prepared files are discarded); one after it leaves the marker and the
   // files not yet in place for the next start.
   CommitReport Commit();
@@ -79,6 +82,7 @@ class ListCommit {
   std::vector<Step> steps_;
   bool pending_ = false;
   bool done_ = false;
+  HistoryUse historyUse_ = HistoryUse::Keep;
 };
 
 // Finishes a commit that a killed run left half done in dataDir: the lists

@@ -57,28 +57,27 @@ TEST_F(Export, AListChangedByAnotherProgramIsNeverOverwritten) {
   ExpectSameWindow(Capture(*view_), before);
 }
 
-// The history of the lists cannot be written (its folder's place is a
-// file): Export writes both lists as ever, and the status line says why the
-// lists were not kept.
+// The history of the lists cannot be written once it holds their first
+// versions (its manifest cannot be replaced): Export writes both lists as
+// ever, and the status line says why the lists were not kept.
 TEST_F(Export, AHistoryThatCannotBeWrittenIsToldOnTheStatusLineAndExportGoesOn) {
   const std::string opponents = GameStyleList({kFieldsA, kFieldsB});
   startWith(opponents, GameStyleList({kFieldsC}));
+  exportYes();
   ClickEntry(list(Side::Installed), 0);
   press("RemoveCarButton");
-  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-  TempDir elsewhere;
-  elsewhere.write(QStringLiteral("not-a-folder"), "");
-  qputenv("XDG_DATA_HOME", elsewhere.path(QStringLiteral("not-a-folder")).toLocal8Bit());
+  tests::InjectFault(tests::FileOp::Commit, QStringLiteral("manifest.json"),
+                     QStringLiteral("Read-only file system"));
   exportYes();
-  qputenv("XDG_DATA_HOME", dataHome);
+  tests::ClearFaults();
 
-  ASSERT_EQ(messages().size(), 2u);
-  expectMessage(1, kExportDone, kVelk, 0);
+  ASSERT_EQ(messages().size(), 4u);
+  expectMessage(3, kExportDone, kVelk, 0);
   const QString status = Probe(*view_).Status();
-  EXPECT_TRUE(status.startsWith("The lists were not kept in the history: Could not create "))
+  EXPECT_TRUE(status.startsWith("The lists were not kept in the history: Could not replace "))
       << status.toStdString();
-  EXPECT_TRUE(status.contains(elsewhere.path(QStringLiteral("not-a-folder"))));
-  EXPECT_EQ(file("data/opponent.old"), opponents);
+  EXPECT_TRUE(status.contains(QStringLiteral("manifest.json: Read-only file system")));
+  EXPECT_EQ(file("data/opponent.old"), WrittenList({kFieldsA, kFieldsB}));
   EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
 }
 
