@@ -339,12 +339,15 @@ ExportReport Game::WriteLists(ListSet which, const SavesWrite& saves) {
 }
 
 SavesPlan Game::PlanSaves(const std::string* nextList) const {
+  SavesReading saves = ReadSavesFile(gameDir_);
+  // Saves that are not followed need no list.
+  if (!saves.followable()) return PlanSavesUpdate(std::move(saves), {}, {});
   // A list that cannot be read now is one of no car: the write reads it
   // again and stops there.
   std::string onDisk;
   static_cast<void>(ReadListBytes(OpponentPath(), onDisk));
   const std::string next = nextList ? *nextList : OpponentListText(installed_, installed_.count());
-  return PlanSavesUpdate(ReadSavesFile(gameDir_), CarsAsGameHolds(onDisk), CarsAsGameHolds(next));
+  return PlanSavesUpdate(std::move(saves), CarsAsGameHolds(onDisk), CarsAsGameHolds(next));
 }
 
 ExportReport Game::RestoreLists(const std::optional<RestoredList>& installed,
@@ -546,8 +549,13 @@ bool Game::PrepareSaves(ListCommit& commit, ListSet which, const QString& oppone
                         const std::optional<RestoredList>* restored, const SavesWrite& saves,
                         ExportReport& report) {
   if (saves.use == SavesWrite::Use::PutBack) return PutBackSaves(commit, saves.bytes, report);
-  // Only the game's list names places.
+  // Only the game's list names places; without a saves file, then or now,
+  // there is nothing to follow.
   if (saves.use != SavesWrite::Use::KeepInStep || !which.installed) return true;
+  if (!host::Exists(host::ResolvePath(gameDir_ + QStringLiteral("data\\SAVEDGAMES.ARS"))) &&
+      !(saves.asked && saves.asked->saves.exists)) {
+    return true;
+  }
   std::string onDisk;
   if (auto error = ReadListBytes(opponent, onDisk)) {
     report.failure = Failed("read OPPONENT.TXT", *error);
