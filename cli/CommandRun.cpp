@@ -242,6 +242,16 @@ int CommandRun::Write(ListSet which, const QStringList& changes, const char* ver
     changed_ = true;
   }
   for (const QString& change : changes) out_ << verb << change << '\n';
+  TellLists(which, availableDeleted);
+  if (plan || saves.use == SavesWrite::Use::PutBack) {
+    TellSaves(plan ? *plan : SavesPlan{}, saves.use, savesWritten, savesBackup);
+  }
+  if (dry) out_ << "dry run: nothing written\n";
+  return Wrote(which, availableDeleted);
+}
+
+void CommandRun::TellLists(ListSet which, bool availableDeleted) {
+  const bool dry = request_.dryRun;
   const char* wrote = dry ? "would write" : "wrote";
   if (which.installed) out_ << wrote << " data/opponent.txt (backup data/opponent.old)\n";
   if (availableDeleted) {
@@ -252,11 +262,6 @@ int CommandRun::Write(ListSet which, const QStringList& changes, const char* ver
     out_ << wrote << " data/available.txt"
          << (hadAvailable_ ? " (backup data/available.old)\n" : "\n");
   }
-  if (plan || saves.use == SavesWrite::Use::PutBack) {
-    TellSaves(plan ? *plan : SavesPlan{}, saves.use, savesWritten, savesBackup);
-  }
-  if (dry) out_ << "dry run: nothing written\n";
-  return Wrote(which, availableDeleted);
 }
 
 SavesWrite CommandRun::SavesFor(ListSet which, const SavesWrite* putBack) const {

@@ -155,6 +155,8 @@ class CommandRun {
   // --strict anything said stops the command. False when it stopped.
   bool GameReadsNewList();
   QString ResolvedRaces() const;
+  // The list files written (or deleted), one line each.
+  void TellLists(ListSet which, bool availableDeleted);
   // What the write does to the saved games: --saves for a write of the
   // game's list, putBack when given, else nothing.
   SavesWrite SavesFor(ListSet which, const SavesWrite* putBack) const;
