@@ -31,9 +31,10 @@ QJsonObject CarEntry(const std::string& name, Side side, const char* key) {
 // is there already, cannot be named or cannot be written.
 class ImportPrinter : public CliListener {
  public:
-  ImportPrinter(QTextStream& out, QTextStream& err, const QString& gameDir, bool dryRun,
-                QJsonArray& added)
+  ImportPrinter(CliListener& run, QTextStream& out, QTextStream& err, const QString& gameDir,
+                bool dryRun, QJsonArray& added)
       : CliListener(err),
+        run_(run),
         added_(added),
         out_(out),
         err_(err),
@@ -41,6 +42,9 @@ class ImportPrinter : public CliListener {
         dataDir_(host::ResolvePath(gameDir + QStringLiteral("data"))) {}
 
   void Begin(const QString& file) { file_ = host::EscapeControls(file); }
+
+  // The run tells it, and its report carries it (--json's historyError).
+  void HistoryNotKept(const host::FileError& error) override { run_.HistoryNotKept(error); }
 
   void CarAdded(const CarRecord& car) override {
     out_ << file_ << (dryRun_ ? ": would add " : ": added ") << Quoted(car.CarName) << '\n';
@@ -78,6 +82,7 @@ class ImportPrinter : public CliListener {
   }
 
  private:
+  CliListener& run_;
   QJsonArray& added_;
   QTextStream& out_;
   QTextStream& err_;
@@ -102,7 +107,7 @@ bool Resolve(CommandRun& run, Side side, std::vector<int>& order) {
     if (!bytes) {
       run.Fail(QStringLiteral("\"%1\": a character of it has no Windows-1252 form, so no car "
                               "has this name; nothing changed")
-                   .arg(name));
+                   .arg(host::EscapeControls(name)));
       return false;
     }
     const std::vector<int> found = FindCarsByName(store, *bytes);
@@ -111,8 +116,8 @@ bool Resolve(CommandRun& run, Side side, std::vector<int>& order) {
       const QString hint = FindCarsByName(game.Store(other), *bytes).empty()
                                ? QString()
                                : QStringLiteral(" (it is in %1)").arg(ListName(other));
-      run.Fail(
-          QStringLiteral("no car \"%1\" in %2%3; nothing changed").arg(name, ListName(side), hint));
+      run.Fail(QStringLiteral("no car \"%1\" in %2%3; nothing changed")
+                   .arg(host::EscapeControls(name), ListName(side), hint));
       return false;
     }
     if (found.size() > 1 && !request.all) {
@@ -120,7 +125,7 @@ bool Resolve(CommandRun& run, Side side, std::vector<int>& order) {
       for (int i : found) at << QString::number(i);
       run.Fail(QStringLiteral("\"%1\" matches %2 cars of %3 (at %4): give --all to take them "
                               "all; nothing changed")
-                   .arg(name)
+                   .arg(host::EscapeControls(name))
                    .arg(found.size())
                    .arg(ListName(side), at.join(QStringLiteral(", "))));
       return false;
@@ -283,7 +288,8 @@ int RunImport(CommandRun& run) {
   // A dry run changes the lists in memory only: Write says what it would
   // write, and the scan writes no car file.
   ImportTally tally;
-  ImportPrinter printer(run.out(), run.err(), game.GameDir(), run.request().dryRun, tally.added);
+  ImportPrinter printer(run.listener(), run.out(), run.err(), game.GameDir(),
+                        run.request().dryRun, tally.added);
   game.SetListener(&printer);
   tally.keys.AddStore(game.Store(Side::Installed));
   tally.keys.AddStore(game.Store(Side::Available));

@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "files/Text.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
@@ -33,8 +35,8 @@ const CommandInfo kCommands[] = {
      "                FileName, Line8, Line9, Line10 and Line11; for both lists an object\n"
      "                {\"installed\": [...], \"available\": [...]}\n"},
     {"import", Command::Import,
-     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] [--strict] [--json]\n"
-     "       FILE...\n"
+     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] [--strict]\n"
+     "       [--no-history] [--json] FILE...\n"
      "\n"
      "Brings cars into \"Cars Available\", each FILE in the order given. A car file\n"
      "(.C2C in any letter case) adds its one car. Any other file is scanned as a game\n"
@@ -48,10 +50,11 @@ const CommandInfo kCommands[] = {
      "  --dry-run           tell what would change and write nothing, no car files either\n"
      "  --strict            accepted as for move and delete; an import writes only\n"
      "                      data/available.txt, which the game does not read\n"
+     "  --no-history        write without keeping the lists in the history (see history)\n"
      "  --json              print what was done as JSON (see velk-cli(1))\n"},
     {"move", Command::Move,
      "Usage: velk-cli [--game PATH] move --to installed|available [--all] [--dry-run] [--strict]\n"
-     "       [--json] NAME...\n"
+     "       [--no-history] [--json] NAME...\n"
      "\n"
      "Moves the cars named to the end of the list given by --to, from the other list,\n"
      "in the order the names are given, and writes both list files once.\n"
@@ -73,11 +76,13 @@ const CommandInfo kCommands[] = {
      "  --strict                   write nothing (exit status 1) when the game would read\n"
      "                             the new data/opponent.txt differently or its races would\n"
      "                             meet other cars; without it that is only warned of\n"
+     "  --no-history               write without keeping the lists in the history (see\n"
+     "                             history)\n"
      "  --json                     print what was done as JSON (see velk-cli(1))\n"},
     {"delete", Command::Delete,
      "Usage: velk-cli [--game PATH] delete --from installed|available [--all] [--dry-run] "
      "[--strict]\n"
-     "       [--json] NAME...\n"
+     "       [--no-history] [--json] NAME...\n"
      "\n"
      "Deletes the cars named from the list given by --from and writes that list's file\n"
      "once (an empty \"Cars Available\" deletes data/available.txt). Names match as for\n"
@@ -90,6 +95,7 @@ const CommandInfo kCommands[] = {
      "  --saves=step|leave         as for move\n"
      "  --dry-run                  tell what would change and write nothing\n"
      "  --strict                   as for move\n"
+     "  --no-history               as for move\n"
      "  --json                     print what was done as JSON (see velk-cli(1))\n"},
     {"check", Command::Check,
      "Usage: velk-cli [--game PATH] check [--json]\n"
@@ -117,20 +123,24 @@ const CommandInfo kCommands[] = {
      "cars that version lacks and lacks 1 it held. The group holding the first version\n"
      "of a list that was ever replaced is kept for good; of the others the newest 50.\n"
      "The history lives in $XDG_DATA_HOME/velk/history (~/.local/share/velk/history).\n"
+     "While it holds no first version of a list, a change it cannot keep is refused and\n"
+     "nothing is written; --no-history writes without it.\n"
      "\n"
      "  --json   print the history as JSON (see velk-cli(1))\n"},
     {"restore", Command::Restore,
      "Usage: velk-cli [--game PATH] restore [--saves=step|leave|kept] [--strict] [--dry-run]\n"
-     "       [--json] ID|--first\n"
+     "       [--no-history] [--json] ID|--first\n"
      "\n"
      "Puts back both list files as they stood in the group ID of velk-cli history, or\n"
      "with --first as they stood before VELK first changed them (a list that had no file\n"
      "then is deleted). The lists are written as any change writes them: each replaced\n"
      "file is copied to its .old backup and kept in the history first, so a restore can\n"
      "itself be undone. A list that holds its version already is left alone. What is put\n"
-     "back is checked as velk-cli check checks the lists; the findings are told.\n"
-     "The saved games now on disk keep their cars in the list put back, as for move\n"
-     "(the saves made since stay).\n"
+     "back is checked as velk-cli check checks the lists; the findings are told. Each\n"
+     "kept file must hold the very bytes it was kept with: a group whose file is cut\n"
+     "short, changed or a link is damaged, and restore refuses it. The saved games\n"
+     "now on disk keep their cars in the list put back, as for move (the saves made\n"
+     "since stay).\n"
      "\n"
      "  --first          the lists as first found\n"
      "  --saves=MODE     step (the default): the saves keep their cars; leave: the saves\n"
@@ -138,6 +148,7 @@ const CommandInfo kCommands[] = {
      "                   back (the records made since are named, and dropped)\n"
      "  --strict         refuse, and change nothing, when the check finds an error\n"
      "  --dry-run        tell what would change and write nothing\n"
+     "  --no-history     write without keeping the lists replaced in the history\n"
      "  --json           print what was done as JSON (see velk-cli(1))\n"},
     {"saves", Command::Saves,
      "Usage: velk-cli [--game PATH] saves [--json]\n"
@@ -193,6 +204,9 @@ const char kProgramHelp[] =
     "  --saves=MODE         move, delete, restore: what becomes of the saved games:\n"
     "                       step (the default) keeps each save's cars, leave leaves the\n"
     "                       file as it is; restore --saves=kept puts back the kept file\n"
+    "  --no-history         import, move, delete, restore: write without keeping the lists\n"
+    "                       in the history (a change the history cannot keep while it\n"
+    "                       holds no first version of the lists is refused without it)\n"
     "  --strict             move, delete: write nothing when the game would read the\n"
     "                       new data/opponent.txt differently or its races would meet\n"
     "                       other cars (import takes it too); restore: refuse when the\n"
@@ -295,6 +309,7 @@ struct CommandOptions {
   QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
   QCommandLineOption first{QStringLiteral("first")};
   QCommandLineOption saves{QStringLiteral("saves"), QString(), QStringLiteral("MODE")};
+  QCommandLineOption noHistory{QStringLiteral("no-history")};
 
   // Adds to parser the options that command takes.
   void AddTo(QCommandLineParser& parser, Command command) const {
@@ -303,20 +318,20 @@ struct CommandOptions {
         parser.addOption(match);
         break;
       case Command::Import:
-        parser.addOptions({dryRun, allowDuplicates, strict});
+        parser.addOptions({dryRun, allowDuplicates, strict, noHistory});
         break;
       case Command::Move:
-        parser.addOptions({to, all, dryRun, strict, saves});
+        parser.addOptions({to, all, dryRun, strict, noHistory, saves});
         break;
       case Command::Delete:
-        parser.addOptions({from, all, dryRun, strict, saves});
+        parser.addOptions({from, all, dryRun, strict, noHistory, saves});
         break;
       case Command::Check:
       case Command::History:
       case Command::Saves:
         break;
       case Command::Restore:
-        parser.addOptions({first, strict, dryRun, saves});
+        parser.addOptions({first, strict, dryRun, noHistory, saves});
         break;
     }
   }
@@ -330,6 +345,7 @@ struct CommandOptions {
     request.allowDuplicates = given.contains(allowDuplicates.names().first());
     request.first = given.contains(first.names().first());
     request.strict = given.contains(strict.names().first());
+    request.noHistory = given.contains(noHistory.names().first());
     if (request.command == Command::List && parser.isSet(match)) {
       request.match = parser.value(match);
     }
@@ -367,12 +383,12 @@ std::optional<ParsedCommandLine> ReadCommand(const QStringList& arguments,
   if (name == QLatin1String("help")) {
     if (rest.isEmpty()) return Print(ProgramHelp());
     if (!FindCommand(rest.first())) {
-      return Usage(QStringLiteral("unknown command \"%1\"\n").arg(rest.first()) + TryHelp({}));
+      return Usage(QStringLiteral("unknown command \"%1\"\n").arg(host::EscapeControls(rest.first())) + TryHelp({}));
     }
     return Print(CommandHelp(rest.first()));
   }
   const CommandInfo* info = FindCommand(name);
-  if (!info) return Usage(QStringLiteral("unknown command \"%1\"\n").arg(name) + TryHelp({}));
+  if (!info) return Usage(QStringLiteral("unknown command \"%1\"\n").arg(host::EscapeControls(name)) + TryHelp({}));
   if (top.isSet(globals.help)) return Print(CommandHelp(name));
   request.command = info->command;
   return std::nullopt;
@@ -410,7 +426,7 @@ QString TakeListArguments(Request& request) {
   request.side = SideNamed(request.arguments.first());
   if (!request.side) {
     return QStringLiteral("there is no list \"%1\": installed or available")
-        .arg(request.arguments.first());
+        .arg(host::EscapeControls(request.arguments.first()));
   }
   return QString();
 }
@@ -471,7 +487,7 @@ QString TakeRestoreArguments(Request& request) {
   request.restoreId = request.arguments.first().toInt(&ok);
   if (!ok || request.restoreId <= 0) {
     return QStringLiteral("\"%1\" is no ID: velk-cli history shows the IDs")
-        .arg(request.arguments.first());
+        .arg(host::EscapeControls(request.arguments.first()));
   }
   return QString();
 }

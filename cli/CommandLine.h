@@ -31,6 +31,7 @@ struct Request {
   bool all = false;           // --all
   bool allowDuplicates = false;
   bool strict = false;        // --strict: refuse to write a game's list the game would misread
+  bool noHistory = false;     // --no-history: write without keeping the lists in the history
   bool first = false;         // restore --first
   int restoreId = 0;          // restore ID
   SavesMode saves = SavesMode::Step;  // move, delete, restore: --saves

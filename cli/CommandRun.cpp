@@ -85,6 +85,12 @@ void CliListener::HistoryNotKept(const host::FileError& error) {
   errors_.flush();
 }
 
+void CliListener::HistorySetAside(const host::FileError& error) {
+  errors_ << "velk-cli: warning: the history's manifest was not understood: "
+          << host::EscapeControlsInMessage(error.message()) << '\n';
+  errors_.flush();
+}
+
 CommandRun::CommandRun(const Request& request, QTextStream& out, QTextStream& err)
     : request_(request),
       jsonOut_(out),
@@ -93,6 +99,7 @@ CommandRun::CommandRun(const Request& request, QTextStream& out, QTextStream& er
       err_(err),
       listener_(err) {
   game_.SetListener(&listener_);
+  if (request.noHistory) game_.SetHistoryUse(HistoryUse::Skip);
 }
 
 int CommandRun::Execute(CommandFunction command) {
@@ -133,7 +140,7 @@ bool CommandRun::Locate(QString& exe) {
   // The game's names in any letter case, as everywhere else.
   const QFileInfo info(host::ResolvePath(request_.game));
   if (!info.exists()) {
-    Fail(QStringLiteral("%1: no such file or directory").arg(request_.game));
+    Fail(QStringLiteral("%1: no such file or directory").arg(host::EscapeControls(request_.game)));
     return false;
   }
   if (info.isDir()) {
@@ -141,7 +148,8 @@ bool CommandRun::Locate(QString& exe) {
     return true;
   }
   if (info.fileName().compare(QLatin1String("carma2.exe"), Qt::CaseInsensitive) != 0) {
-    Fail(QStringLiteral("%1 is neither a game directory nor its carma2.exe").arg(request_.game));
+    Fail(QStringLiteral("%1 is neither a game directory nor its carma2.exe")
+             .arg(host::EscapeControls(request_.game)));
     return false;
   }
   exe = info.absoluteFilePath();
@@ -231,6 +239,11 @@ int CommandRun::Write(ListSet which, const QStringList& changes, const char* ver
               "velk-cli command that changes the lists"
            << Qt::endl;
       return kPending;
+    }
+    if (report.historyRefused) {
+      return Fail(report.failure->error.message() +
+                  QStringLiteral("; the lists were not changed (--no-history writes them without "
+                                 "keeping them in the history)"));
     }
     if (report.failure) {
       return Fail(report.failure->error.message() + QStringLiteral("; the lists were not changed"));

@@ -59,6 +59,8 @@ class CliListener : public GameListener {
  public:
   explicit CliListener(QTextStream& err) : errors_(err) {}
   void HistoryNotKept(const host::FileError& error) override;
+  // A manifest not understood was set aside: a warning, and the change goes on.
+  void HistorySetAside(const host::FileError& error) override;
   // Why the history could not be kept; empty while it could.
   const QString& historyError() const { return historyError_; }
 
@@ -78,6 +80,9 @@ class CommandRun {
   // command's one JSON document goes to out at the end of Execute.
   CommandRun(const Request& request, QTextStream& out, QTextStream& err);
   CommandRun(const CommandRun&) = delete;
+  // The run's listener: what the session tells while a command runs (the
+  // history not kept) ends up in the command's report through it.
+  CliListener& listener() { return listener_; }
   CommandRun& operator=(const CommandRun&) = delete;
 
   // Runs command on this run and returns its exit status (cli/Commands.h);

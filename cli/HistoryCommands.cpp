@@ -19,17 +19,24 @@ QString Changes(const ListDifference& d) {
   return QStringLiteral("+%1 −%2").arg(d.added).arg(d.removed);
 }
 
-// A kept version of a list read as VELK reads the list; false when its
-// file cannot be read.
+ListVariant VariantOf(Side side) {
+  return side == Side::Installed ? ListVariant::Installed : ListVariant::Available;
+}
+
+// A kept version of a list read as VELK reads the list, from its kept file
+// checked against its name (ListHistory::ReadVersion); false with why when
+// that file is damaged or cannot be read.
 bool ReadVersion(const ListHistory& history, const HistoryVersion& version, CarStore& store,
                  QString* why = nullptr) {
   store.Clear();
   if (version.absent) return true;
-  const ListReadReport read = ReadOpponentList(
-      history.VersionPath(version), store,
-      version.list == Side::Installed ? ListVariant::Installed : ListVariant::Available);
-  if (read.error && why) *why = read.error->message();
-  return !read.error;
+  host::FileText bytes;
+  if (auto error = history.ReadVersion(version, bytes)) {
+    if (why) *why = error->message();
+    return false;
+  }
+  static_cast<void>(ReadOpponentListText(std::move(bytes), store, VariantOf(version.list)));
+  return true;
 }
 
 bool ReadLog(CommandRun& run, ListHistory& history, HistoryLog& log) {
@@ -54,7 +61,7 @@ QJsonObject ShowVersion(CommandRun& run, const ListHistory& history, const Histo
   out << "    " << ListFile(v.list).leftJustified(20);
   QString why;
   if (!ReadVersion(history, v, version, &why)) {
-    out << "its kept file cannot be read: " << why << '\n';
+    out << "its kept file is damaged: " << why << '\n';
     o.insert(QStringLiteral("error"), why);
     return o;
   }
@@ -62,14 +69,13 @@ QJsonObject ShowVersion(CommandRun& run, const ListHistory& history, const Histo
   if (v.absent) {
     out << QStringLiteral("no file").leftJustified(10);
   } else {
-    out << QStringLiteral("%1 %2")
-               .arg(v.cars, 4)
-               .arg(v.cars == 1 ? "car " : "cars")
-               .leftJustified(10);
+    // The cars its kept file holds, whatever the manifest says.
+    const int cars = version.count();
+    out << QStringLiteral("%1 %2").arg(cars, 4).arg(cars == 1 ? "car " : "cars").leftJustified(10);
   }
   out << "  " << Changes(d).leftJustified(10) << "  "
       << (v.replaced ? "replaced" : "left as it was") << '\n';
-  if (!v.absent) o.insert(QStringLiteral("cars"), v.cars);
+  if (!v.absent) o.insert(QStringLiteral("cars"), version.count());
   o.insert(QStringLiteral("added"), d.added);
   o.insert(QStringLiteral("removed"), d.removed);
   return o;
@@ -132,16 +138,17 @@ const HistoryGroup* GroupToRestore(CommandRun& run, const HistoryLog& log) {
   return nullptr;
 }
 
-// The bytes of the kept file at path, which holds the version of the list
-// on side, into content (a version kept before every list ended with END
-// gets it now); false with the failure told when it cannot be read.
-bool ReadKept(CommandRun& run, const QString& path, Side side, RestoredList& content) {
-  host::InputFile file;
+// The bytes kept of version v of the list on side in group, checked
+// against their name (ListHistory::ReadVersion), into content (a version
+// kept before every list ended with END gets it now); false with the group
+// told as damaged when they cannot be used.
+bool ReadKept(CommandRun& run, const ListHistory& history, const HistoryGroup& group, Side side,
+              const HistoryVersion& v, RestoredList& content) {
   host::FileText bytes;
-  host::FileStatus error = file.Open(path);
-  if (!error) error = file.ReadAll(bytes, size_t(kMaxListFileBytes));
-  if (error) {
-    run.Fail(QStringLiteral("the kept version of %1 cannot be read: %2; nothing changed")
+  if (auto error = history.ReadVersion(v, bytes)) {
+    run.Fail(QStringLiteral("group %1 of the history is damaged: the kept version of %2 cannot "
+                            "be put back: %3; nothing changed")
+                 .arg(group.id)
                  .arg(ListFile(side), error->message()));
     return false;
   }
@@ -172,13 +179,16 @@ bool PlanList(CommandRun& run, const ListHistory& history, const HistoryGroup& g
   const int i = IndexOf(side);
   RestoredList content;
   content.absent = v.absent;
+  version.Clear();
   if (!v.absent) {
     plan.checked[i] = history.VersionPath(v);
-    if (!ReadKept(run, plan.checked[i], side, content)) return false;
+    if (!ReadKept(run, history, group, side, v, content)) return false;
     if (side == Side::Installed) plan.installedBytes = content.bytes;
+    // What is told comes from the bytes written, not from the manifest.
+    static_cast<void>(ReadOpponentListText(
+        host::FileText(content.bytes.begin(), content.bytes.end()), version, VariantOf(side)));
   }
   const bool same = HoldsAlready(run.game().GameDir(), side, content);
-  if (!ReadVersion(history, v, version)) version.Clear();
   const ListDifference d = CompareLists(run.game().Store(side), version);
   const QString action = same             ? QStringLiteral("unchanged")
                          : content.absent ? QStringLiteral("delete")
@@ -192,14 +202,14 @@ bool PlanList(CommandRun& run, const ListHistory& history, const HistoryGroup& g
                         .arg(ListFile(side))
                         .arg(group.id)
                         .arg(content.absent ? QStringLiteral("no file")
-                                            : QStringLiteral("%1 cars").arg(v.cars))
+                                            : QStringLiteral("%1 cars").arg(version.count()))
                         .arg(Changes(d));
     plan.restored[i] = content;
   }
   QJsonObject o{{QStringLiteral("list"), ListKey(side)}, {QStringLiteral("file"), ListFile(side)},
                 {QStringLiteral("action"), action},      {QStringLiteral("absent"), content.absent},
                 {QStringLiteral("added"), d.added},      {QStringLiteral("removed"), d.removed}};
-  if (!content.absent) o.insert(QStringLiteral("cars"), v.cars);
+  if (!content.absent) o.insert(QStringLiteral("cars"), version.count());
   plan.lists.append(o);
   return true;
 }

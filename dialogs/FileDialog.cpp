@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QTreeView>
 
@@ -75,6 +76,14 @@ QString StartDirectory(const QStringList& games, const QString& fallbackDir,
                        const QString& home) {
   if (games.size() == 1) return InitialDirectory(games.first(), home);
   return InitialDirectory(fallbackDir, home);
+}
+
+void KeepNoDialogSettings() {
+  const QString nowhere = QStringLiteral("/dev/null");
+  for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+    QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
+    QSettings::setPath(QSettings::IniFormat, scope, nowhere);
+  }
 }
 
 void FitForReading(QFileDialog& dialog) {

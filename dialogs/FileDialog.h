@@ -51,6 +51,18 @@ QString InitialDirectory(const QString& dir, const QString& home);
 QString StartDirectory(const QStringList& games, const QString& fallbackDir,
                        const QString& home);
 
+// Qt's own file dialog keeps its last folder, its history of folders, its
+// sidebar and its columns between runs: it reads them when it is made and
+// writes them when it is destroyed, through the settings of the
+// organization "QtProject" (QtProject.conf in the user's configuration
+// folder, and the system's). VELK keeps no settings between runs and reads
+// no configuration file: this points those settings, of every organization
+// (VELK has none of its own), at /dev/null, under which no folder can be
+// made, so that the dialog reads nothing and writes nothing, whoever runs
+// it. Takes effect for the settings opened after it: call it before the
+// first dialog is made.
+void KeepNoDialogSettings();
+
 // Sizes Qt's dialog so that a player can read it: wide enough for the
 // sidebar's place names in full and for the columns of the detail view
 // (size, type, date) beside the names, within the screen it opens on.

@@ -1,6 +1,8 @@
 // The program's dialogs: Qt's message boxes and Qt's own file-open dialog
-// (the same on every desktop), in use unless others were put in their place.
+// (the same on every desktop, keeping nothing between runs), in use unless
+// others were put in their place.
 #include "dialogs/Dialogs.h"
+#include "dialogs/FileDialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -57,6 +59,8 @@ class QtDialogs final : public Dialogs {
   }
 
   QStringList PickFiles(QWidget* parent, const OpenFileRequest& request, bool several) override {
+    // Before the dialog is made: it reads Qt's settings as it is made.
+    KeepNoDialogSettings();
     QFileDialog dialog(parent, request.title,
                        InitialDirectory(request.initialDir, QDir::homePath()));
     // Qt's own dialog behaves the same on every desktop, and it honours the

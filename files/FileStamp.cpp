@@ -8,12 +8,10 @@
 
 namespace velk::host {
 
-FileStamp StampOf(const QString& path) {
+namespace {
+
+FileStamp FromStat(const struct stat& st) {
   FileStamp stamp;
-  struct stat st;
-  if (path.isEmpty() || ::stat(QFile::encodeName(ResolvePath(path)).constData(), &st) != 0) {
-    return stamp;
-  }
   stamp.exists = true;
   stamp.device = uint64_t(st.st_dev);
   stamp.inode = uint64_t(st.st_ino);
@@ -21,6 +19,22 @@ FileStamp StampOf(const QString& path) {
   stamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   stamp.changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return stamp;
+}
+
+}  // namespace
+
+FileStamp StampOf(const QString& path) {
+  struct stat st;
+  if (path.isEmpty() || ::stat(QFile::encodeName(ResolvePath(path)).constData(), &st) != 0) {
+    return FileStamp{};
+  }
+  return FromStat(st);
+}
+
+FileStamp StampAsSpelled(const char* nativePath) {
+  struct stat st;
+  if (!nativePath || !*nativePath || ::stat(nativePath, &st) != 0) return FileStamp{};
+  return FromStat(st);
 }
 
 }  // namespace velk::host

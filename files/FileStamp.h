@@ -24,4 +24,9 @@ struct FileStamp {
 // followed). A name with no file gives a stamp that only says so.
 FileStamp StampOf(const QString& path);
 
+// The stamp of the file at exactly this path in the file system's bytes,
+// its names taken as spelled (no directory is read): for a caller that
+// holds names already resolved and stamps many of them.
+FileStamp StampAsSpelled(const char* nativePath);
+
 }  // namespace velk::host

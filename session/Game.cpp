@@ -644,8 +644,9 @@ void Game::PutInPlace(ListCommit& commit, ListSet which, const ListContent& newO
   report.historyRefused = done.history.refused;
   commitPending_ = done.pending;
   pendingLists_ = which;
-  report.failure = StepFailure{QStringLiteral("put the new files in place"), *done.error,
-                               done.replaced, done.notReplaced};
+  report.failure = StepFailure{done.history.refused ? QStringLiteral("keep the lists in the history")
+                                                   : QStringLiteral("put the new files in place"),
+                               *done.error, done.replaced, done.notReplaced};
   if (!done.pending) report.failure->notReplaced.clear();
 }
 

@@ -321,6 +321,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"UnknownCar", {"move", "--to", "available", "beta \xC3\xA9" "clair", "Zeta"}, 1,
                     "no car \"Zeta\" in \"Cars Installed\"; nothing changed"},
+        // A name given with control characters is shown with them written
+        // out, never sent to the terminal as they are.
+        FailureCase{"UnknownCarWithANewline", {"move", "--to", "available", "Ze\nta"}, 1,
+                    "no car \"Ze\\nta\" in \"Cars Installed\"; nothing changed"},
+        FailureCase{"UnknownCarWithAnEscape", {"delete", "--from", "available", "\x1b[2JZeta"}, 1,
+                    "no car \"\\x1b[2JZeta\" in \"Cars Available\""},
+        FailureCase{"UnknownCommandWithANewline", {"fro\nbnicate"}, 2,
+                    "unknown command \"fro\\nbnicate\""},
         FailureCase{"CarInTheOtherList", {"delete", "--from", "installed", "gamma grinder"}, 1,
                     "no car \"gamma grinder\" in \"Cars Installed\" (it is in \"Cars Available\")"},
         FailureCase{"AmbiguousWithoutAll", {"delete", "--from", "installed", "alpha arrow"}, 1,

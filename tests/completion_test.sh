@@ -55,9 +55,9 @@ expect "the commands and the options of every command" "$(offered velk-cli '')" 
 expect "a command from its first letters" "$(offered velk-cli re)" "restore"
 expect "the commands after --game PATH" "$(offered velk-cli --game "$work/game" h)" "help history"
 expect "move's options" "$(offered velk-cli move --)" \
-  "--all --dry-run --game --help --json --lock-wait --saves --strict --to"
+  "--all --dry-run --game --help --json --lock-wait --no-history --saves --strict --to"
 expect "restore's options" "$(offered velk-cli restore --)" \
-  "--dry-run --first --game --help --json --lock-wait --saves --strict"
+  "--dry-run --first --game --help --json --lock-wait --no-history --saves --strict"
 expect "the modes of move's --saves" "$(offered velk-cli move --saves '')" "leave step"
 expect "the modes after --saves=" "$(offered velk-cli delete --saves =)" "leave step"
 expect "a mode after --saves= from its first letters" \

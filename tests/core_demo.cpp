@@ -1,8 +1,13 @@
 // The demo game reads the way the program reads it: both lists through
 // ReadOpponentList, the loose car files through ReadCarFile, and the archive
-// through the import scan.
+// through the import scan; and the game finds its cars' files and the
+// archive's list as the game looks for them.
 #include "cars/CarFile.h"
 #include "cars/CarName.h"
+#include "game/CarFiles.h"
+#include "game/DataArchive.h"
+#include "game/GameReading.h"
+#include "game/Pack.h"
 #include "session/ImportScan.h"
 #include "cars/OpponentListFile.h"
 #include "support_core.h"
@@ -11,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,15 +126,104 @@ TEST_F(DemoGameTest, ArchiveHoldsItsListAmongBinaryBytes) {
   for (const CarRecord& car : fresh) EXPECT_TRUE(host::Exists(CarFilePath(game, car))) << car.CarName;
 }
 
+TEST_F(DemoGameTest, ArchiveIsAPackWhoseListTheGameReadsInPlaceOfTheLoose) {
+  const DataArchiveReading archive = ReadDataArchive(game);
+  ASSERT_TRUE(archive.readable) << archive.problem.toStdString();
+  EXPECT_TRUE(archive.hidesOpponentList());
+  EXPECT_FALSE(archive.hidesRaces());
+  const std::optional<PackTable> table = ReadPackTableFile(archive.path);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->totalSize, tmp.read("game/data.twt").size());
+  std::string list;
+  ASSERT_FALSE(ReadPackEntry(archive.path, *table->Find(archive.opponentList), list));
+  const GameListReading reading = ReadListAsGame(list);
+  EXPECT_TRUE(reading.starts);
+  ASSERT_EQ(reading.opponents.size(), demo::ArchiveCars().size());
+  for (size_t i = 0; i < reading.opponents.size(); ++i)
+    EXPECT_EQ(reading.opponents[i].values.FileName, demo::ArchiveCars()[i].FileName);
+}
+
+TEST_F(DemoGameTest, EveryCarButOneHasItsFilesWhereTheGameLooks) {
+  CarFilesIndex index(game);
+  int packs = 0, folders = 0, without = 0;
+  for (const auto& list : {demo::InstalledCars(), demo::AvailableCars(), demo::ArchiveCars(), demo::LooseCars()}) {
+    for (const CarRecord& car : list) {
+      const CarFilesLook look = index.Look(car.FileName);
+      if (car.FileName == demo::CarWithoutFiles()) {
+        ++without;
+        ASSERT_EQ(look.problems.size(), 1u);
+        EXPECT_EQ(look.problems[0].kind, CarFileProblemKind::NoFolderOrPack);
+        continue;
+      }
+      EXPECT_TRUE(look.problems.empty()) << car.FileName << ": " << look.problems[0].what.toStdString();
+      EXPECT_EQ(look.found.size(), 4u) << car.FileName;
+      packs += look.packPath.isEmpty() ? 0 : 1;
+      folders += look.folderPath.isEmpty() ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(without, 1);
+  EXPECT_GE(packs, 5);
+  EXPECT_GE(folders, 5);
+  bool available = false;
+  for (const CarRecord& car : demo::AvailableCars()) available |= car.FileName == demo::CarWithoutFiles();
+  EXPECT_TRUE(available);
+}
+
+// The width and height of a baseline TIFF (little-endian, one strip of
+// 8-bit grey), or 0 x 0 when it is none.
+std::pair<int, int> TiffSize(const std::string& bytes) {
+  auto u16 = [&](size_t at) { return at + 2 <= bytes.size() ? int(uint8_t(bytes[at])) | int(uint8_t(bytes[at + 1])) << 8 : -1; };
+  auto u32 = [&](size_t at) { return at + 4 <= bytes.size() ? int64_t(u16(at)) | int64_t(u16(at + 2)) << 16 : -1; };
+  if (bytes.compare(0, 4, std::string("II*\0", 4)) != 0) return {0, 0};
+  const size_t ifd = size_t(u32(4));
+  int width = 0, height = 0, bits = 0, compression = 0;
+  int64_t strip = -1, count = -1;
+  for (int i = 0; i < u16(ifd); ++i) {
+    const size_t e = ifd + 2 + 12 * size_t(i);
+    const int tag = u16(e);
+    const int64_t value = u16(e + 2) == 3 ? u16(e + 8) : u32(e + 8);
+    if (tag == 256) width = int(value);
+    if (tag == 257) height = int(value);
+    if (tag == 258) bits = int(value);
+    if (tag == 259) compression = int(value);
+    if (tag == 273) strip = value;
+    if (tag == 279) count = value;
+  }
+  if (bits != 8 || compression != 1 || count != int64_t(width) * height || strip < 0 ||
+      strip + count > int64_t(bytes.size()))
+    return {0, 0};
+  return {width, height};
+}
+
+TEST_F(DemoGameTest, TheFirstCarHasPicturesAndTheOthersNone) {
+  CarFilesIndex index(game);
+  const CarRecord first = demo::InstalledCars()[0];
+  const std::vector<CarPicture> pictures = index.Pictures(first.FileName, first.ShortDriverName);
+  ASSERT_EQ(pictures.size(), demo::PictureNames().size());
+  for (const CarPicture& picture : pictures) {
+    EXPECT_TRUE(picture.found) << picture.name;
+    std::string bytes;
+    ASSERT_FALSE(index.ReadPicture(picture, bytes)) << picture.name;
+    EXPECT_EQ(TiffSize(bytes), std::make_pair(4, 3)) << picture.name;
+  }
+  for (const CarRecord& car : demo::InstalledCars()) {
+    if (car.FileName == first.FileName) continue;
+    for (const CarPicture& picture : index.Pictures(car.FileName, car.ShortDriverName))
+      EXPECT_FALSE(picture.found) << picture.name;
+  }
+}
+
 TEST(DemoGameWriteTest, SameBytesEveryRunAndNoWriteIntoAFullDirectory) {
   tests::TempDir tmp;
   ASSERT_FALSE(demo::WriteDemoGame(tmp.path("a")).has_value());
   ASSERT_FALSE(demo::WriteDemoGame(tmp.path("b")).has_value());
   const QStringList names = tmp.list("a");
   EXPECT_EQ(names, tmp.list("b"));
-  for (const QString& name : {QString("carma2.exe"), QString("data.twt"), QString("data/opponent.txt"),
-                              QString("data/available.txt"), QString("Lamplighter.C2C")})
-    EXPECT_EQ(tmp.read("a/" + name), tmp.read("b/" + name)) << name.toStdString();
+  // Every file, the cars' files and pictures too, byte for byte.
+  std::map<QString, std::string> a, b;
+  for (const auto& [path, bytes] : tmp.files()) (path.startsWith("a/") ? a : b)[path.mid(2)] = bytes;
+  EXPECT_GT(a.size(), 40u);
+  EXPECT_EQ(a, b);
 
   // A second run into the same directory refuses and leaves it alone.
   tmp.write("a/data/opponent.txt", "mine");

@@ -250,9 +250,9 @@ TEST_F(HistoryTest, TheFirstVersionOfEachListIsKeptForGoodAndOfTheOthersTheNewes
 // manifest names.
 struct UnwritableCase {
   const char* label;
-  // Breaks the history in the data home; `kept` is the game's list about
-  // to be kept (its bytes).
-  std::function<void(const TempDir& dataHome, const std::string& kept)> breakIt;
+  // Breaks the history in the data home; `available` is the Available list
+  // about to be kept (its bytes), the second of the two kept.
+  std::function<void(const TempDir& dataHome, const std::string& available)> breakIt;
   // The history can still be read: once its first versions are kept, the
   // write goes on.
   bool readable;
@@ -267,12 +267,14 @@ TEST_P(UnwritableHistory, RefusesAWriteAndChangesNothingWhileNoFirstVersionIsKep
   start(kOriginalInstalled, kOriginalAvailable);
   ASSERT_EQ(game_->MoveCar(Side::Installed, 0), MoveOutcome::Moved);
   const auto before = dir_.files();
-  GetParam().breakIt(dataHome_, kOriginalInstalled);
+  GetParam().breakIt(dataHome_, kOriginalAvailable);
   const ExportReport report = game_->Export();
   tests::ClearFaults();
 
   ASSERT_TRUE(report.failure);
   EXPECT_TRUE(report.historyRefused);
+  EXPECT_EQ(report.failure->step, "keep the lists in the history");
+  EXPECT_TRUE(report.failure->replaced.isEmpty() && report.failure->notReplaced.isEmpty());
   EXPECT_TRUE(report.failure->error.message().contains(dataHome_.root()))
       << report.failure->error.message().toStdString();
   EXPECT_EQ(dir_.files(), before);
@@ -280,7 +282,7 @@ TEST_P(UnwritableHistory, RefusesAWriteAndChangesNothingWhileNoFirstVersionIsKep
   EXPECT_TRUE(notes_.errors.isEmpty());
 
   // The player's choice: the write goes without the history.
-  GetParam().breakIt(dataHome_, kOriginalInstalled);
+  GetParam().breakIt(dataHome_, kOriginalAvailable);
   game_->SetHistoryUse(HistoryUse::Skip);
   const ExportReport without = game_->Export();
   tests::ClearFaults();
@@ -297,7 +299,7 @@ TEST_P(UnwritableHistory, IsToldAndTheWriteGoesOnOnceTheFirstVersionsAreKept) {
   ASSERT_EQ(keptBefore.size(), 2u);
   ASSERT_EQ(game_->MoveCar(Side::Installed, 0), MoveOutcome::Moved);
   const auto before = dir_.files();
-  GetParam().breakIt(dataHome_, file("data/opponent.txt"));
+  GetParam().breakIt(dataHome_, file("data/available.txt"));
   const ExportReport report = game_->Export();
   tests::ClearFaults();
 
@@ -338,9 +340,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                           QStringLiteral("Read-only file system"));
                                      },
                                      true},
+                      // The Installed list is kept by then: its file must not stay.
                       UnwritableCase{"DiskFullWritingAVersion",
-                                     [](const TempDir&, const std::string& kept) {
-                                       tests::InjectErrno(tests::FileOp::Write, BlobName(kept),
+                                     [](const TempDir&, const std::string& available) {
+                                       tests::InjectErrno(tests::FileOp::Write, BlobName(available),
                                                           ENOSPC);
                                      },
                                      true},
@@ -603,6 +606,63 @@ INSTANTIATE_TEST_SUITE_P(
                     [](QJsonObject) { return QByteArray("{\"format\": 1, \"groups\": ["); }},
         HostileCase{"AList", [](QJsonObject) { return QByteArray("[]"); }}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(HistoryTest, AManifestAsEarlierVersionsWroteItIsUnderstoodAndKeptOn) {
+  start(kOriginalInstalled, std::nullopt);
+  // The manifest of a history an earlier VELK began, byte for byte as it
+  // wrote it.
+  const QString blob = BlobName(kOriginalInstalled);
+  const std::string manifest = R"({
+    "format": 1,
+    "game": ")" + ListHistory(dir_.root()).game().toStdString() +
+                               R"(",
+    "groups": [
+        {
+            "id": 1,
+            "program": "velk-cli 1.0.0",
+            "time": "2026-12-29T20:43:09.126Z",
+            "versions": [
+                {
+                    "absent": false,
+                    "blob": ")" +
+                               blob.toStdString() + R"(",
+                    "bytes": )" +
+                               std::to_string(kOriginalInstalled.size()) + R"(,
+                    "cars": 2,
+                    "file": "data/opponent.txt",
+                    "list": "installed",
+                    "replaced": true
+                },
+                {
+                    "absent": true,
+                    "file": "data/available.txt",
+                    "list": "available",
+                    "replaced": true
+                }
+            ]
+        }
+    ],
+    "nextId": 2
+}
+)";
+  ASSERT_TRUE(QDir().mkpath(folder()));
+  dataHome_.write(folder().mid(dataHome_.root().size()) + QStringLiteral("/manifest.json"),
+                  manifest);
+  dataHome_.write(folder().mid(dataHome_.root().size()) + QLatin1Char('/') + blob,
+                  kOriginalInstalled);
+
+  const HistoryLog before = log();
+  ASSERT_EQ(before.groups.size(), 1u);
+  EXPECT_EQ(before.groups[0].Version(Side::Installed)->cars, 2);
+  ASSERT_EQ(game_->MoveCar(Side::Installed, 0), MoveOutcome::Moved);
+  ASSERT_FALSE(game_->Export().failure);
+  EXPECT_TRUE(notes_.setAside.isEmpty()) << notes_.setAside.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(notes_.errors.isEmpty());
+  const HistoryLog after = log();
+  ASSERT_EQ(after.groups.size(), 2u);
+  EXPECT_EQ(after.groups[1].id, 2);
+  EXPECT_EQ(kept(after.groups[0], Side::Installed), kOriginalInstalled);
+}
 
 TEST_F(HistoryTest, ANewHistoryBesideARefusedOneDeletesOnlyTheFilesItsOwnManifestNamed) {
   start(kOriginalInstalled, kOriginalAvailable);

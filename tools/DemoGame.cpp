@@ -5,12 +5,14 @@
 #include "cars/CarStore.h"
 #include "cars/OpponentListFile.h"
 #include "tools/DemoSaves.h"
+#include "game/Pack.h"
 
 #include <QDir>
 #include <QSaveFile>
 
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,11 @@ void PutU32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
 }
 
+void PutU16(std::string& out, uint16_t v) {
+  out += char(v & 0xFF);
+  out += char(v >> 8);
+}
+
 }  // namespace
 
 std::vector<CarRecord> InstalledCars() { return MakeAll(kInstalled); }
@@ -230,43 +237,86 @@ std::vector<CarRecord> LooseCars() { return MakeAll(kLoose); }
 std::string ArchiveBytes() {
   std::mt19937 rng(20240611u);  // fixed: the archive is the same every time
 
-  // Members of the archive: packed data, a text file that mentions options
-  // (its "// OPTIONS" lines come before the opponent list and are never
-  // taken for cars), the opponent list, more packed data.
-  std::string settings =
+  // The archive is a pack in the game's layout: packed data, a text file
+  // that mentions options (its "// OPTIONS" lines come before the opponent
+  // list and are never taken for cars), the opponent list the game reads in
+  // place of data\opponent.txt while the archive is there, more packed
+  // data. It holds no RACES.TXT: the game reads the loose race list.
+  const std::string settings =
       "// OPTIONS FOR THE RACES\r\n"
       "// OPPOSITION LEVEL: see the opponent list\r\n"
       "laps 3\r\nweather dry\r\n";
-  std::string members[] = {
-      Noise(rng, 2900),
-      settings,
-      Noise(rng, 1700),
-      GameStyleList(ArchiveCars(), "Line-up packed in the game data"),
-      Noise(rng, 2400),
-  };
-  // Text members start on a line of their own, as an unpacker would see.
-  for (std::string& m : members)
-    if (m.compare(0, 2, "//") == 0) m.insert(0, "\r\n");
-  const char* names[] = {"TRACKS.PAK", "RACES.TXT", "SOUNDS.PAK", "OPPONENT.TXT",
-                         "MODELS.PAK"};
+  return PackBytes({
+      {"TRACKS.PAK", Noise(rng, 2900)},
+      {"OPTIONS.TXT", settings},
+      {"SOUNDS.PAK", Noise(rng, 1700)},
+      {"OPPONENT.TXT", GameStyleList(ArchiveCars(), "Line-up packed in the game data")},
+      {"MODELS.PAK", Noise(rng, 2400)},
+  });
+}
 
-  // Header and directory: name (16 bytes, NUL padded), offset, size.
-  std::string header = "VDEMOPAK";
-  header += '\x1a';
-  header += '\0';
-  PutU32(header, uint32_t(std::size(members)));
-  const size_t dirSize = std::size(members) * 24;
-  uint32_t offset = uint32_t(header.size() + dirSize);
-  for (size_t i = 0; i < std::size(members); ++i) {
-    std::string name = names[i];
-    name.resize(16, '\0');
-    header += name;
-    PutU32(header, offset);
-    PutU32(header, uint32_t(members[i].size()));
-    offset += uint32_t(members[i].size());
+std::string CarWithoutFiles() { return kAvailable[1].file; }
+
+std::vector<CarFilesPlace> CarFilesPlaces() {
+  std::vector<CarFilesPlace> out;
+  std::set<std::string> seen = {CarWithoutFiles()};
+  for (const auto& list : {InstalledCars(), AvailableCars(), ArchiveCars(), LooseCars()}) {
+    for (const CarRecord& car : list) {
+      const std::string& file = car.FileName;
+      if (!seen.insert(file).second) continue;
+      out.push_back(CarFilesPlace{file, out.size() % 2 == 1});
+    }
   }
-  std::string out = header;
-  for (const std::string& m : members) out += m;
+  return out;
+}
+
+std::vector<PackMember> CarMembers(const std::string& fileName) {
+  const std::string base = fileName.substr(0, fileName.size() - 4);
+  return {
+      {fileName, "// A car of the VELK demo game, invented\r\nVERSION 1\r\n" + fileName +
+                     "\r\n// (the rest of the car would follow here)\r\n"},
+      {base + ".ACT", "VELK demo actor " + base + "\r\n"},
+      {base + ".DAT", "VELK demo model " + base + "\r\n"},
+      {base + ".MAT", "VELK demo material " + base + "\r\n"},
+  };
+}
+
+std::vector<std::string> PictureNames() {
+  const std::string base = InstalledCars()[0].FileName.substr(0, InstalledCars()[0].FileName.size() - 4);
+  std::vector<std::string> out;
+  for (char letter = 'A'; letter <= 'F'; ++letter) out.push_back(base + letter + ".TIF");
+  out.push_back(InstalledCars()[0].ShortDriverName + "64.TIF");
+  return out;
+}
+
+std::string PictureBytes(int shade) {
+  // A TIFF of 4 x 3 pixels, 8-bit grey, uncompressed, little-endian: the
+  // header, one directory of nine entries, then the pixels.
+  constexpr uint16_t kWidth = 4, kHeight = 3;
+  std::string out = "II";
+  PutU16(out, 42);
+  PutU32(out, 8);
+  const struct {
+    uint16_t tag, type;
+    uint32_t value;
+  } entries[] = {
+      {256, 3, kWidth},   {257, 3, kHeight}, {258, 3, 8},   {259, 3, 1},           {262, 3, 1},
+      {273, 4, 8 + 2 + 9 * 12 + 4},          {277, 3, 1},   {278, 3, kHeight},     {279, 4, kWidth * kHeight},
+  };
+  PutU16(out, uint16_t(std::size(entries)));
+  for (const auto& e : entries) {
+    PutU16(out, e.tag);
+    PutU16(out, e.type);
+    PutU32(out, 1);
+    if (e.type == 3) {
+      PutU16(out, uint16_t(e.value));
+      PutU16(out, 0);
+    } else {
+      PutU32(out, e.value);
+    }
+  }
+  PutU32(out, 0);  // no next directory
+  for (int i = 0; i < kWidth * kHeight; ++i) out += char((shade + 20 * i) & 0xFF);
   return out;
 }
 
@@ -284,6 +334,38 @@ host::FileStatus WriteList(const std::vector<CarRecord>& cars, const QString& pa
   CarStore store;
   for (const CarRecord& car : cars) AppendCar(store, car);
   return WriteOpponentList(store, store.count(), path);
+}
+
+host::FileStatus MakeFolder(const QString& path) {
+  if (QDir().mkpath(path)) return std::nullopt;
+  return host::FileError{QStringLiteral("create"), path, QStringLiteral("could not make the directory")};
+}
+
+// Each car's folder data/cars/B/ or pack data/cars/B.TWT, and the pictures
+// of the first car in data/intrface/carimage/BCI/.
+host::FileStatus WriteCarFiles(const QString& root) {
+  const QString cars = root + QStringLiteral("data/cars/");
+  if (auto e = MakeFolder(cars)) return e;
+  for (const CarFilesPlace& place : CarFilesPlaces()) {
+    const std::vector<PackMember> members = CarMembers(place.fileName);
+    const QString base = QString::fromLatin1(place.fileName.substr(0, place.fileName.size() - 4));
+    if (place.pack) {
+      if (auto e = WriteBytes(cars + base + QStringLiteral(".TWT"), PackBytes(members))) return e;
+      continue;
+    }
+    if (auto e = MakeFolder(cars + base)) return e;
+    for (const PackMember& m : members)
+      if (auto e = WriteBytes(cars + base + QLatin1Char('/') + QString::fromLatin1(m.name), m.bytes)) return e;
+  }
+  const std::vector<std::string> pictures = PictureNames();
+  const std::string& first = InstalledCars()[0].FileName;
+  const QString folder = root + QStringLiteral("data/intrface/carimage/") +
+                         QString::fromLatin1(first.substr(0, first.size() - 4)) + QStringLiteral("CI/");
+  if (auto e = MakeFolder(folder)) return e;
+  for (size_t i = 0; i < pictures.size(); ++i)
+    if (auto e = WriteBytes(folder + QString::fromLatin1(pictures[i]), PictureBytes(int(i) * 30)))
+      return e;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -309,6 +391,7 @@ host::FileStatus WriteDemoGame(const QString& dirPath) {
   if (auto e = WriteBytes(root + "data/races.txt", RaceList())) return e;
   if (auto e = WriteBytes(root + "data.twt", ArchiveBytes())) return e;
   if (auto e = WriteDemoSaves(root)) return e;
+  if (auto e = WriteCarFiles(root)) return e;
   for (const CarRecord& car : LooseCars())
     if (auto e = WriteCarFile(root + QString::fromLatin1(TidyName(car.CarName)) + ".C2C", car))
       return e;

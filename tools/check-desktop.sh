@@ -13,23 +13,14 @@
 #      answers --version without a display and passes tools/e2e.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/check-helpers.sh
+checks_named check-desktop
 
 bash tools/install-deps.sh test package
 
 id=org.velk.velk
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    echo "check-desktop: ok: $what"
-  else
-    echo "check-desktop: FAILED: $what" >&2
-    failed=1
-  fi
-}
 
 # ---- the package, and the install from its build folder ------------------
 deb=$(bash tools/package.sh | tail -n1)
@@ -107,8 +98,4 @@ check "--version without a display ($version)" test "$version" = "velk 1.0.0"
 check "end-to-end test of the packaged program" \
   env VELK_E2E_OUT="${VELK_E2E_OUT:-$build_dir/e2e}" bash tools/e2e.sh "$root/usr/bin/velk"
 
-if [ $failed -ne 0 ]; then
-  echo "check-desktop: some checks failed" >&2
-  exit 1
-fi
-echo "check-desktop: all checks passed"
+checks_done

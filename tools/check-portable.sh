@@ -5,35 +5,36 @@
 #   1. the folder leaves glibc's and the driver's OpenGL, EGL and GLX
 #      libraries out, holds the Qt plugins, and every program, library and
 #      plugin has its run path to lib/; the launchers refuse a glibc older
-#      than the libraries need; install.sh and uninstall.sh in a temporary
-#      home: twice, a blank in the path, XDG_DATA_HOME, --prefix, another
-#      install's program in the way;
+#      than the libraries need; the folder carries velk-demo;
+#      install.sh and uninstall.sh on this folder, case by case, each in a
+#      temporary home (tests/portable_install_test.sh);
 #   2. a fresh Debian 12 root (debootstrap, minbase) gets only what the
 #      README asks of the system (libegl1, libglx0, libopengl0, fontconfig
 #      with fonts-dejavu-core, xkb-data) and a normal user, player;
 #   3. there, as player: the archive unpacks, install.sh installs into
 #      ~/.local, every program, library and plugin finds all it loads,
-#      velk --version and velk-cli --version answer, velk-cli list on the
-#      demo game prints what the built velk-cli prints;
+#      velk --version and velk-cli --version answer, the folder's velk-demo
+#      writes the demo game, on which velk-cli list prints what the built
+#      velk-cli prints;
 #   4. the installed velk, started in the root through its link in
 #      ~/.local/bin with a system QT_PLUGIN_PATH set, passes tools/e2e.sh
 #      (real X events on a virtual display outside the root: start, a car
 #      moved, Export), loading its plugins from its own folder only;
-#   5. uninstall.sh leaves nothing of VELK in ~/.local.
-# It needs root (debootstrap, chroot, mount). VELK_PORTABLE_ROOT_CACHE=FILE
+#   5. uninstall.sh leaves nothing in ~/.local, which the install made, not
+#      even the folder.
+# It needs root (debootstrap, chroot, mount); without it, it says so and
+# exits 77 (skipped; tools/test.sh says why), except in CI, where it fails. VELK_PORTABLE_ROOT_CACHE=FILE
 # keeps the prepared root in FILE (.tar) and takes it from there next time;
 # VELK_DEBIAN_MIRROR names the archive to take the root from (default: the
 # one apt uses here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/preset.sh
+source tools/check-helpers.sh
+checks_named check-portable
 
 if [ "$(id -u)" -ne 0 ]; then
-  # As the file-system tests do: said and skipped, except in CI.
-  echo "check-portable: needs root to prepare the test's Debian root (debootstrap, chroot, mount)" >&2
-  if [ "${CI:-}" = true ]; then exit 1; fi
-  echo "check-portable: skipped" >&2
-  exit 0
+  checks_skipped "needs root to prepare the test's Debian root (debootstrap, chroot, mount)"
 fi
 bash tools/install-deps.sh test package
 
@@ -52,17 +53,6 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    echo "check-portable: ok: $what"
-  else
-    echo "check-portable: FAILED: $what" >&2
-    failed=1
-  fi
-}
 
 # ---- 1. the archive ------------------------------------------------------------
 tarball=$(bash tools/portable.sh | tail -n1)
@@ -73,10 +63,11 @@ check "named $name" test "$name" = "velk-$version-linux-x86_64"
 mkdir -p "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
 folder=$work/unpacked/$name
-for f in bin/velk bin/velk-cli libexec/velk libexec/velk-cli install.sh uninstall.sh; do
+for f in bin/velk bin/velk-cli bin/velk-demo libexec/velk libexec/velk-cli libexec/velk-demo \
+         install.sh uninstall.sh; do
   check "holds $f, executable" test -x "$folder/$f"
 done
-for f in README libexec/qt.conf lib/libQt6Widgets.so.6 lib/libQt6Core.so.6 lib/libxcb.so.1 \
+for f in README options.sh records.sh libexec/qt.conf lib/libQt6Widgets.so.6 lib/libQt6Core.so.6 lib/libxcb.so.1 \
          plugins/platforms/libqxcb.so plugins/platforms/libqwayland-generic.so \
          plugins/platforms/libqwayland-egl.so plugins/platforms/libqoffscreen.so \
          plugins/wayland-shell-integration/libxdg-shell.so \
@@ -118,39 +109,11 @@ for have in 2.31 2.35 2.36 2.41 3.0; do
   check "the launcher with glibc $have: $want" test "$got" = "$want"
 done
 
-# install.sh and uninstall.sh, each case in a home of its own.
-case_home() { rm -rf "$work/h"; mkdir -p "$work/h/$1"; echo "$work/h/$1"; }
-h=$(case_home plain)
-HOME=$h XDG_DATA_HOME='' "$folder/install.sh" >/dev/null && HOME=$h XDG_DATA_HOME='' "$folder/install.sh" >/dev/null
-check "installing twice leaves one install" \
-  bash -c '[ -x "$1/.local/bin/velk" ] && [ ! -e "$1/.local/lib/velk.new" ] && [ ! -e "$1/.local/lib/velk.old" ] &&
-           [ "$(sort "$1/.local/lib/velk/installed-files" | uniq -d)" = "" ]' _ "$h"
-HOME=$h "$h/.local/lib/velk/uninstall.sh" >/dev/null
-check "uninstall.sh from the installed folder removes all" test -z "$(find "$h" ! -type d)"
-h=$(case_home "with space")
-HOME=$h XDG_DATA_HOME='' "$folder/install.sh" >/dev/null
-check "a home with a blank: the menu entry quotes the path" \
-  grep -qx "Exec=\"$h/.local/bin/velk\" %f" "$h/.local/share/applications/org.velk.velk.desktop"
-h=$(case_home xdg)
-HOME=$h XDG_DATA_HOME=$h/data "$folder/install.sh" >/dev/null
-check "XDG_DATA_HOME takes the menu entry and the icons" \
-  test -s "$h/data/applications/org.velk.velk.desktop" -a -s "$h/data/icons/hicolor/64x64/apps/org.velk.velk.png"
-HOME=$h "$folder/uninstall.sh" >/dev/null
-check "uninstall.sh from the unpacked folder removes all" test -z "$(find "$h" ! -type d)"
-h=$(case_home prefix)
-HOME=$h/home "$folder/install.sh" --prefix "$h/opt" >/dev/null
-check "--prefix puts everything under DIR" \
-  bash -c '[ -x "$1/opt/bin/velk-cli" ] && [ -s "$1/opt/share/man/man1/velk.1" ] && [ ! -e "$1/home" ]' _ "$h"
-HOME=$h/home "$folder/uninstall.sh" --prefix "$h/opt" >/dev/null
-check "uninstall.sh --prefix removes all" test -z "$(find "$h" ! -type d)"
-h=$(case_home other)
-mkdir -p "$h/.local/bin"
-echo "another install" >"$h/.local/bin/velk"
-status=0
-HOME=$h XDG_DATA_HOME='' "$folder/install.sh" >/dev/null 2>&1 || status=$?
-check "a program of another install in the way: install.sh stops and changes nothing" \
-  bash -c '[ "$1" -ne 0 ] && [ "$(cat "$2/.local/bin/velk")" = "another install" ] &&
-           [ "$(find "$2" ! -type d | wc -l)" -eq 1 ]' _ "$status" "$h"
+# install.sh and uninstall.sh on this folder, case by case (the table runs
+# in the plain suite too, on a made-up folder).
+check "the install cases of tests/portable_install_test.sh on this folder" \
+  bash tests/portable_install_test.sh dist/portable "$folder"
+check "README says how to try the demo" grep -q 'bin/velk-demo' "$folder/README"
 
 # ---- 2. a Debian root without Qt ---------------------------------------------------
 start=$(date +%s)
@@ -217,9 +180,8 @@ check "velk --version ($got)" test "$got" = "velk $version"
 got=$(as_player '~/.local/bin/velk-cli --version' 2>&1 || true)
 check "velk-cli --version ($got)" test "$got" = "velk-cli $version"
 
-preset_build portable "$build_dir" --target velk-demo >/dev/null
-"$build_dir/tools/velk-demo" "$home/game" >/dev/null
-chown -R $uid:$uid "$home/game"
+check "the folder's velk-demo writes the demo game" \
+  as_player '~/.local/lib/velk/bin/velk-demo ~/game >/dev/null'
 want=$("$build_dir/cli/velk-cli" --game "$home/game" list 2>&1)
 got=$(as_player '~/.local/bin/velk-cli --game ~/game list' 2>&1 || true)
 check "velk-cli list on the demo game prints what the built velk-cli prints ($(wc -l <<<"$got") lines)" \
@@ -251,7 +213,7 @@ if [ -f "$out/run/velk.log" ]; then
     grep -q '/home/player/.local/lib/velk/plugins' "$out/run/velk.log"
   check "a system QT_PLUGIN_PATH was not searched" \
     bash -c '! grep -q "system-plugins" "$1"' _ "$out/run/velk.log"
-  [ $failed -eq 0 ] || tail -n 30 "$out/run/velk.log" >&2
+  [ "$checks_failed" -eq 0 ] || tail -n 30 "$out/run/velk.log" >&2
 fi
 if [ -s "$out/run/screenshot.png" ]; then
   mkdir -p "$build_dir/portable-e2e"
@@ -261,11 +223,8 @@ umount "$out"
 
 # ---- 5. uninstalled ---------------------------------------------------------------
 check "uninstall.sh runs" as_player '~/.local/lib/velk/uninstall.sh'
-left=$(cd "$home" && find .local ! -type d | head -n5)
-check "nothing of VELK is left in ~/.local (${left:-nothing})" test -z "$left"
+left=
+if [ -e "$home/.local" ]; then left=$(cd "$home" && find .local | head -n5 | tr '\n' ' ' || true); fi
+check "nothing is left of ~/.local, which the install made (${left:-nothing})" test -z "$left"
 
-if [ $failed -ne 0 ]; then
-  echo "check-portable: some checks failed" >&2
-  exit 1
-fi
-echo "check-portable: all checks passed"
+checks_done

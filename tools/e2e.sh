@@ -11,7 +11,8 @@
 # and answers Yes with the keyboard, then leaves with Exit. The game's four
 # list files must then hold exactly the expected bytes: the two lists as the
 # program's writer writes the demo's cars after the move, and the two
-# backups the demo's own files; the race list is never written. Exits
+# backups the demo's own files; the race list, the cars' own files and
+# pictures are never written. Exits
 # non-zero on any difference.
 #
 # The helpers come from VELK_E2E_DEMO and VELK_E2E_EXPECTED (velk-demo and
@@ -155,8 +156,17 @@ same "$game/data/available.old" "$out/pristine/data/available.txt"
 same "$game/data.twt" "$out/pristine/data.twt"
 same "$game/data/races.txt" "$out/pristine/data/races.txt"
 same "$game/data/SAVEDGAMES.ARS" "$out/pristine/data/SAVEDGAMES.ARS"
+# The cars' own files and pictures are the game's: never written.
+for folder in cars intrface; do
+  if diff -r "$game/data/$folder" "$out/pristine/data/$folder" >/dev/null; then
+    echo "e2e: ok: game/data/$folder/"
+  else
+    echo "e2e: DIFFERS: game/data/$folder/ and pristine/data/$folder/" >&2
+    bad=1
+  fi
+done
 listing=$(cd "$game/data" && LC_ALL=C ls -A | tr '\n' ' ')
-if [ "$listing" != "SAVEDGAMES.ARS available.old available.txt opponent.old opponent.txt races.txt " ]; then
+if [ "$listing" != "SAVEDGAMES.ARS available.old available.txt cars intrface opponent.old opponent.txt races.txt " ]; then
   echo "e2e: DIFFERS: data/ holds: $listing" >&2
   bad=1
 fi

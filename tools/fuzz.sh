@@ -20,7 +20,7 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 fuzz_seed=${FUZZ_SEED:-1}
 build_dir=build-fuzz
 targets=(fuzz_list_installed fuzz_list_available fuzz_carfile fuzz_import fuzz_linereader
-  fuzz_gamereading)
+  fuzz_gamereading fuzz_pack)
 if [ $# -gt 0 ]; then targets=("$@"); fi
 
 # clang and its sanitizer and libFuzzer runtimes are in the test list.
@@ -32,12 +32,13 @@ preset_build fuzz "$build_dir" --target velk_fuzzers
 # The targets make their scratch directories under TMPDIR: one of ours,
 # removed at the end whatever happens. The list and car file writers flush
 # every file to disk, so memory-backed /dev/shm gives several times the
-# executions; FUZZ_TMPDIR picks another place.
-tmp_base=${FUZZ_TMPDIR:-}
-if [ -z "$tmp_base" ]; then
-  if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp_base=/dev/shm; else tmp_base=${TMPDIR:-/tmp}; fi
+# executions, when a folder can be made there; FUZZ_TMPDIR picks another
+# place.
+if [ -n "${FUZZ_TMPDIR:-}" ]; then
+  scratch=$(mktemp -d "$FUZZ_TMPDIR/velk-fuzz.XXXXXX")
+elif ! scratch=$(mktemp -d /dev/shm/velk-fuzz.XXXXXX 2>/dev/null); then
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/velk-fuzz.XXXXXX")
 fi
-scratch=$(mktemp -d "$tmp_base/velk-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -75,11 +75,11 @@ _velk_cli() {
       return
       ;;
     list) options="--match"; words="installed available" ;;
-    import) options="--allow-duplicates --dry-run --strict" ;;
-    move) options="--to --all --saves --dry-run --strict" ;;
-    delete) options="--from --all --saves --dry-run --strict" ;;
+    import) options="--allow-duplicates --dry-run --strict --no-history" ;;
+    move) options="--to --all --saves --dry-run --strict --no-history" ;;
+    delete) options="--from --all --saves --dry-run --strict --no-history" ;;
     check | history | saves) ;;
-    restore) options="--first --saves --strict --dry-run" ;;
+    restore) options="--first --saves --strict --dry-run --no-history" ;;
     help) words=$commands ;;
   esac
 

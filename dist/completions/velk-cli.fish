@@ -34,4 +34,5 @@ complete -c velk-cli -n "__fish_seen_subcommand_from move delete" -l saves -x -a
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l saves -x -a 'step leave kept' -d 'What becomes of the saved games'
 complete -c velk-cli -n "__fish_seen_subcommand_from import move delete" -l strict -d 'Write nothing the game would misread'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l strict -d 'Refuse when the check finds an error'
+complete -c velk-cli -n "__fish_seen_subcommand_from import move delete restore" -l no-history -d 'Write without keeping the lists in the history'
 complete -c velk-cli -n "__fish_seen_subcommand_from help" -a "$commands"
