@@ -27,6 +27,8 @@ CommandFunction FunctionOf(Command command) {
       return RunHistory;
     case Command::Restore:
       return RunRestore;
+    case Command::Saves:
+      return RunSaves;
   }
   return nullptr;
 }

@@ -61,30 +61,76 @@ TEST_F(Export, AListChangedByAnotherProgramIsNeverOverwritten) {
   ExpectSameWindow(Capture(*view_), before);
 }
 
-// The history of the lists cannot be written (its folder's place is a
-// file): Export writes both lists as ever, and the status line says why the
-// lists were not kept.
+// The history of the lists cannot be written once it holds their first
+// versions (its manifest cannot be replaced): Export writes both lists as
+// ever, and the status line says why the lists were not kept.
 TEST_F(Export, AHistoryThatCannotBeWrittenIsToldOnTheStatusLineAndExportGoesOn) {
+  const std::string opponents = GameStyleList({kFieldsA, kFieldsB});
+  startWith(opponents, GameStyleList({kFieldsC}));
+  exportYes();
+  // The second car: the first stays first, and no box asks about it.
+  ClickEntry(list(Side::Installed), 1);
+  press("RemoveCarButton");
+  tests::InjectFault(tests::FileOp::Commit, QStringLiteral("manifest.json"),
+                     QStringLiteral("Read-only file system"));
+  exportYes();
+  tests::ClearFaults();
+
+  ASSERT_EQ(messages().size(), 4u);
+  expectMessage(3, kExportDone, kVelk, 0);
+  const QString status = Probe(*view_).Status();
+  EXPECT_TRUE(status.startsWith("The lists were not kept in the history: Could not replace "))
+      << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("manifest.json: Read-only file system")));
+  EXPECT_EQ(file("data/opponent.old"), WrittenList({kFieldsA, kFieldsB}));
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
+}
+
+// While the history holds no first version of the lists, a write that
+// cannot keep them asks first: No writes nothing and puts the status line
+// back, Yes writes without the history.
+class HistoryRefused : public Export, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HistoryRefused, ExportAsksWhetherToWriteWithoutTheHistory) {
+  const bool writeAnyway = GetParam();
   const std::string opponents = GameStyleList({kFieldsA, kFieldsB});
   startWith(opponents, GameStyleList({kFieldsC}));
   ClickEntry(list(Side::Installed), 1);
   press("RemoveCarButton");
+  const QString statusBefore = Probe(*view_).Status();
+  const auto files = game_.snapshot();
   const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
   TempDir elsewhere;
   elsewhere.write(QStringLiteral("not-a-folder"), "");
   qputenv("XDG_DATA_HOME", elsewhere.path(QStringLiteral("not-a-folder")).toLocal8Bit());
-  exportYes();
+  ScriptAnswer(Answer::Yes);
+  ScriptAnswer(writeAnyway ? Answer::Yes : Answer::No);
+  press("ExportButton");
   qputenv("XDG_DATA_HOME", dataHome);
 
-  ASSERT_EQ(messages().size(), 2u);
-  expectMessage(1, kExportDone, kVelk, 0);
-  const QString status = Probe(*view_).Status();
-  EXPECT_TRUE(status.startsWith("The lists were not kept in the history: Could not create "))
-      << status.toStdString();
-  EXPECT_TRUE(status.contains(elsewhere.path(QStringLiteral("not-a-folder"))));
-  EXPECT_EQ(file("data/opponent.old"), opponents);
-  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
+  ASSERT_GE(messages().size(), 2u);
+  EXPECT_EQ(messages()[1].title, QStringLiteral("History not kept"));
+  EXPECT_EQ(messages()[1].style, int(host::MessageStyle::YesNoWarningDefaultNo));
+  EXPECT_TRUE(messages()[1].text.contains(QStringLiteral("not-a-folder")))
+      << messages()[1].text.toStdString();
+  if (writeAnyway) {
+    ASSERT_EQ(messages().size(), 3u);
+    expectMessage(2, kExportDone, kVelk, 0);
+    EXPECT_EQ(file("data/opponent.old"), opponents);
+    EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
+  } else {
+    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_EQ(game_.snapshot(), files);
+    EXPECT_EQ(Probe(*view_).Status(), statusBefore);
+  }
+  EXPECT_EQ(tests::UnansweredQuestions(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(YesOrNo, HistoryRefused, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return info.param ? std::string("WrittenAnyway")
+                                             : std::string("NothingWritten");
+                         });
 
 TEST_F(Export, BothListsAreBackedUpAndWrittenInListOrder) {
   const std::string opponents = GameStyleList({kFieldsA, kFieldsB, kFieldsC});
