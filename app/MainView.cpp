@@ -112,6 +112,13 @@ class MainView::Listener : public GameListener {
   void HistoryNotKept(const host::FileError& error) override {
     view_.SetStatus(QStringLiteral("The lists were not kept in the history: ") + error.message());
   }
+  // Told while the lists are written, under the game's lock: the status
+  // line, never a box.
+  void HistorySetAside(const host::FileError& error) override {
+    view_.SetStatus(QStringLiteral("The history was not one VELK can follow and a new one began "
+                                   "beside it: ") +
+                    error.message());
+  }
 
  private:
   MainView& view_;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velk {
 
@@ -45,5 +46,9 @@ struct CarFileRead {
 // record (kCarFileRules); lines after the twelfth are never read. A line
 // over the limit stops the read at once.
 CarFileRead ReadCarFile(const QString& path);
+
+// The same reading of a car file's bytes held in memory (one taken out of
+// an archive): the same record, the same refusals, no error.
+CarFileRead ReadCarFileText(std::string_view text);
 
 }  // namespace velk

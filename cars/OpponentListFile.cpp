@@ -55,31 +55,39 @@ void TakeRecords(CarStore& store, ListReadReport& report) {
 
 ListReadReport ReadOpponentList(const QString& path, CarStore& store,
                                 ListVariant variant) {
-  ListReadReport report;
   host::FileText text = store.TakeText();
   // The whole file is read in one piece and the store keeps it: the cars'
   // fields are the parts of it between the line ends.
   host::InputFile file;
-  if (auto error = file.Open(path)) {
-    report.error = error;
+  host::FileStatus error = file.Open(path);
+  if (error) {
+    ListReadReport report;
+    report.error = std::move(error);
     return report;
   }
   if (file.size() > kMaxListFileBytes) {
+    ListReadReport report;
     report.tooLarge = true;
     report.fileBytes = file.size();
     return report;
   }
-  report.error = file.ReadAll(text, size_t(kMaxListFileBytes));
+  error = file.ReadAll(text, size_t(kMaxListFileBytes));
   file.Close();
+  // A file that grew past the limit after it was opened is too large.
+  ListReadReport report = ReadOpponentListText(std::move(text), store, variant);
+  if (!report.tooLarge) report.error = std::move(error);
+  return report;
+}
+
+ListReadReport ReadOpponentListText(host::FileText text, CarStore& store, ListVariant variant) {
+  ListReadReport report;
   if (text.size() > size_t(kMaxListFileBytes)) {
-    // The file grew past the limit after it was opened.
-    report.error.reset();
+    store.Clear();
     report.tooLarge = true;
     report.fileBytes = int64_t(text.size());
     return report;
   }
   store.AdoptText(std::move(text));
-
   if (variant == ListVariant::Available) {
     TakeRecords<kAvailableListRules>(store, report);
   } else {

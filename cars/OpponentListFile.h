@@ -49,6 +49,10 @@ struct ListReadReport {
 // whatever they hold. Every other line is ignored.
 ListReadReport ReadOpponentList(const QString& path, CarStore& store,
                                 ListVariant variant);
+// The same reading of a list's bytes already read or held in memory (one
+// taken out of an archive); the store keeps the text. A text longer than
+// kMaxListFileBytes is refused as too large.
+ListReadReport ReadOpponentListText(host::FileText text, CarStore& store, ListVariant variant);
 
 // Writes the first count records of store to path, replacing the file there
 // atomically: it holds its old or its new content in full at every moment.

@@ -35,8 +35,8 @@ const CommandInfo kCommands[] = {
      "                FileName, Line8, Line9, Line10 and Line11; for both lists an object\n"
      "                {\"installed\": [...], \"available\": [...]}\n"},
     {"import", Command::Import,
-     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] [--strict] [--json]\n"
-     "       FILE...\n"
+     "Usage: velk-cli [--game PATH] import [--allow-duplicates] [--dry-run] [--strict]\n"
+     "       [--no-history] [--json] FILE...\n"
      "\n"
      "Brings cars into \"Cars Available\", each FILE in the order given. A car file\n"
      "(.C2C in any letter case) adds its one car. Any other file is scanned as a game\n"
@@ -50,10 +50,11 @@ const CommandInfo kCommands[] = {
      "  --dry-run           tell what would change and write nothing, no car files either\n"
      "  --strict            accepted as for move and delete; an import writes only\n"
      "                      data/available.txt, which the game does not read\n"
+     "  --no-history        write without keeping the lists in the history (see history)\n"
      "  --json              print what was done as JSON (see velk-cli(1))\n"},
     {"move", Command::Move,
      "Usage: velk-cli [--game PATH] move --to installed|available [--all] [--dry-run] [--strict]\n"
-     "       [--json] NAME...\n"
+     "       [--no-history] [--json] NAME...\n"
      "\n"
      "Moves the cars named to the end of the list given by --to, from the other list,\n"
      "in the order the names are given, and writes both list files once.\n"
@@ -61,27 +62,41 @@ const CommandInfo kCommands[] = {
      "its ends. A NAME that matches no car of the other list, or several without --all,\n"
      "is an error and nothing changes.\n"
      "\n"
+     "The saved games (data/SAVEDGAMES.ARS) name cars by their place in the list:\n"
+     "each save whose cars would change place is rewritten so that it keeps them, by\n"
+     "the same write as the lists (backup data/SAVEDGAMES.OLD), and what changed is\n"
+     "told. Close the game first: it writes the file when it saves.\n"
+     "\n"
      "  --to installed|available   the list the cars go to\n"
      "  --all                      move every car a NAME matches\n"
+     "  --saves=step|leave         step (the default): the saves keep their cars; leave:\n"
+     "                             the saves file is left as it is (what that does to each\n"
+     "                             save is warned of)\n"
      "  --dry-run                  tell what would change and write nothing\n"
      "  --strict                   write nothing (exit status 1) when the game would read\n"
-     "                             the new data/opponent.txt differently or its races would\n"
-     "                             meet other cars; without it that is only warned of\n"
+     "                             the new data/opponent.txt differently, its races would\n"
+     "                             meet other cars, or VELK cannot follow data/races.txt;\n"
+     "                             without it that is only warned of\n"
+     "  --no-history               write without keeping the lists in the history (see\n"
+     "                             history)\n"
      "  --json                     print what was done as JSON (see velk-cli(1))\n"},
     {"delete", Command::Delete,
      "Usage: velk-cli [--game PATH] delete --from installed|available [--all] [--dry-run] "
      "[--strict]\n"
-     "       [--json] NAME...\n"
+     "       [--no-history] [--json] NAME...\n"
      "\n"
      "Deletes the cars named from the list given by --from and writes that list's file\n"
      "once (an empty \"Cars Available\" deletes data/available.txt). Names match as for\n"
      "move; a NAME that matches no car, or several without --all, is an error and\n"
-     "nothing changes. Car files are not deleted.\n"
+     "nothing changes. Car files are not deleted. The saved games keep their cars as\n"
+     "for move.\n"
      "\n"
      "  --from installed|available the list the cars leave\n"
      "  --all                      delete every car a NAME matches\n"
+     "  --saves=step|leave         as for move\n"
      "  --dry-run                  tell what would change and write nothing\n"
      "  --strict                   as for move\n"
+     "  --no-history               as for move\n"
      "  --json                     print what was done as JSON (see velk-cli(1))\n"},
     {"check", Command::Check,
      "Usage: velk-cli [--game PATH] check [--verbose] [--json]\n"
@@ -91,19 +106,28 @@ const CommandInfo kCommands[] = {
      "FILE:LINE: error|warning: what (FILE: ... for a file as a whole). Errors (exit\n"
      "status 1): a car cut short by the end of its file, more than 4097 cars in a list,\n"
      "a line longer than 32767 bytes, file names in data/ that are equal but for letter\n"
-     "case, what stops the game at start-up or makes it read a car of data/opponent.txt\n"
-     "into the wrong fields (no END after the last car, a count that does not match, a\n"
-     "field line the game skips, a line over 255 bytes, a number it cannot read), what\n"
+     "case, and what stops the game at start-up or makes it read a car of\n"
+     "data/opponent.txt into the wrong fields (no END after the last car, a count that\n"
+     "does not match, a field line the game skips, a line over 255 bytes, a lone CR,\n"
+     "which ends a line for VELK but not for the game, a number it cannot read), a race\n"
+     "whose random pick can meet more than 40 cars of one strength or that asks for more\n"
+     "random opponents than it leaves cars to pick, a FileName under 5 characters; what\n"
      "stops a race with a car (neither its folder data/cars/B/ nor its pack\n"
      "data/cars/B.TWT, its car file, its actor B.ACT or a model .DAT in neither, a car\n"
      "file that names another car; each named by the path the game would miss), and a\n"
-     "DATA.TWT that holds its own OPPONENT.TXT (the game then ignores data/opponent.txt).\n"
+     "DATA.TWT that holds its own OPPONENT.TXT (the game then ignores\n"
+     "data/opponent.txt). Each cause is told once, with what follows from it.\n"
      "Warnings (exit status stays 0): a car name that cannot be a file name, a car twice\n"
      "in one list or in both lists, a text longer than the game has room for, an\n"
-     "availability other than never, eagle, hawk or all, a data/races.txt VELK cannot\n"
-     "follow, a place a race names past the end of the list, a car without a material\n"
-     ".MAT, a car pack or a DATA.TWT VELK cannot read, and a DATA.TWT that holds its\n"
-     "own RACES.TXT (its places are then checked against that copy).\n"
+     "availability other than never, eagle, hawk or all (in any letter case), a\n"
+     "data/races.txt VELK cannot follow, a place a race names past the end of the list,\n"
+     "more than 40 cars of a strength when the races are not known, more than 60 cars\n"
+     "that are not never, a FileName over 31 bytes (or over 14 without its last four\n"
+     "characters), a driver's face name over 13, a car without a material .MAT, a car\n"
+     "pack or a DATA.TWT VELK cannot read, and a DATA.TWT that holds its own RACES.TXT\n"
+     "(its places are then checked against that copy).\n"
+     "At most 1000 findings are shown, then how many more there are; the count at the\n"
+     "end and the exit status cover them all.\n"
      "\n"
      "  --verbose  also list, per car of data/opponent.txt, which of its pictures\n"
      "             (BA.TIF to BF.TIF and the driver's face) the game finds\n"
@@ -118,22 +142,47 @@ const CommandInfo kCommands[] = {
      "cars that version lacks and lacks 1 it held. The group holding the first version\n"
      "of a list that was ever replaced is kept for good; of the others the newest 50.\n"
      "The history lives in $XDG_DATA_HOME/velk/history (~/.local/share/velk/history).\n"
+     "While it holds no first version of a list, a change it cannot keep is refused and\n"
+     "nothing is written; --no-history writes without it.\n"
      "\n"
      "  --json   print the history as JSON (see velk-cli(1))\n"},
     {"restore", Command::Restore,
-     "Usage: velk-cli [--game PATH] restore [--strict] [--dry-run] [--json] ID|--first\n"
+     "Usage: velk-cli [--game PATH] restore [--saves=step|leave|kept] [--strict] [--dry-run]\n"
+     "       [--no-history] [--json] ID|--first\n"
      "\n"
      "Puts back both list files as they stood in the group ID of velk-cli history, or\n"
      "with --first as they stood before VELK first changed them (a list that had no file\n"
      "then is deleted). The lists are written as any change writes them: each replaced\n"
      "file is copied to its .old backup and kept in the history first, so a restore can\n"
      "itself be undone. A list that holds its version already is left alone. What is put\n"
-     "back is checked as velk-cli check checks the lists; the findings are told.\n"
+     "back is checked as velk-cli check checks the lists; the findings are told. Each\n"
+     "kept file must hold the very bytes it was kept with: a group whose file is cut\n"
+     "short, changed or a link is damaged, and restore refuses it. The saved games\n"
+     "now on disk keep their cars in the list put back, as for move (the saves made\n"
+     "since stay).\n"
      "\n"
-     "  --first    the lists as first found\n"
-     "  --strict   refuse, and change nothing, when the check finds an error\n"
-     "  --dry-run  tell what would change and write nothing\n"
-     "  --json     print what was done as JSON (see velk-cli(1))\n"},
+     "  --first          the lists as first found\n"
+     "  --saves=MODE     step (the default): the saves keep their cars; leave: the saves\n"
+     "                   file is left as it is; kept: the saves file the group kept is put\n"
+     "                   back (the records made since are named, and dropped)\n"
+     "  --strict         refuse, and change nothing, when the check finds an error, a\n"
+     "                   place a race names past the end of the list, or a\n"
+     "                   data/races.txt VELK cannot follow\n"
+     "  --dry-run        tell what would change and write nothing\n"
+     "  --no-history     write without keeping the lists replaced in the history\n"
+     "  --json           print what was done as JSON (see velk-cli(1))\n"},
+    {"saves", Command::Saves,
+     "Usage: velk-cli [--game PATH] saves [--json]\n"
+     "\n"
+     "Shows the game's saved games (data/SAVEDGAMES.ARS), one save a record in file\n"
+     "order: the player, the date and time, the credits, whether the game is\n"
+     "completed, the car driven and the cars owned by their place and name in\n"
+     "data/opponent.txt as the game reads it (a place past the end of the list is\n"
+     "shown as such), and whether the save is out of step with the list (it drives\n"
+     "another car than the one at its place: VELK leaves it as it is). A file VELK\n"
+     "cannot follow is an error (exit status 1).\n"
+     "\n"
+     "  --json   print the saves as JSON (see velk-cli(1))\n"},
     {"show", Command::Show,
      "Usage: velk-cli [--game PATH] show [--json] NAME...\n"
      "\n"
@@ -161,9 +210,10 @@ const char kProgramHelp[] =
     "  move --to installed|available [--all] NAME...      move cars to the other list\n"
     "  delete --from installed|available [--all] NAME...  delete cars from a list\n"
     "  check [--verbose]                           report what the game's files hold amiss\n"
-    "  show NAME...                                show cars, their places, files and pictures\n"
     "  history                                     list the kept versions of the lists\n"
     "  restore [--strict] ID|--first               put a kept version of the lists back\n"
+    "  saves                                       show the saved games and their cars\n"
+    "  show NAME...                                show cars, their places, files and pictures\n"
     "  help [COMMAND]                              show the help of a command\n"
     "\n"
     "Options of every command:\n"
@@ -185,11 +235,18 @@ const char kProgramHelp[] =
     "  --match TEXT         list: only the cars whose name holds TEXT\n"
     "  --first              restore: the lists as first found\n"
     "  --verbose            check: also list the pictures the game finds per car\n"
+    "  --saves=MODE         move, delete, restore: what becomes of the saved games:\n"
+    "                       step (the default) keeps each save's cars, leave leaves the\n"
+    "                       file as it is; restore --saves=kept puts back the kept file\n"
+    "  --no-history         import, move, delete, restore: write without keeping the lists\n"
+    "                       in the history (a change the history cannot keep while it\n"
+    "                       holds no first version of the lists is refused without it)\n"
     "  --strict             move, delete: write nothing when the game would read the\n"
     "                       new data/opponent.txt differently, its races would meet\n"
-    "                       other cars, or it could not race a car (import takes it\n"
-    "                       too); restore: refuse when the check of what is put back\n"
-    "                       finds an error\n"
+    "                       other cars or cannot be followed, or it could not race a\n"
+    "                       car (import takes it too);\n"
+    "                       restore: refuse when the check of what is put back finds\n"
+    "                       an error or a race that would meet no car\n"
     "\n"
     "Exit status, and what it promises about the files:\n"
     "  0: done: every change is in the files\n"
@@ -287,6 +344,8 @@ struct CommandOptions {
   QCommandLineOption from{QStringLiteral("from"), QString(), QStringLiteral("LIST")};
   QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
   QCommandLineOption first{QStringLiteral("first")};
+  QCommandLineOption saves{QStringLiteral("saves"), QString(), QStringLiteral("MODE")};
+  QCommandLineOption noHistory{QStringLiteral("no-history")};
   QCommandLineOption verbose{QStringLiteral("verbose")};
 
   // Adds to parser the options that command takes.
@@ -296,22 +355,23 @@ struct CommandOptions {
         parser.addOption(match);
         break;
       case Command::Import:
-        parser.addOptions({dryRun, allowDuplicates, strict});
+        parser.addOptions({dryRun, allowDuplicates, strict, noHistory});
         break;
       case Command::Move:
-        parser.addOptions({to, all, dryRun, strict});
+        parser.addOptions({to, all, dryRun, strict, noHistory, saves});
         break;
       case Command::Delete:
-        parser.addOptions({from, all, dryRun, strict});
+        parser.addOptions({from, all, dryRun, strict, noHistory, saves});
         break;
       case Command::Check:
         parser.addOption(verbose);
         break;
       case Command::History:
+      case Command::Saves:
       case Command::Show:
         break;
       case Command::Restore:
-        parser.addOptions({first, strict, dryRun});
+        parser.addOptions({first, strict, dryRun, noHistory, saves});
         break;
     }
   }
@@ -325,6 +385,7 @@ struct CommandOptions {
     request.allowDuplicates = given.contains(allowDuplicates.names().first());
     request.first = given.contains(first.names().first());
     request.strict = given.contains(strict.names().first());
+    request.noHistory = given.contains(noHistory.names().first());
     request.verbose = given.contains(verbose.names().first());
     if (request.command == Command::List && parser.isSet(match)) {
       request.match = parser.value(match);
@@ -427,6 +488,32 @@ QString TakeSideAndNames(const QString& name, const QCommandLineParser& parser,
   return QString();
 }
 
+// --saves of move, delete and restore (kept for restore only).
+QString TakeSavesMode(const QCommandLineParser& parser, const QCommandLineOption& option,
+                      Request& request) {
+  const Command c = request.command;
+  if ((c != Command::Move && c != Command::Delete && c != Command::Restore) ||
+      !parser.isSet(option)) {
+    return QString();
+  }
+  const QStringList given = parser.values(option);
+  if (given.size() > 1) return QStringLiteral("--saves can be given only once");
+  const QString& mode = given.first();
+  const bool restore = request.command == Command::Restore;
+  if (mode == QLatin1String("step")) {
+    request.saves = SavesMode::Step;
+  } else if (mode == QLatin1String("leave")) {
+    request.saves = SavesMode::Leave;
+  } else if (mode == QLatin1String("kept") && restore) {
+    request.saves = SavesMode::Kept;
+  } else {
+    return QStringLiteral("--saves takes %1, not \"%2\"")
+        .arg(restore ? QStringLiteral("step, leave or kept") : QStringLiteral("step or leave"),
+             mode);
+  }
+  return QString();
+}
+
 // The arguments of restore: one ID of velk-cli history, or --first.
 QString TakeRestoreArguments(Request& request) {
   if (request.first && !request.arguments.isEmpty()) {
@@ -450,6 +537,9 @@ QString TakeRestoreArguments(Request& request) {
 // wrong with them, empty when nothing is.
 QString TakeArguments(const QString& name, const QCommandLineParser& parser,
                       const CommandOptions& options, Request& request) {
+  if (QString error = TakeSavesMode(parser, options.saves, request); !error.isEmpty()) {
+    return error;
+  }
   switch (request.command) {
     case Command::List:
       return TakeListArguments(request);
@@ -462,6 +552,7 @@ QString TakeArguments(const QString& name, const QCommandLineParser& parser,
       return TakeSideAndNames(name, parser, options.from, request);
     case Command::Check:
     case Command::History:
+    case Command::Saves:
       if (!request.arguments.isEmpty()) return QStringLiteral("%1 takes no arguments").arg(name);
       return QString();
     case Command::Restore:

@@ -13,7 +13,14 @@
 
 namespace velk::cli {
 
-enum class Command { List, Import, Move, Delete, Check, History, Restore, Show };
+enum class Command { List, Import, Move, Delete, Check, History, Restore, Saves, Show };
+
+// What a change of the game's list does to its saved games (--saves).
+enum class SavesMode {
+  Step,   // each save keeps its cars: the records whose places change are rewritten
+  Leave,  // the saves file is written as it is
+  Kept,   // restore: the saves file the group kept is put back
+};
 
 struct Request {
   Command command = Command::List;
@@ -24,9 +31,11 @@ struct Request {
   bool all = false;           // --all
   bool allowDuplicates = false;
   bool strict = false;        // --strict: refuse to write a game's list the game would misread
+  bool noHistory = false;     // --no-history: write without keeping the lists in the history
   bool first = false;         // restore --first
   bool verbose = false;       // check --verbose: the pictures the game finds per car
   int restoreId = 0;          // restore ID
+  SavesMode saves = SavesMode::Step;  // move, delete, restore: --saves
   QString match;              // list --match: a part of the car names shown
   QStringList arguments;      // import: the files; move, delete, show: the names
   std::chrono::milliseconds lockWait{host::GameLock::kDefaultWait};

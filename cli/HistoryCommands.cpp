@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "files/Files.h"
 #include "game/GameCheck.h"
+#include "game/Saves.h"
 #include "session/ListHistory.h"
 
 #include <memory>
@@ -18,17 +19,24 @@ QString Changes(const ListDifference& d) {
   return QStringLiteral("+%1 −%2").arg(d.added).arg(d.removed);
 }
 
-// A kept version of a list read as VELK reads the list; false when its
-// file cannot be read.
+ListVariant VariantOf(Side side) {
+  return side == Side::Installed ? ListVariant::Installed : ListVariant::Available;
+}
+
+// A kept version of a list read as VELK reads the list, from its kept file
+// checked against its name (ListHistory::ReadVersion); false with why when
+// that file is damaged or cannot be read.
 bool ReadVersion(const ListHistory& history, const HistoryVersion& version, CarStore& store,
                  QString* why = nullptr) {
   store.Clear();
   if (version.absent) return true;
-  const ListReadReport read = ReadOpponentList(
-      history.VersionPath(version), store,
-      version.list == Side::Installed ? ListVariant::Installed : ListVariant::Available);
-  if (read.error && why) *why = read.error->message();
-  return !read.error;
+  host::FileText bytes;
+  if (auto error = history.ReadVersion(version, bytes)) {
+    if (why) *why = error->message();
+    return false;
+  }
+  static_cast<void>(ReadOpponentListText(std::move(bytes), store, VariantOf(version.list)));
+  return true;
 }
 
 bool ReadLog(CommandRun& run, ListHistory& history, HistoryLog& log) {
@@ -53,7 +61,7 @@ QJsonObject ShowVersion(CommandRun& run, const ListHistory& history, const Histo
   out << "    " << ListFile(v.list).leftJustified(20);
   QString why;
   if (!ReadVersion(history, v, version, &why)) {
-    out << "its kept file cannot be read: " << why << '\n';
+    out << "its kept file is damaged: " << why << '\n';
     o.insert(QStringLiteral("error"), why);
     return o;
   }
@@ -61,16 +69,37 @@ QJsonObject ShowVersion(CommandRun& run, const ListHistory& history, const Histo
   if (v.absent) {
     out << QStringLiteral("no file").leftJustified(10);
   } else {
-    out << QStringLiteral("%1 %2")
-               .arg(v.cars, 4)
-               .arg(v.cars == 1 ? "car " : "cars")
-               .leftJustified(10);
+    // The cars its kept file holds, whatever the manifest says.
+    const int cars = version.count();
+    out << QStringLiteral("%1 %2").arg(cars, 4).arg(cars == 1 ? "car " : "cars").leftJustified(10);
   }
   out << "  " << Changes(d).leftJustified(10) << "  "
       << (v.replaced ? "replaced" : "left as it was") << '\n';
-  if (!v.absent) o.insert(QStringLiteral("cars"), v.cars);
+  if (!v.absent) o.insert(QStringLiteral("cars"), version.count());
   o.insert(QStringLiteral("added"), d.added);
   o.insert(QStringLiteral("removed"), d.removed);
+  return o;
+}
+
+// The line of history for the saved games a group kept, and its JSON object.
+QJsonObject ShowSaves(CommandRun& run, const HistorySaves& saves) {
+  QTextStream& out = run.out();
+  out << "    " << QStringLiteral("data/SAVEDGAMES.ARS").leftJustified(20);
+  if (saves.absent) {
+    out << QStringLiteral("no file").leftJustified(10);
+  } else {
+    out << QStringLiteral("%1 %2")
+               .arg(saves.records, 4)
+               .arg(saves.records == 1 ? "save " : "saves")
+               .leftJustified(10);
+  }
+  out << "  " << QString().leftJustified(10) << "  replaced\n";
+  QJsonObject o{{QStringLiteral("file"), QStringLiteral("data/SAVEDGAMES.ARS")},
+                {QStringLiteral("absent"), saves.absent}};
+  if (!saves.absent) {
+    o.insert(QStringLiteral("records"), saves.records);
+    o.insert(QStringLiteral("bytes"), saves.bytes);
+  }
   return o;
 }
 
@@ -84,6 +113,9 @@ struct RestorePlan {
   QString checked[2];          // the kept files put back, for the check
   std::string installedBytes;  // what the game's list is to hold
   QJsonArray lists;            // what is done to each list, for the JSON document
+  // --saves=kept: the saves file the group kept, to be put back (none when
+  // the saves file holds it already).
+  std::optional<SavesWrite> keptSaves;
 };
 
 int IndexOf(Side side) { return side == Side::Installed ? 0 : 1; }
@@ -106,16 +138,17 @@ const HistoryGroup* GroupToRestore(CommandRun& run, const HistoryLog& log) {
   return nullptr;
 }
 
-// The bytes of the kept file at path, which holds the version of the list
-// on side, into content (a version kept before every list ended with END
-// gets it now); false with the failure told when it cannot be read.
-bool ReadKept(CommandRun& run, const QString& path, Side side, RestoredList& content) {
-  host::InputFile file;
+// The bytes kept of version v of the list on side in group, checked
+// against their name (ListHistory::ReadVersion), into content (a version
+// kept before every list ended with END gets it now); false with the group
+// told as damaged when they cannot be used.
+bool ReadKept(CommandRun& run, const ListHistory& history, const HistoryGroup& group, Side side,
+              const HistoryVersion& v, RestoredList& content) {
   host::FileText bytes;
-  host::FileStatus error = file.Open(path);
-  if (!error) error = file.ReadAll(bytes, size_t(kMaxListFileBytes));
-  if (error) {
-    run.Fail(QStringLiteral("the kept version of %1 cannot be read: %2; nothing changed")
+  if (auto error = history.ReadVersion(v, bytes)) {
+    run.Fail(QStringLiteral("group %1 of the history is damaged: the kept version of %2 cannot "
+                            "be put back: %3; nothing changed")
+                 .arg(group.id)
                  .arg(ListFile(side), error->message()));
     return false;
   }
@@ -146,13 +179,16 @@ bool PlanList(CommandRun& run, const ListHistory& history, const HistoryGroup& g
   const int i = IndexOf(side);
   RestoredList content;
   content.absent = v.absent;
+  version.Clear();
   if (!v.absent) {
     plan.checked[i] = history.VersionPath(v);
-    if (!ReadKept(run, plan.checked[i], side, content)) return false;
+    if (!ReadKept(run, history, group, side, v, content)) return false;
     if (side == Side::Installed) plan.installedBytes = content.bytes;
+    // What is told comes from the bytes written, not from the manifest.
+    static_cast<void>(ReadOpponentListText(
+        host::FileText(content.bytes.begin(), content.bytes.end()), version, VariantOf(side)));
   }
   const bool same = HoldsAlready(run.game().GameDir(), side, content);
-  if (!ReadVersion(history, v, version)) version.Clear();
   const ListDifference d = CompareLists(run.game().Store(side), version);
   const QString action = same             ? QStringLiteral("unchanged")
                          : content.absent ? QStringLiteral("delete")
@@ -166,22 +202,22 @@ bool PlanList(CommandRun& run, const ListHistory& history, const HistoryGroup& g
                         .arg(ListFile(side))
                         .arg(group.id)
                         .arg(content.absent ? QStringLiteral("no file")
-                                            : QStringLiteral("%1 cars").arg(v.cars))
+                                            : QStringLiteral("%1 cars").arg(version.count()))
                         .arg(Changes(d));
     plan.restored[i] = content;
   }
   QJsonObject o{{QStringLiteral("list"), ListKey(side)}, {QStringLiteral("file"), ListFile(side)},
                 {QStringLiteral("action"), action},      {QStringLiteral("absent"), content.absent},
                 {QStringLiteral("added"), d.added},      {QStringLiteral("removed"), d.removed}};
-  if (!content.absent) o.insert(QStringLiteral("cars"), v.cars);
+  if (!content.absent) o.insert(QStringLiteral("cars"), version.count());
   plan.lists.append(o);
   return true;
 }
 
 // What is put back, checked as velk-cli check checks the lists: each
 // finding a warning, naming the list's file of the group, and in the JSON
-// document; with --strict a finding that stops it (game/Findings.h: every
-// error, a race's place changed or past the end) stops the restore. False when it
+// document; with --strict a finding that stops it (game/Findings) stops
+// the restore. False when it
 // stopped, the failure told.
 bool CheckPutBack(CommandRun& run, const HistoryGroup& group, RestorePlan& plan) {
   const QString gameDir = run.game().GameDir();
@@ -198,15 +234,69 @@ bool CheckPutBack(CommandRun& run, const HistoryGroup& group, RestorePlan& plan)
     }
     run.Warn(finding.text());
   }
+  if (report.leftOut() > 0) run.Warn(MoreFindings(report.leftOut()));
   run.result().insert(QStringLiteral("findings"), FindingsToJson(report.findings));
   const int stopping = report.stoppingStrict();
   if (!run.request().strict || stopping == 0) return true;
   run.Fail(QStringLiteral("the lists of group %1 hold %2 (see above); with --strict nothing is "
                           "restored")
                .arg(group.id)
-               .arg(stopping == 1 ? QStringLiteral("1 finding that stops --strict")
-                                  : QStringLiteral("%1 findings that stop --strict").arg(stopping)));
+               .arg(stopping == report.errors()
+                        ? (stopping == 1 ? QStringLiteral("1 error")
+                                         : QStringLiteral("%1 errors").arg(stopping))
+                        : (stopping == 1 ? QStringLiteral("1 finding that stops --strict")
+                                         : QStringLiteral("%1 findings that stop --strict")
+                                               .arg(stopping))));
   return false;
+}
+
+// --saves=kept: the saves file the group kept, put back in plan; the
+// records of the file now that it lacks (the saves made since, which the
+// game appended) are named. False with the failure told when the group
+// kept none, or kept that there was none, or its file cannot be read.
+bool PlanKeptSaves(CommandRun& run, const ListHistory& history, const HistoryGroup& group,
+                   RestorePlan& plan) {
+  const QString name = run.InGame(
+      host::ResolvePath(run.game().GameDir() + QStringLiteral("data\\SAVEDGAMES.ARS")));
+  if (!group.saves || group.saves->absent) {
+    run.Fail(group.saves ? QStringLiteral("there were no saved games when group %1 was kept, and "
+                                          "velk-cli never deletes them; nothing changed")
+                               .arg(group.id)
+                         : QStringLiteral("group %1 kept no saved games: the write after it did "
+                                          "not change them (velk-cli history shows the groups "
+                                          "that kept them); nothing changed")
+                               .arg(group.id));
+    return false;
+  }
+  host::FileText kept;
+  if (auto error = history.ReadSaves(*group.saves, kept)) {
+    run.Fail(QStringLiteral("the kept saved games of group %1 cannot be read: %2; nothing changed")
+                 .arg(group.id)
+                 .arg(error->message()));
+    return false;
+  }
+  const std::string bytes(kept.data(), kept.size());
+  const SavesReading now = ReadSavesFile(run.game().GameDir());
+  if (now.exists && now.bytes == bytes) {
+    run.out() << name << " holds the saved games of group " << group.id
+              << " already: left as it is\n";
+    return true;
+  }
+  QStringList dropped;
+  QJsonArray droppedJson;
+  const size_t keptRecords = bytes.size() / kSaveRecordBytes;
+  for (size_t i = keptRecords; i < now.records.size(); ++i) {
+    dropped << now.records[i].describe(int(i));
+    droppedJson.append(dropped.back());
+  }
+  QString change = QStringLiteral("%1 as of group %2: %3 saves").arg(name).arg(group.id).arg(keptRecords);
+  if (!dropped.isEmpty()) {
+    change += QStringLiteral("; the saves made since are dropped: ") + dropped.join(QStringLiteral(", "));
+  }
+  plan.putBack << change;
+  plan.keptSaves = SavesWrite::PutBack(bytes);
+  run.result().insert(QStringLiteral("savesDropped"), droppedJson);
+  return true;
 }
 
 }  // namespace
@@ -236,11 +326,13 @@ int RunHistory(CommandRun& run) {
     for (const HistoryVersion& v : g.versions) {
       versions.append(ShowVersion(run, history, v, *version));
     }
-    groups.append(QJsonObject{{QStringLiteral("id"), g.id},
-                              {QStringLiteral("time"), g.time.toString(Qt::ISODateWithMs)},
-                              {QStringLiteral("program"), g.program},
-                              {QStringLiteral("keptForGood"), forGood},
-                              {QStringLiteral("versions"), versions}});
+    QJsonObject group{{QStringLiteral("id"), g.id},
+                      {QStringLiteral("time"), g.time.toString(Qt::ISODateWithMs)},
+                      {QStringLiteral("program"), g.program},
+                      {QStringLiteral("keptForGood"), forGood},
+                      {QStringLiteral("versions"), versions}};
+    if (g.saves) group.insert(QStringLiteral("saves"), ShowSaves(run, *g.saves));
+    groups.append(group);
   }
   run.SetJson(QJsonDocument(QJsonObject{{QStringLiteral("game"), log.game},
                                         {QStringLiteral("folder"), history.folder()},
@@ -268,15 +360,18 @@ int RunRestore(CommandRun& run) {
   result.insert(QStringLiteral("time"), group->time.toString(Qt::ISODateWithMs));
   result.insert(QStringLiteral("lists"), plan.lists);
   if (!CheckPutBack(run, *group, plan)) return kFailed;
+  if (run.request().saves == SavesMode::Kept && !PlanKeptSaves(run, history, *group, plan)) {
+    return kFailed;
+  }
 
   const ListSet which{plan.restored[0].has_value(), plan.restored[1].has_value()};
-  if (!which.installed && !which.available) {
+  if (!which.installed && !which.available && !plan.keptSaves) {
     run.out() << "the lists hold the versions of group " << group->id
               << " already: nothing to write\n";
     return run.Wrote(which, false);
   }
   return run.Write(which, plan.putBack, run.request().dryRun ? "would put back " : "put back ",
-                   "the restore of ", plan.restored);
+                   "the restore of ", plan.restored, plan.keptSaves ? &*plan.keptSaves : nullptr);
 }
 
 }  // namespace velk::cli

@@ -1,5 +1,5 @@
-// The commands that read the game and change nothing: list and check
-// (and show, cli/ShowCommand.h).
+// The commands that read the game and change nothing: list, check and
+// saves (and show, cli/ShowCommand.h).
 #pragma once
 
 #include "cli/CommandRun.h"
@@ -17,5 +17,13 @@ int RunList(CommandRun& run);
 // list, a line per car), then the count of errors and warnings; kFailed
 // when there is an error.
 int RunCheck(CommandRun& run);
+
+// saves: each saved game of "data\SAVEDGAMES.ARS" in file order: its
+// player, date and time, credits, whether the game is completed, the car it
+// drives and the cars it owns by place and by name in the game's list as
+// the game reads it (a place past its end said so), and why it is out of
+// step when it is. No saves file is none to show; a file VELK cannot follow
+// is kFailed.
+int RunSaves(CommandRun& run);
 
 }  // namespace velk::cli

@@ -623,6 +623,15 @@ void TextWriter::Write(std::string_view bytes) {
   if (impl_->buffer.size() >= (1u << 20)) impl_->Flush();
 }
 
+void TextWriter::StartWriteback() {
+  if (!impl_->open || impl_->failure) return;
+  impl_->Flush();
+  std::string().swap(impl_->buffer);
+#ifdef SYNC_FILE_RANGE_WRITE
+  (void)::sync_file_range(impl_->temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 FileStatus TextWriter::Commit() {
   if (auto error = impl_->Finish()) return error;
   TempFile& temp = impl_->temp;

@@ -215,6 +215,12 @@ class TextWriter {
   // Buffers the bytes as they are, with no line end added (a file copied
   // byte for byte).
   void Write(std::string_view bytes);
+  // Writes out what is buffered and starts the disk on it without waiting
+  // (a caller writing many files starts each, then flushes each with
+  // Prepare or Commit, which then wait for writes already under way). The
+  // buffer's memory is given back. A failure is kept and reported by
+  // Commit or Prepare.
+  void StartWriteback();
   // Writes out and flushes the content, then puts the file in place.
   [[nodiscard]] FileStatus Commit();
   // Replace mode only: writes out and flushes the content without putting

@@ -105,11 +105,12 @@ std::vector<GameFinding> DataArchiveFindings(const DataArchiveReading& archive) 
   return out;
 }
 
-void AddRaceFindingsBeforeWrite(const QString& gameDir, const CarStore& installed, int count,
-                                CarFilesIndex* index, std::vector<GameFinding>& out) {
-  std::vector<GameFinding> archive = DataArchiveFindings(ReadDataArchive(gameDir));
-  out.insert(out.begin(), std::make_move_iterator(archive.begin()),
-             std::make_move_iterator(archive.end()));
+void AddArchiveFindingsBeforeWrite(const QString& gameDir, KeptFindings<GameFinding>& out) {
+  for (GameFinding& f : DataArchiveFindings(ReadDataArchive(gameDir))) out.Add(std::move(f));
+}
+
+void AddCarFilesFindingsBeforeWrite(const QString& gameDir, const CarStore& installed, int count,
+                                    CarFilesIndex* index, KeptFindings<GameFinding>& out) {
   std::unique_ptr<CarFilesIndex> own;
   if (index) {
     index->Refresh();
@@ -117,13 +118,15 @@ void AddRaceFindingsBeforeWrite(const QString& gameDir, const CarStore& installe
     own = std::make_unique<CarFilesIndex>(gameDir);
     index = own.get();
   }
-  for (GameFinding& f : CarFilesFindings(*index, installed, count)) out.push_back(std::move(f));
+  for (PlacedFinding& placed : PlacedCarFindings(*index, installed, count)) {
+    out.Add(std::move(placed.finding));
+  }
 }
 
-void CheckCarsCanRace(const QString& gameDir, std::vector<Finding>& out) {
+void CheckCarsCanRace(const QString& gameDir, KeptFindings<Finding>& out) {
   const DataArchiveReading archive = ReadDataArchive(gameDir);
   for (const GameFinding& f : DataArchiveFindings(archive)) {
-    out.emplace_back(f.kind, archive.path, 0, f.what);
+    out.Add(Finding(f.kind, archive.path, 0, f.what));
   }
   const QString listPath = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
   auto cars = std::make_unique<CarStore>();
@@ -131,7 +134,7 @@ void CheckCarsCanRace(const QString& gameDir, std::vector<Finding>& out) {
   if (read.error || read.tooLarge || read.longLine) return;
   CarFilesIndex index(gameDir);
   for (const PlacedFinding& placed : PlacedCarFindings(index, *cars, cars->count())) {
-    out.emplace_back(placed.finding.kind, gameDir + placed.path, 0, placed.finding.describe());
+    out.Add(Finding(placed.finding.kind, gameDir + placed.path, 0, placed.finding.describe()));
   }
 }
 

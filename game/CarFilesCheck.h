@@ -35,18 +35,20 @@ std::vector<GameFinding> CarFilesFindings(CarFilesIndex& index, const CarStore& 
 std::vector<GameFinding> DataArchiveFindings(const DataArchiveReading& archive);
 
 // Before the Installed list (its first count cars) replaces the game's
-// list: the archive's findings go to the front of out, those of the cars'
-// files to its end. The cars are looked up through index, refreshed first,
-// when it is given; else through an index of their own.
-void AddRaceFindingsBeforeWrite(const QString& gameDir, const CarStore& installed, int count,
-                                CarFilesIndex* index, std::vector<GameFinding>& out);
+// list: the archive's findings, which go before the others ...
+void AddArchiveFindingsBeforeWrite(const QString& gameDir, KeptFindings<GameFinding>& out);
+// ... and those of the cars' files, after them. The cars are looked up
+// through index, refreshed first, when it is given; else through an index
+// of their own.
+void AddCarFilesFindingsBeforeWrite(const QString& gameDir, const CarStore& installed, int count,
+                                    CarFilesIndex* index, KeptFindings<GameFinding>& out);
 
 // The data check's part (game/GameCheck.h): the archive's findings on the
 // archive's path, then the findings of the car's files of each car of the
 // game's list as VELK reads it, on the path of the file the game would
 // miss (gameDir followed by the path the finding names). A list VELK
 // cannot read gives none here: its reading reports it.
-void CheckCarsCanRace(const QString& gameDir, std::vector<Finding>& out);
+void CheckCarsCanRace(const QString& gameDir, KeptFindings<Finding>& out);
 
 // The race list the game reads: the archive's copy of RACES.TXT while the
 // archive holds one (its path then the archive's, followed by "/" and the

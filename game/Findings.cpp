@@ -32,7 +32,17 @@ constexpr FindingRow kRows[] = {
     {K::UnknownAvailability,    kWarning, false},
     {K::RacePlaceChanged,       kWarning, true},
     {K::RacePlacePastEnd,       kWarning, true},
-    {K::RacesUnreadable,        kWarning, false},
+    {K::RacesUnreadable,        kWarning, true},
+    {K::RandomPickOverrun,      kError,   true},
+    {K::RaceHangs,              kError,   true},
+    {K::StrengthOverRoom,       kWarning, false},
+    {K::NoCarToPick,            kWarning, false},
+    {K::TooManyNotNever,        kWarning, false},
+    {K::FileNameTooShort,       kError,   true},
+    {K::FileNameOverRoom,       kWarning, false},
+    {K::CarFolderNameOverRoom,  kWarning, false},
+    {K::FaceNameOverRoom,       kWarning, false},
+    {K::StartingCarChanged,     kWarning, false},
     {K::CaseTwinNames,          kError,   true},
     {K::FileUnreadable,         kError,   true},
     {K::ListFileTooLong,        kError,   true},
@@ -52,7 +62,8 @@ constexpr FindingRow kRows[] = {
     {K::CarFilesCannotTell,     kWarning, false},
     {K::ArchiveHoldsList,       kError,   true},
     {K::ArchiveHoldsRaces,      kWarning, false},
-    {K::ArchiveUnreadable,      kWarning, false},
+    // VELK cannot know which list and races the game reads.
+    {K::ArchiveUnreadable,      kWarning, true},
 };
 
 constexpr bool TableIsWhole() {
@@ -92,19 +103,23 @@ QString GameFinding::describe() const {
 }
 
 QString GameFinding::text() const {
+  if (file == GameFindingFile::WrittenList) {
+    const QString where = QStringLiteral("data/opponent.txt as it would be written");
+    if (line == 0) return where + QStringLiteral(": ") + describe();
+    return where + QStringLiteral(", line %1, ").arg(line) + describe();
+  }
   if (line == 0) return describe();
   const QString where = file == GameFindingFile::Races ? QStringLiteral("RACES.TXT line %1")
                                                       : QStringLiteral("Line %1");
   return where.arg(line) + QStringLiteral(", ") + describe();
 }
 
-QString FindingLines(const std::vector<GameFinding>& findings, int most) {
+QString FindingLines(const std::vector<GameFinding>& findings, int most, int64_t leftOut) {
   QStringList lines;
   const int shown = std::min(int(findings.size()), most);
   for (int i = 0; i < shown; ++i) lines << QStringLiteral("\u2022 ") + findings[size_t(i)].text();
-  if (int(findings.size()) > shown) {
-    lines << QStringLiteral("and %1 more").arg(int(findings.size()) - shown);
-  }
+  const int64_t more = int64_t(findings.size()) - shown + leftOut;
+  if (more > 0) lines << QStringLiteral("and %1 more").arg(more);
   return lines.join(QLatin1Char('\n'));
 }
 
@@ -117,20 +132,6 @@ QString Finding::text() const {
   const QString level_ =
       level == Level::Error ? QStringLiteral("error") : QStringLiteral("warning");
   return where + QStringLiteral(": ") + level_ + QStringLiteral(": ") + what;
-}
-
-int CheckReport::errors() const {
-  int n = 0;
-  for (const Finding& f : findings) n += f.level == Finding::Level::Error;
-  return n;
-}
-
-int CheckReport::warnings() const { return int(findings.size()) - errors(); }
-
-int CheckReport::stoppingStrict() const {
-  int n = 0;
-  for (const Finding& f : findings) n += f.stopsStrict();
-  return n;
 }
 
 }  // namespace velk

@@ -40,6 +40,18 @@ enum class FindingKind : uint8_t {
   RacePlacePastEnd,  // a place a race names lies past the end of the list
   RacesUnreadable,   // RACES.TXT cannot be followed; its places are not known
 
+  // ---- the game's limits, from the list as it would be written
+  RandomPickOverrun,      // a race's random pick can reach a strength of more than 40 cars
+  RaceHangs,              // a race asks for more random opponents than there are cars to pick
+  StrengthOverRoom,       // more than 40 cars of a strength, the races not known
+  NoCarToPick,            // no car of strength 1 to 5, the races not known
+  TooManyNotNever,        // more than 60 cars whose availability is not never
+  FileNameTooShort,       // a FileName of fewer than 5 characters
+  FileNameOverRoom,       // a FileName over 31 bytes
+  CarFolderNameOverRoom,  // the FileName less its last four characters over 14 bytes
+  FaceNameOverRoom,       // the driver's face name over 13 bytes
+  StartingCarChanged,     // place 0, where new games start, holds another car
+
   // ---- VELK's own reading of the lists and the car files
   CaseTwinNames,         // names in data\ equal but for letter case
   FileUnreadable,        // a list or car file that cannot be opened or read
@@ -79,7 +91,7 @@ struct FindingRow {
   FindingLevel level;
   // Whether a command given --strict refuses to write when it finds one:
   // every error does, and so does a finding that a race would meet another
-  // car or none.
+  // car or none, or that the races' places cannot be known.
   bool stopsStrict;
 };
 
@@ -87,10 +99,91 @@ const FindingRow& RowOf(FindingKind kind);
 inline FindingLevel LevelOf(FindingKind kind) { return RowOf(kind).level; }
 inline bool StopsStrict(FindingKind kind) { return RowOf(kind).stopsStrict; }
 
+// ---- findings kept and counted ------------------------------------------------------
+
+// The most findings a check keeps; the rest are counted only.
+inline constexpr size_t kMostFindingsKept = 1000;
+
+struct FindingTally {
+  int64_t errors = 0;
+  int64_t warnings = 0;
+  int64_t stoppingStrict = 0;
+
+  void Count(FindingKind kind, int64_t n = 1) {
+    (LevelOf(kind) == FindingLevel::Error ? errors : warnings) += n;
+    if (StopsStrict(kind)) stoppingStrict += n;
+  }
+  void Add(const FindingTally& other) {
+    errors += other.errors;
+    warnings += other.warnings;
+    stoppingStrict += other.stoppingStrict;
+  }
+  int64_t total() const { return errors + warnings; }
+};
+
+// Findings in the order found: the first kMostFindingsKept are kept, and
+// every one is counted. It reads as the vector of the kept ones.
+template <class F>
+class KeptFindings {
+ public:
+  void Add(F f) {
+    tally_.Count(f.kind);
+    if (kept_.size() < kMostFindingsKept) {
+      kept_.push_back(std::move(f));
+    } else {
+      leftOut_.Count(f.kind);
+    }
+  }
+  // Counts findings that were left out elsewhere.
+  void CountLeftOut(const FindingTally& tally) {
+    tally_.Add(tally);
+    leftOut_.Add(tally);
+  }
+  // The last one added becomes f, counted anew; lastKept says whether it
+  // was kept.
+  void ReplaceLast(F f, FindingKind was, bool lastKept) {
+    tally_.Count(was, -1);
+    tally_.Count(f.kind);
+    if (lastKept) {
+      kept_.back() = std::move(f);
+    } else {
+      leftOut_.Count(was, -1);
+      leftOut_.Count(f.kind);
+    }
+  }
+  // Whether the last one added was kept.
+  bool lastKept() const { return leftOut_.total() == 0 && !kept_.empty(); }
+
+  // All of them, and those left out.
+  const FindingTally& tally() const { return tally_; }
+  const FindingTally& leftOutTally() const { return leftOut_; }
+  int64_t leftOut() const { return leftOut_.total(); }
+  const std::vector<F>& kept() const { return kept_; }
+  operator const std::vector<F>&() const { return kept_; }
+
+  bool empty() const { return kept_.empty(); }
+  size_t size() const { return kept_.size(); }
+  const F* data() const { return kept_.data(); }
+  const F& operator[](size_t i) const { return kept_[i]; }
+  F& operator[](size_t i) { return kept_[i]; }
+  const F& back() const { return kept_.back(); }
+  F& back() { return kept_.back(); }
+  auto begin() const { return kept_.begin(); }
+  auto end() const { return kept_.end(); }
+  auto begin() { return kept_.begin(); }
+  auto end() { return kept_.end(); }
+
+ private:
+  std::vector<F> kept_;
+  FindingTally tally_;
+  FindingTally leftOut_;
+};
+
 // ---- a finding of the game's reading ----------------------------------------------
 
-// The file a finding's line is in.
-enum class GameFindingFile { List, Races };
+// The file a finding's line is in: the game's list on disk, the list as it
+// would be written, the race list.
+enum class GameFindingFile { List, WrittenList, Races };
 
 struct GameFinding {
   FindingKind kind = FindingKind::BadCount;
@@ -105,8 +198,9 @@ struct GameFinding {
   // "car "Ironclad": what" ("car 3 of the list, whose name is empty: what"
   // when VELK shows it without a name; what alone without a car).
   QString describe() const;
-  // "Line 17, car "Ironclad": what", "RACES.TXT line 40, what" (parts left
-  // out when unknown).
+  // "Line 17, car "Ironclad": what", "data/opponent.txt as it would be
+  // written, line 17, car ...", "RACES.TXT line 40, what" (parts left out
+  // when unknown).
   QString text() const;
 };
 
@@ -117,8 +211,9 @@ GameFinding MakeGameFinding(FindingKind kind, uint64_t line, const QString& what
 QString QuotedText(std::string_view bytes);
 
 // The box's list of findings, one "• " line each: at most `most` lines,
-// then "and N more".
-QString FindingLines(const std::vector<GameFinding>& findings, int most = 20);
+// then "and N more" (leftOut more beside those given).
+QString FindingLines(const std::vector<GameFinding>& findings, int most = 20,
+                     int64_t leftOut = 0);
 
 // ---- a finding of the check, in a file on disk --------------------------------------
 
@@ -138,11 +233,13 @@ struct Finding {
 };
 
 struct CheckReport {
-  std::vector<Finding> findings;  // in the order the files were read
-  int errors() const;
-  int warnings() const;
+  KeptFindings<Finding> findings;  // in the order the files were read
+  int errors() const { return int(findings.tally().errors); }
+  int warnings() const { return int(findings.tally().warnings); }
   // How many stop a command given --strict.
-  int stoppingStrict() const;
+  int stoppingStrict() const { return int(findings.tally().stoppingStrict); }
+  // How many were counted but not kept.
+  int64_t leftOut() const { return findings.leftOut(); }
 };
 
 }  // namespace velk

@@ -21,9 +21,13 @@ bool IsCheckedName(const QString& name) {
          name.compare(QLatin1String("available.txt"), Qt::CaseInsensitive) == 0;
 }
 
-void CheckCarFile(const QString& path, std::vector<Finding>& out) {
+void CheckCarFile(const QString& path, KeptFindings<Finding>& report) {
+  std::vector<Finding> out;
   CheckedLines lines(path, out);
-  if (!lines.Open()) return;
+  const auto told = [&] {
+    for (Finding& f : out) report.Add(std::move(f));
+  };
+  if (!lines.Open()) return told();
   static_assert(kCheckedCarFileRules.start == BlockStart::FirstLine &&
                 kCheckedCarFileRules.cutShort == CutShort::Reported);
   std::string line;
@@ -42,6 +46,7 @@ void CheckCarFile(const QString& path, std::vector<Finding>& out) {
                   .arg(got)
                   .arg(1 + CarRecord::kFieldCount));
   }
+  told();
 }
 
 }  // namespace
@@ -62,15 +67,15 @@ std::vector<QStringList> CaseTwinGroups(const QString& dir) {
 
 CheckReport CheckGame(const QString& gameDir) {
   CheckReport report;
-  std::vector<Finding>& out = report.findings;
+  KeptFindings<Finding>& out = report.findings;
   const QString dataDir = host::ResolvePath(gameDir + QStringLiteral("data"));
 
   for (const QStringList& group : CaseTwinGroups(dataDir)) {
     for (int i = 1; i < group.size(); ++i) {
-      out.emplace_back(FindingKind::CaseTwinNames, dataDir + QLatin1Char('/') + group[i], 0,
-                       QStringLiteral("its name equals %1 but for letter case: the game "
-                                      "and VELK may read either")
-                           .arg(group[0]));
+      out.Add(Finding(FindingKind::CaseTwinNames, dataDir + QLatin1Char('/') + group[i], 0,
+                      QStringLiteral("its name equals %1 but for letter case: the game and "
+                                     "VELK may read either")
+                          .arg(group[0])));
     }
   }
 

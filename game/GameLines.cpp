@@ -72,12 +72,6 @@ uint64_t GameLines::LineEndsIn(size_t from, size_t to) const {
   return ends;
 }
 
-void GameLines::Note(uint64_t line, LineUse::What what) {
-  if (!uses_) return;
-  if (uses_->size() <= line) uses_->resize(line + 1);
-  if ((*uses_)[line].what == LineUse::Unseen) (*uses_)[line].what = what;
-}
-
 std::optional<GamePiece> GameLines::NextPiece() {
   const size_t size = bytes_.size();
   if (pos_ >= size) {
@@ -96,6 +90,7 @@ std::optional<GamePiece> GameLines::NextPiece() {
 
   GamePiece piece;
   piece.first = lineStart_;
+  piece.beginsLine = start == 0 || data[start - 1] == '\n' || data[start - 1] == '\r';
   piece.line = atLine_;
   // Every CR left in the piece is a lone one, and ends a line of VELK's.
   piece.lastLine = atLine_ + uint64_t(std::count(data + start, data + textEnd, '\r'));
@@ -115,15 +110,11 @@ std::optional<GamePiece> GameLines::NextPiece() {
   lineStart_ = lineEnded;
   pos_ = next;
 
-  piece.text = DropLeadingBlanks(bytes_.substr(start, textEnd - start));
+  piece.raw = bytes_.substr(start, textEnd - start);
+  piece.text = DropLeadingBlanks(piece.raw);
   piece.skipped =
       piece.text.empty() || !IsGameLineStart(static_cast<unsigned char>(piece.text[0]));
   line_ = piece.line;
-  if (piece.skipped) Note(piece.line, LineUse::Skipped);
-  for (uint64_t l = piece.line + 1; l <= piece.lastLine; ++l) Note(l, LineUse::Joined);
-  // Lines of nothing but line ends, between this piece and the next.
-  for (uint64_t l = piece.lastLine + 1; l < atLine_; ++l) Note(l, LineUse::Skipped);
-  if (uses_ && uses_->size() <= piece.lastLine) uses_->resize(piece.lastLine + 1);
   return piece;
 }
 

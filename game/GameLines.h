@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace velk {
 
@@ -32,33 +31,19 @@ std::string_view FirstToken(std::string_view s);
 // 2^31 (or -2^31), where the game's is undefined.
 std::optional<int64_t> GameNumber(std::string_view token);
 
-// What the game did with a line of the file. Lines are numbered as VELK
-// numbers them (a lone CR ends one too), so that a finding of either
-// reader points at the same line.
-struct LineUse {
-  enum What : uint8_t {
-    Unseen,
-    Skipped,  // the game skips it, or it holds nothing but line ends to the game
-    Joined,   // part of a line the game began on an earlier line (a lone CR ends
-              // no line for the game)
-    Count,
-    Field,
-    End,
-  };
-  What what = Unseen;
-  int8_t field = -1;
-  int32_t opponent = -1;  // a list has far fewer lines than 2^31
-};
-
 struct GamePiece {
   // Without its leading blanks and TABs and its trailing CRs.
   std::string_view text;
+  std::string_view raw;  // ... with its leading blanks and TABs
   uint64_t line = 0;      // the line it begins on
   uint64_t lastLine = 0;  // the line its last byte is on: a later one when lone CRs are in it
   // The length of the whole line it is a piece of (up to its LF, without
   // its trailing CRs), and whether it is the line's first piece.
   size_t lineLength = 0;
   bool first = true;
+  // It begins where VELK begins a line: the first piece of a line, or one
+  // that follows a cut and a step over a lone CR.
+  bool beginsLine = true;
   bool skipped = false;  // the game skips it
 };
 
@@ -66,11 +51,12 @@ struct GamePiece {
 // is read in pieces of at most kGameLineBytes; after each piece every CR
 // and LF that follows is stepped over; a piece loses its trailing CRs and
 // its leading blanks and TABs, and is skipped when it is then empty or
-// begins with a byte that is no IsGameLineStart. With uses, what became of
-// each line is noted there (by line number).
+// begins with a byte that is no IsGameLineStart. Lines are numbered as
+// VELK numbers them (a lone CR ends one too), so that a finding of either
+// reader points at the same line.
 class GameLines {
  public:
-  GameLines(std::string_view bytes, std::vector<LineUse>* uses) : bytes_(bytes), uses_(uses) {}
+  explicit GameLines(std::string_view bytes) : bytes_(bytes) {}
 
   // The next line the game reads; nothing at the end of the file.
   std::optional<GamePiece> Next();
@@ -84,10 +70,8 @@ class GameLines {
   // The line ends of VELK's counting in bytes [from, to): each LF, and each
   // CR not followed by LF.
   uint64_t LineEndsIn(size_t from, size_t to) const;
-  void Note(uint64_t line, LineUse::What what);
 
   std::string_view bytes_;
-  std::vector<LineUse>* uses_;
   size_t pos_ = 0;
   uint64_t atLine_ = 1;  // the line of the byte at pos_
   bool lineStart_ = true;  // pos_ begins a line of the game's

@@ -7,574 +7,546 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace velk {
 namespace {
 
-constexpr std::string_view kAvailabilityWords[] = {"never", "eagle", "hawk", "all"};
-
-// Whether the game knows the word: it compares without regard to letter case.
-bool IsAvailabilityWord(std::string_view word) {
-  for (const std::string_view known : kAvailabilityWords) {
-    if (known.size() == word.size() &&
-        std::equal(known.begin(), known.end(), word.begin(), [](char a, char b) {
-          return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b);
-        })) {
-      return true;
-    }
-  }
-  return false;
-}
-
 QString FieldName(int field) { return QLatin1String(kListFields[field].name); }
 
-// About the number of lines of bytes, for reserving room by line.
-size_t LinesIn(std::string_view bytes) {
-  return size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 2;
-}
-
-// A finding with the opponent it belongs to, before car names are known.
-struct Note {
-  GameFinding finding;
-  int64_t opponent = -1;  // the opponent the game was reading, -1 for none
-  int field = -1;
-};
-
-struct GameRead {
-  uint64_t endLine = 0;  // the line "END" after the opponents, when the game found it
-  // Notes of values that are legal but likely wrong, and the values held;
-  // without, only the errors are noted and no value is kept.
-  bool warnings = true;
-  GameListReading reading;
-  std::vector<Note> notes;
-  std::vector<LineUse> uses;  // by line number
-};
-
-QString Opponents(int64_t n) {
-  return n == 1 ? QStringLiteral("1 opponent") : QStringLiteral("%1 opponents").arg(n);
-}
-
-// The value of one field as the game holds it, and what is wrong with it.
-void TakeValue(GameRead& read, GameOpponent& opponent, int64_t index, int field,
-               const GamePiece& piece) {
-  std::string& value = opponent.values.field(field);
-  const auto note = [&](FindingKind kind, const QString& what) {
-    read.notes.push_back(Note{MakeGameFinding(kind, piece.line, what), index, field});
-  };
-  const GameTake takes = kListFields[field].gameTakes;
-  if (!read.warnings && takes != GameTake::Number) return;  // errors alone: no texts kept
-  switch (takes) {
-    case GameTake::Line:
-      value.assign(piece.text);
-      break;
-    case GameTake::Token:
-      value.assign(FirstToken(piece.text));
-      break;
-    case GameTake::Number: {
-      const std::string_view token = FirstToken(piece.text);
-      if (const std::optional<int64_t> number = GameNumber(token)) {
-        if (read.warnings) value = std::to_string(*number);
-      } else {
-        value.clear();
-        note(FindingKind::NumberNotParsing,
-             QStringLiteral("the game reads %1 as a number, but %2 is none: it is left with "
-                            "an undefined value")
-                 .arg(FieldName(field), QuotedText(token)));
-      }
-      return;
-    }
-  }
-  if (!read.warnings) return;
-  if (field == kAvailabilityField && !IsAvailabilityWord(value)) {
-    note(FindingKind::UnknownAvailability,
-         QStringLiteral("%1 is %2, a word the game does not know (never, eagle, hawk or all, "
-                        "in any letter case): the game takes the car as not never")
-             .arg(FieldName(field), QuotedText(value)));
-  }
-  const size_t room = kListFields[field].gameRoom;
-  if (room > 0 && value.size() >= room) {
-    note(FindingKind::TextOverRoom,
-         QStringLiteral("%1 %2 is %3 bytes long; the game has room for %4 and writes the rest "
-                        "over what follows it")
-             .arg(FieldName(field), QuotedText(value))
-             .arg(value.size())
-             .arg(room - 1));
-  }
-}
-
-// The game's reading of a list, step by step: its count, each opponent,
-// and the line "END"; a step that stops the game notes why and returns
-// false.
-class GameListReader {
- public:
-  GameListReader(std::string_view bytes, bool noteUses, bool warnings)
-      : noteUses_(noteUses), lineCount_(LinesIn(bytes)), lines_(bytes, noteUses ? &read_.uses : nullptr) {
-    read_.warnings = warnings;
-    if (noteUses) read_.uses.reserve(lineCount_);
-  }
-
-  GameRead Read() {
-    if (!ReadCount()) return std::move(read_);
-    for (int64_t i = 0; i < *read_.reading.count; ++i) {
-      if (!ReadOpponent(i)) return std::move(read_);
-    }
-    ReadEnd();
-    return std::move(read_);
-  }
-
- private:
-  void Stop(FindingKind kind, uint64_t line, const QString& what, int64_t opponent) {
-    read_.notes.push_back(Note{MakeGameFinding(kind, line, what), opponent, -1});
-  }
-  void Use(uint64_t line, LineUse use) {
-    if (noteUses_) read_.uses[line] = use;
-  }
-
-  bool ReadCount() {
-    const std::optional<GamePiece> countLine = lines_.Next();
-    if (!countLine) {
-      Stop(FindingKind::BadCount, lines_.line(),
-           QStringLiteral("the file holds no line the game reads, so no number of opponents: "
-                          "the game stops at start-up"),
-           -1);
-      return false;
-    }
-    Use(countLine->line, LineUse{LineUse::Count});
-    const std::string_view countToken = FirstToken(countLine->text);
-    const std::optional<int64_t> count = GameNumber(countToken);
-    if (!count || *count < 0) {
-      Stop(FindingKind::BadCount, countLine->line,
-           QStringLiteral("the game takes the number of opponents from this line, but %1 is "
-                          "none: it stops at start-up")
-               .arg(QuotedText(countToken)),
-           -1);
-      return false;
-    }
-    read_.reading.count = *count;
-    read_.reading.opponents.reserve(
-        size_t(std::min<int64_t>(*count, int64_t(lineCount_ / CarRecord::kFieldCount + 1))));
-    return true;
-  }
-
-  bool ReadOpponent(int64_t i) {
-    const int64_t count = *read_.reading.count;
-    GameOpponent opponent;
-    for (int f = 0; f < CarRecord::kFieldCount; ++f) {
-      const std::optional<GamePiece> piece = lines_.Next();
-      if (!piece) {
-        Stop(FindingKind::FileEndsEarly, lines_.line(),
-             QStringLiteral("the list says it holds %1, but the file ends within opponent %2: "
-                            "the game stops at start-up")
-                 .arg(Opponents(count))
-                 .arg(i + 1),
-             i);
-        return false;
-      }
-      if (f == kDriverNameField && piece->text == kListEnd) {
-        Use(piece->line, LineUse{LineUse::End});
-        Stop(FindingKind::TooFewOpponents, piece->line,
-             QStringLiteral("the list says it holds %1, but the game finds \"END\" after %2: "
-                            "it stops at start-up")
-                 .arg(Opponents(count))
-                 .arg(i),
-             i);
-        return false;
-      }
-      if (noteUses_ && read_.uses[piece->line].what == LineUse::Unseen) {
-        read_.uses[piece->line] = LineUse{LineUse::Field, int8_t(f), int32_t(i)};
-      }
-      opponent.lines[size_t(f)] = piece->line;
-      TakeValue(read_, opponent, i, f, *piece);
-    }
-    read_.reading.opponents.push_back(std::move(opponent));
-    return true;
-  }
-
-  void ReadEnd() {
-    const int64_t count = *read_.reading.count;
-    const std::optional<GamePiece> end = lines_.Next();
-    if (!end) {
-      Stop(FindingKind::EndMissing, lines_.line(),
-           QStringLiteral("the file ends after the list's %1 without the line \"END\": the game "
-                          "stops at start-up")
-               .arg(Opponents(count)),
-           count);
-    } else if (end->text != kListEnd) {
-      Stop(FindingKind::EndMissing, end->line,
-           QStringLiteral("after the list's %1 the game wants the line \"END\", but reads %2 "
-                          "here: it stops at start-up")
-               .arg(Opponents(count), QuotedText(end->text)),
-           count);
-    } else {
-      Use(end->line, LineUse{LineUse::End});
-      read_.endLine = end->line;
-      read_.reading.starts = true;
-    }
-  }
-
-  const bool noteUses_;
-  const size_t lineCount_;
-  GameRead read_;
-  GameLines lines_;
-};
-
-// VELK's reading of the same bytes, as ReadOpponentList (Installed) takes
-// them (kInstalledListRules), with the line each field comes from: a record
-// at each header, its fields the eleven lines after it, as far as the file
-// goes.
-// What VELK takes from a line, beside a field (record * 11 + field).
-constexpr int64_t kNoField = -1;
-constexpr int64_t kHeaderLine = -2;
-
-struct VelkRecord {
-  uint64_t header = 0;  // the line of its header
-  std::array<std::string_view, CarRecord::kFieldCount> fields{};
-  std::array<uint64_t, CarRecord::kFieldCount> lines{};  // 0: past the end of the file
-};
-
-std::vector<VelkRecord> ReadAsVelk(std::string_view bytes, std::vector<int64_t>& fieldAt) {
-  std::vector<VelkRecord> records;
-  const size_t lineCount = LinesIn(bytes);
-  records.reserve(std::min(lineCount / (CarRecord::kFieldCount + 1) + 1, size_t(CarStore::kCapacity)));
-  fieldAt.reserve(lineCount);
-  host::TextLines lines(bytes);
-  const auto mark = [&](uint64_t line, int64_t value) {
-    if (fieldAt.size() <= line) fieldAt.resize(line + 1, -1);
-    fieldAt[line] = value;
-  };
-  while (!lines.AtEnd() && records.size() < size_t(CarStore::kCapacity)) {
-    if (!IsRecordHeader(lines.Next())) continue;
-    VelkRecord record;
-    record.header = lines.lineNumber();
-    mark(record.header, kHeaderLine);
-    // Lines of any length are taken: VELK's own limit on them is told
-    // apart by the check.
-    TakeFields<kInstalledListRules>([&] { return lines.AtEnd(); },
-                                    [&](int f) {
-                                      record.fields[size_t(f)] = lines.Next();
-                                      record.lines[size_t(f)] = lines.lineNumber();
-                                      mark(lines.lineNumber(),
-                                           int64_t(records.size()) * CarRecord::kFieldCount + f);
-                                      return true;
-                                    });
-    records.push_back(record);
-  }
-  return records;
-}
-
 QString SkipReason(std::string_view line) {
-  const std::string_view text = DropLeadingBlanks(line.substr(0, kGameLineBytes));
+  const std::string_view text = DropLeadingBlanks(line);
   if (line.empty()) return QStringLiteral("it is empty");
   if (text.empty()) return QStringLiteral("it holds only blanks");
   return QStringLiteral("it begins with %1").arg(QuotedText(text.substr(0, 1)));
 }
 
-// The findings of a list read by both readers, each a step over what
-// the two readings noted.
-class ListComparison {
+QString Places(int64_t shift) {
+  const int64_t n = shift < 0 ? -shift : shift;
+  return n == 1 ? QStringLiteral("one place") : QStringLiteral("%1 places").arg(n);
+}
+
+// What VELK takes from a line: a field (record * 11 + field) or a header.
+constexpr int64_t kHeaderLine = -1;
+
+// VELK's lines in order: the header and the field lines of each of its cars.
+class VelkLines {
  public:
-  ListComparison(std::string_view bytes, GameCheckScope scope)
-      : bytes_(bytes), read_(GameListReader(bytes, true, scope == GameCheckScope::All).Read()),
-        velk_(ReadAsVelk(bytes, fieldAt_)) {}
+  struct Entry {
+    uint64_t line = 0;
+    int64_t what = kHeaderLine;
+    bool isField() const { return what >= 0; }
+    int64_t record() const { return what / CarRecord::kFieldCount; }
+    int field() const { return int(what % CarRecord::kFieldCount); }
+  };
+
+  explicit VelkLines(const std::vector<VelkCar>& cars) : cars_(&cars) { Settle(); }
+
+  std::optional<Entry> Peek() const {
+    if (car_ >= cars_->size()) return std::nullopt;
+    const VelkCar& car = (*cars_)[car_];
+    if (slot_ == 0) return Entry{car.header, kHeaderLine};
+    return Entry{car.lines[size_t(slot_ - 1)],
+                 int64_t(car_) * CarRecord::kFieldCount + (slot_ - 1)};
+  }
+  void Pop() {
+    ++slot_;
+    Settle();
+  }
+
+ private:
+  // On to the next header or field line there is.
+  void Settle() {
+    for (; car_ < cars_->size(); ++car_, slot_ = 0) {
+      for (; slot_ <= CarRecord::kFieldCount; ++slot_) {
+        if (slot_ == 0 || (*cars_)[car_].lines[size_t(slot_ - 1)] > 0) return;
+      }
+    }
+  }
+
+  const std::vector<VelkCar>* cars_;
+  size_t car_ = 0;
+  int slot_ = 0;  // 0: the header; 1 to 11: the fields
+};
+
+// A cause of the game reading the list otherwise than VELK, held until what
+// follows from it is known, then told once with it. Lines of the same
+// cause that follow one another make one run.
+struct Cause {
+  GameFinding finding;  // kind, line and car; what: the cause in its own words
+  int field = -1;       // the field of its first line (VELK's, or the game's)
+  int64_t opponent = -1;  // the game's opponent, for a line the game reads
+  uint64_t more = 0;      // lines of the run after the first
+  uint64_t lastLine = 0;
+  int64_t lastOpponent = -1;
+  // The game's place less VELK's at the first line both read after it.
+  std::optional<int64_t> shift;
+  // The last line of a cause that undid its shift, told with it.
+  uint64_t realignedAt = 0;
+  std::string_view skipped;  // the line the game skips, for SkippedFieldLine
+};
+
+// Where a cause's telling ends.
+enum class After { LaterCause, Realigned, Started, Stopped };
+
+// The game's reading beside VELK's, one line of the game's at a time.
+class ListWalk {
+ public:
+  ListWalk(std::string_view bytes, GameCheckScope scope)
+      : velkCars_(ReadAsVelk(bytes)), velk_(velkCars_), lines_(bytes),
+        machine_(scope != GameCheckScope::Errors,
+                 scope == GameCheckScope::All ? std::numeric_limits<size_t>::max() : 0, false) {}
 
   GameListCheck Run() {
-    ReportLongLines();
-    ReportLoneCrs();
-    ReportSkippedFieldLines();
-    ReportLinesReadAsFields();
-    ReportCarsOnCountLine();
+    while (machine_.reading()) {
+      const std::optional<GamePiece> piece = lines_.NextPiece();
+      if (!piece) {
+        PassMissed(std::numeric_limits<uint64_t>::max(), true);
+        machine_.End(lines_.line());
+        Stopped();
+        break;
+      }
+      Take(*piece);
+    }
+    Settle();
+    if (pending_) Close(After::Started);
     ReportCarsAfterEnd();
-    ReportGameNotes();
-    std::stable_sort(out_.begin(), out_.end(), [](const GameFinding& a, const GameFinding& b) {
-      return a.line < b.line;
-    });
     GameListCheck check;
+    check.game = std::move(machine_.result());
     check.findings = std::move(out_);
-    check.game = std::move(read_.reading);
+    check.velk = std::move(velkCars_);
     return check;
   }
 
  private:
-  // record * 11 + field of VELK's reading at a line; -1 for none.
-  int64_t VelkAt(uint64_t line) const { return line < fieldAt_.size() ? fieldAt_[line] : -1; }
-  LineUse UseOf(uint64_t line) const {
-    return line < read_.uses.size() ? read_.uses[line] : LineUse{};
+  void Take(const GamePiece& piece);
+  void TakeField(const GamePiece& piece, const GameListMachine::Step& step,
+                 const std::optional<VelkLines::Entry>& here);
+  void PassMissed(uint64_t line, bool beginsLine);
+  void NoteJoin(const GamePiece& piece);
+  void BothRead(uint64_t line, int64_t shift);
+  void Open(Cause cause);
+  void Settle();
+  void Close(After after);
+  QString RunText(const Cause& cause) const;
+  QString StopTail() const;
+  void Stopped();
+  void Emit(GameFinding f, int64_t record);
+  void ReportCarsAfterEnd();
+  QString CarCalled(int64_t opponent) const;
+  int64_t VelkRecordAt(uint64_t line) const;
+
+  Cause MakeCause(FindingKind kind, uint64_t line, int64_t record, const QString& what) const {
+    Cause cause;
+    cause.finding = MakeGameFinding(kind, line, what);
+    cause.lastLine = line;
+    SetCar(cause.finding, record);
+    return cause;
   }
-  bool IsRecord(int64_t record) const { return record >= 0 && size_t(record) < velk_.size(); }
-  void Add(GameFinding f, int64_t record) {
-    if (IsRecord(record)) {
-      f.car = std::string(velk_[size_t(record)].fields[kCarNameField]);
-      f.carNumber = int(record) + 1;
-    }
-    out_.push_back(std::move(f));
+  void SetCar(GameFinding& f, int64_t record) const {
+    if (record < 0 || size_t(record) >= velkCars_.size()) return;
+    f.car = std::string(velkCars_[size_t(record)].fields[kCarNameField]);
+    f.carNumber = int(record) + 1;
   }
 
-  // The lines too long for the game; and those that are "END" to it.
-  void ReportLongLines() {
-    isEnd_.assign(read_.uses.size(), false);
-    GameLines lines(bytes_, nullptr);
-    while (const std::optional<GamePiece> piece = lines.NextPiece()) {
-      if (!piece->first) continue;
-      if (piece->line < isEnd_.size()) isEnd_[piece->line] = piece->text == kListEnd;
-      if (piece->lineLength <= kGameLineBytes) continue;
-      const int64_t at = VelkAt(piece->line);
-      Add(MakeGameFinding(FindingKind::LongLine, piece->line,
-                          QStringLiteral("the line is %1 bytes long; the game reads 255 bytes of "
-                                         "a line and takes the rest for the next line")
-                              .arg(piece->lineLength)),
-          at < 0 ? -1 : at / CarRecord::kFieldCount);
-    }
-  }
-
-  // Lines that a lone CR ends for VELK but not for the game, where that
-  // makes a difference: VELK takes one of them as a field or a header, or
-  // one is an "END" the game does not see.
-  void ReportLoneCrs() {
-    host::TextLines lines(bytes_);
-    uint64_t start = 0;  // the first line of the group the game reads as one
-    bool matters = false;
-    const auto close = [&] {
-      if (start == 0 || !matters) return;
-      uint64_t last = start;
-      while (UseOf(last + 1).what == LineUse::Joined) ++last;
-      int64_t at = -1;
-      for (uint64_t l = start; l <= last && at < 0; ++l) at = VelkAt(l);
-      Add(MakeGameFinding(FindingKind::LoneCr, start,
-                          QStringLiteral("a lone CR (a CR not followed by LF) ends this line for "
-                                         "VELK but not for the game, which reads it and the %1 "
-                                         "after it as one line")
-                              .arg(last == start + 1 ? QStringLiteral("line")
-                                                     : QStringLiteral("%1 lines").arg(last - start))),
-          at < 0 ? -1 : at / CarRecord::kFieldCount);
-    };
-    while (!lines.AtEnd()) {
-      const std::string_view line = lines.Next();
-      const uint64_t number = lines.lineNumber();
-      const bool joined = UseOf(number).what == LineUse::Joined;
-      if (!joined) {
-        close();
-        start = UseOf(number + 1).what == LineUse::Joined ? number : 0;
-        matters = start > 0 && VelkAt(number) != kNoField;
-        continue;
-      }
-      // A line "END" that the game does not see as one matters too.
-      matters = matters || VelkAt(number) != kNoField || DropLeadingBlanks(line) == kListEnd;
-    }
-    close();
-  }
-
-  // VELK's field lines that the game skips.
-  void ReportSkippedFieldLines() {
-    for (size_t i = 0; i < velk_.size(); ++i) {
-      for (int f = 0; f < CarRecord::kFieldCount; ++f) {
-        const uint64_t line = velk_[i].lines[size_t(f)];
-        if (line == 0 || UseOf(line).what != LineUse::Skipped) continue;
-        Add(MakeGameFinding(
-                FindingKind::SkippedFieldLine, line,
-                QStringLiteral("VELK takes this line as the car's %1, but the game skips it "
-                               "(%2), so it reads the rest of this car, and the cars after it, "
-                               "from the wrong lines")
-                    .arg(FieldName(f), SkipReason(velk_[i].fields[size_t(f)]))),
-            int64_t(i));
-      }
-    }
-  }
-
-  // Lines the game reads as a car's value that VELK takes no value from.
-  // The line "END" read as a value follows from a shift found already, and
-  // the game then stops for want of it.
-  void ReportLinesReadAsFields() {
-    for (uint64_t line = 1; line < read_.uses.size(); ++line) {
-      const LineUse use = read_.uses[line];
-      if (use.what != LineUse::Field || VelkAt(line) >= 0 || isEnd_[line]) continue;
-      Add(MakeGameFinding(FindingKind::LineReadAsField, line,
-                          QStringLiteral("VELK takes no car's value from this line, but the game "
-                                         "reads it as the %1 of opponent %2, so it reads the "
-                                         "cars from here on from the wrong lines")
-                              .arg(FieldName(use.field))
-                              .arg(use.opponent + 1)),
-          use.opponent);
-    }
-  }
-
-  // A car whose driver line is the game's number of opponents: the game
-  // reads every later line one place off from VELK. (A count that is no
-  // number stops the game, which is told already.)
-  void ReportCarsOnCountLine() {
-    for (size_t i = 0; read_.reading.count && i < velk_.size(); ++i) {
-      const uint64_t line = velk_[i].lines[0];
-      if (line == 0 || UseOf(line).what != LineUse::Count) continue;
-      Add(MakeGameFinding(FindingKind::CarOnCountLine, line,
-                          QStringLiteral("VELK takes a car's DriverName from this line, but the "
-                                         "game takes it as the number of opponents, so it reads "
-                                         "the cars from here on from other lines than VELK")),
-          int64_t(i));
-    }
-  }
-
-  // Cars VELK finds after the game's "END", which the game never reads.
-  void ReportCarsAfterEnd() {
-    if (read_.endLine == 0) return;
-    for (size_t i = 0; i < velk_.size(); ++i) {
-      // A record cut short by the end of the file may hold no field line.
-      // A driver line that is the game's "END" itself begins no car for it.
-      const uint64_t line = velk_[i].lines[0] > 0 ? velk_[i].lines[0] : velk_[i].header;
-      if (line < read_.endLine) continue;
-      Add(MakeGameFinding(FindingKind::CarAfterEnd, line,
-                          QStringLiteral("VELK takes a car from here, but the game stops reading "
-                                         "at the line \"END\" (line %1) and never sees it")
-                              .arg(read_.endLine)),
-          int64_t(i));
-    }
-  }
-
-  // The stops, and the values the game cannot use where it reads the same
-  // line as VELK for the same car.
-  void ReportGameNotes() {
-    for (Note& note : read_.notes) {
-      const int64_t at = VelkAt(note.finding.line);
-      if (note.field < 0) {
-        Add(std::move(note.finding), at >= 0 ? at / CarRecord::kFieldCount : note.opponent);
-      } else if (at == note.opponent * CarRecord::kFieldCount + note.field) {
-        Add(std::move(note.finding), note.opponent);
-      }
-    }
-  }
-
-  std::string_view bytes_;
-  GameRead read_;
-  std::vector<int64_t> fieldAt_;  // by line: record * 11 + field of VELK's reading, -1 none
-  std::vector<VelkRecord> velk_;
-  std::vector<bool> isEnd_;  // by line
-  std::vector<GameFinding> out_;
+  std::vector<VelkCar> velkCars_;
+  VelkLines velk_;
+  GameLines lines_;
+  GameListMachine machine_;
+  KeptFindings<GameFinding> out_;
+  std::optional<Cause> pending_;
+  std::optional<Cause> follower_;  // a line cause after it, which may undo its shift
+  bool bothReadSince_ = false;  // a line both read since the pending cause
+  uint64_t lineTaken_ = 0;      // the last line holding a finding or the pending cause
+  bool lastIsWarning_ = false;  // the last finding told
+  FindingKind lastKind_ = FindingKind::BadCount;
+  uint64_t spanLast_ = 0;  // the last line of the pieces read so far
+  uint64_t endLine_ = 0;   // the game's "END"
+  // The first "END" the game reads as a value: its line, opponent, field.
+  std::optional<std::tuple<uint64_t, int64_t, int>> endAsField_;
 };
 
-// Whether bytes hold a CR not followed by LF.
-bool HasLoneCr(std::string_view bytes) {
-  for (size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
-    if (at + 1 >= bytes.size() || bytes[at + 1] != '\n') return true;
+void ListWalk::Take(const GamePiece& piece) {
+  PassMissed(piece.line, piece.beginsLine);
+  if (piece.lastLine > piece.line) NoteJoin(piece);
+  const std::optional<VelkLines::Entry> next = velk_.Peek();
+  std::optional<VelkLines::Entry> here;
+  if (piece.beginsLine && next && next->line == piece.line) {
+    here = next;
+    velk_.Pop();
   }
-  return false;
+  const int64_t record = here && here->isField() ? here->record() : -1;
+  if (piece.first && piece.lineLength > kGameLineBytes) {
+    Open(MakeCause(FindingKind::LongLine, piece.line, record,
+                   QStringLiteral("the line is %1 bytes long; the game reads 255 bytes of a "
+                                  "line and takes the rest for the next line")
+                       .arg(piece.lineLength)));
+  }
+  if (piece.skipped) {
+    if (record < 0) return;
+    Cause cause = MakeCause(FindingKind::SkippedFieldLine, piece.line, record, QString());
+    cause.field = here->field();
+    cause.skipped = piece.raw;
+    Open(std::move(cause));
+    return;
+  }
+  const GameListMachine::Step step = machine_.Take(piece);
+  switch (step.role) {
+    case GameListMachine::Role::Count:
+      if (record < 0) break;
+      Open(MakeCause(FindingKind::CarOnCountLine, piece.line, record,
+                     QStringLiteral("VELK takes this line as the car's %1, but the game takes "
+                                    "it as the number of opponents")
+                         .arg(FieldName(here->field()))));
+      break;
+    case GameListMachine::Role::Field:
+      TakeField(piece, step, here);
+      break;
+    case GameListMachine::Role::End:
+      endLine_ = piece.line;
+      break;
+    case GameListMachine::Role::Stop:
+      Stopped();
+      break;
+    case GameListMachine::Role::Unread:
+      break;
+  }
 }
 
-// VELK's reading of a list line by line (kInstalledListRules): it looks for
-// a header, then takes the eleven lines after it.
-class VelkWalk {
- public:
-  struct Take {
-    int field = -1;  // the field VELK takes the line as; -1 for none
-    int64_t record = -1;
-    bool tooMany = false;  // a header past the list's capacity
-  };
-  Take Next(std::string_view line) {
-    Take take;
-    if (field_ >= 0) {
-      take.field = field_;
-      take.record = record_;
-      if (++field_ == CarRecord::kFieldCount) {
-        field_ = -1;
-        ++record_;
+void ListWalk::TakeField(const GamePiece& piece, const GameListMachine::Step& step,
+                         const std::optional<VelkLines::Entry>& here) {
+  const int64_t at = step.opponent * CarRecord::kFieldCount + step.field;
+  if (piece.text == kListEnd && !endAsField_) {
+    endAsField_ = std::make_tuple(piece.line, step.opponent, step.field);
+  }
+  if (here && here->isField()) {
+    BothRead(piece.line, at - here->what);
+    if (at == here->what && machine_.note() && piece.line > lineTaken_) {
+      Emit(*machine_.note(), here->record());
+    }
+    return;
+  }
+  // The rest of a long line is told with it; "END" read as a value
+  // follows from a cause told already.
+  if (!piece.beginsLine || piece.text == kListEnd) return;
+  // Its words are made when it is told: a run of them may be long.
+  Cause cause = MakeCause(FindingKind::LineReadAsField, piece.line, step.opponent, QString());
+  cause.field = step.field;
+  cause.opponent = cause.lastOpponent = step.opponent;
+  Open(std::move(cause));
+}
+
+// VELK's lines before `line` (and at it, when the game's piece there does
+// not begin it) that the game reads no piece of: joined to a line the game
+// began earlier (told with the lone CR), or lines of nothing but line ends.
+void ListWalk::PassMissed(uint64_t line, bool beginsLine) {
+  while (const std::optional<VelkLines::Entry> e = velk_.Peek()) {
+    if (e->line > line || (e->line == line && beginsLine)) break;
+    velk_.Pop();
+    if (!e->isField() || e->line <= spanLast_) continue;
+    Cause cause = MakeCause(FindingKind::SkippedFieldLine, e->line, e->record(), QString());
+    cause.field = e->field();  // a line of nothing but line ends: empty
+    Open(std::move(cause));
+  }
+}
+
+// A piece that lone CRs make of several of VELK's lines: a cause when VELK
+// takes one of them, or one is an "END" the game does not see.
+void ListWalk::NoteJoin(const GamePiece& piece) {
+  spanLast_ = std::max(spanLast_, piece.lastLine);
+  int64_t record = -1;
+  bool matters = false;
+  VelkLines ahead = velk_;
+  for (std::optional<VelkLines::Entry> e = ahead.Peek(); e && e->line <= piece.lastLine;
+       ahead.Pop(), e = ahead.Peek()) {
+    if (e->line == piece.line && !piece.beginsLine) continue;
+    matters = true;
+    if (record < 0 && e->isField()) record = e->record();
+  }
+  for (size_t cr = piece.raw.find('\r'); !matters && cr != std::string_view::npos;
+       cr = piece.raw.find('\r', cr + 1)) {
+    const std::string_view after = piece.raw.substr(cr + 1);
+    matters = DropLeadingBlanks(after.substr(0, after.find('\r'))) == kListEnd;
+  }
+  if (!matters) return;
+  Open(MakeCause(FindingKind::LoneCr, piece.line, record,
+                 QStringLiteral("a lone CR (a CR not followed by LF) ends this line for VELK "
+                                "but not for the game, which reads it and the %1 after it as "
+                                "one line")
+                     .arg(piece.lastLine == piece.line + 1
+                              ? QStringLiteral("line")
+                              : QStringLiteral("%1 lines").arg(piece.lastLine - piece.line))));
+}
+
+// A line both readers read, `shift` the game's place less VELK's there.
+void ListWalk::BothRead(uint64_t line, int64_t shift) {
+  if (follower_ && line > follower_->finding.line) {
+    if (shift == 0) {
+      // The line the game reads or skips alone undid the shift: it follows
+      // from the cause held, and is told with it.
+      pending_->realignedAt = follower_->lastLine;
+      follower_.reset();
+      Close(After::Realigned);
+      return;
+    }
+    Close(After::LaterCause);
+    pending_ = std::move(follower_);
+    follower_.reset();
+    pending_->shift = shift;
+    bothReadSince_ = true;
+    return;
+  }
+  if (!pending_ || line <= pending_->finding.line) return;
+  bothReadSince_ = true;
+  if (pending_->shift) return;
+  pending_->shift = shift;
+  if (shift == 0) Close(After::Realigned);
+}
+
+// A line the game reads, or skips, alone: one more line of the same
+// cause; or one that may undo the shift of the cause held (it follows it,
+// until a line both read tells); or a cause of its own.
+bool IsLineCause(FindingKind kind) {
+  return kind == FindingKind::SkippedFieldLine || kind == FindingKind::LineReadAsField;
+}
+
+void ListWalk::Open(Cause cause) {
+  const uint64_t line = cause.finding.line;
+  if (line <= lineTaken_) return;  // one finding a line
+  lineTaken_ = line;
+  Cause* last = follower_ ? &*follower_ : pending_ ? &*pending_ : nullptr;
+  if (last && !bothReadSince_ && last->finding.kind == cause.finding.kind &&
+      IsLineCause(cause.finding.kind)) {
+    ++last->more;
+    last->lastLine = line;
+    last->lastOpponent = cause.opponent;
+    return;
+  }
+  if (follower_) {
+    Close(After::LaterCause);
+    pending_ = std::move(follower_);
+    follower_.reset();
+  }
+  if (pending_ && IsLineCause(cause.finding.kind) && (!pending_->shift || *pending_->shift != 0)) {
+    follower_ = std::move(cause);
+    bothReadSince_ = false;
+    return;
+  }
+  if (pending_) Close(After::LaterCause);
+  pending_ = std::move(cause);
+  bothReadSince_ = false;
+}
+
+// Makes the follower the cause held, telling the one before it.
+void ListWalk::Settle() {
+  if (!follower_) return;
+  Close(After::LaterCause);
+  pending_ = std::move(follower_);
+  follower_.reset();
+}
+
+// The cause in its own words; a run of lines with how far it goes.
+QString ListWalk::RunText(const Cause& c) const {
+  const QString lines =
+      c.more == 1 ? QStringLiteral("the line") : QStringLiteral("the %1 lines").arg(c.more);
+  if (c.finding.kind == FindingKind::SkippedFieldLine) {
+    const QString reason = SkipReason(c.skipped);
+    if (c.more == 0) {
+      return QStringLiteral("VELK takes this line as the car's %1, but the game skips it (%2)")
+          .arg(FieldName(c.field), reason);
+    }
+    return QStringLiteral("VELK takes this line as the car's %1, and %2 after it up to line %3 "
+                          "as car values too, but the game skips them all (this one: %4)")
+        .arg(FieldName(c.field), lines)
+        .arg(c.lastLine)
+        .arg(reason);
+  }
+  if (c.finding.kind != FindingKind::LineReadAsField) return c.finding.what;
+  if (c.more == 0) {
+    return QStringLiteral("VELK takes no car's value from this line, but the game reads it as "
+                          "the %1 of opponent %2")
+        .arg(FieldName(c.field))
+        .arg(c.opponent + 1);
+  }
+  return QStringLiteral("VELK takes no car's value from this line or %1 the game reads after it "
+                        "up to line %2, but the game reads them as the values of its opponents "
+                        "%3 to %4")
+      .arg(lines)
+      .arg(c.lastLine)
+      .arg(c.opponent + 1)
+      .arg(c.lastOpponent + 1);
+}
+
+void ListWalk::Close(After after) {
+  Cause c = std::move(*pending_);
+  pending_.reset();
+  const bool off = c.shift && *c.shift != 0;
+  QString tail;
+  switch (after) {
+    case After::LaterCause:
+      tail = off ? QStringLiteral(", so the game reads the lines after it %1 off").arg(Places(*c.shift))
+                 : QStringLiteral(", so it reads the cars from here on from other lines than VELK");
+      break;
+    case After::Realigned:
+      tail = c.realignedAt == 0
+                 ? QStringLiteral("; after it the game reads the lines as VELK does")
+                 : QStringLiteral(", so the game reads the lines after it %1 up to line %2; "
+                                  "after that it reads them as VELK does")
+                       .arg(c.shift ? Places(*c.shift) + QStringLiteral(" off")
+                                    : QStringLiteral("otherwise than VELK"))
+                       .arg(c.realignedAt);
+      break;
+    case After::Started:
+      tail = off ? QStringLiteral(", so the game reads every later line %1 off").arg(Places(*c.shift))
+                 : QStringLiteral(", so it reads the cars from here on from other lines than VELK");
+      break;
+    case After::Stopped:
+      tail = (off ? QStringLiteral(", so the game reads every later line %1 off, and ")
+                        .arg(Places(*c.shift))
+                  : QStringLiteral(", and ")) +
+             StopTail();
+      break;
+  }
+  c.finding.what = RunText(c) + tail;
+  const int number = c.finding.carNumber;
+  Emit(std::move(c.finding), number - 1);
+}
+
+// What stops the game, said after its cause.
+QString ListWalk::StopTail() const {
+  const GameStop& s = *machine_.stop();
+  if (endAsField_ && s.atEnd && s.kind != FindingKind::BadCount) {
+    const auto& [line, opponent, field] = *endAsField_;
+    return QStringLiteral("reads \"END\" (line %1) as the %2 of %3: the game stops at start-up")
+        .arg(line)
+        .arg(FieldName(field), CarCalled(opponent));
+  }
+  switch (s.kind) {
+    case FindingKind::BadCount:
+      if (s.atEnd) {
+        return QStringLiteral("the file holds no line the game reads as its number of "
+                              "opponents: the game stops at start-up");
       }
-    } else if (IsRecordHeader(line)) {
-      take.tooMany = record_ >= CarStore::kCapacity;
-      field_ = 0;
-    }
-    return take;
-  }
-  bool betweenRecords() const { return field_ < 0; }
-
- private:
-  int field_ = -1;  // the field VELK takes the next line as; -1: looking for a header
-  int64_t record_ = 0;
-};
-
-// The game's reading of a list line by line, as long as it takes each line
-// as VELK does: its count, the opponents' lines, "END", and nothing after.
-class GameWalk {
- public:
-  // False when the game takes the line otherwise than VELK (take).
-  bool Next(std::string_view line, const VelkWalk::Take& take) {
-    const std::string_view text = DropLeadingBlanks(line);
-    if (text.empty() || !IsGameLineStart(static_cast<unsigned char>(text[0]))) {
-      return take.field < 0;  // a field the game skips
-    }
-    switch (state_) {
-      case State::Count: {
-        const std::optional<int64_t> n = GameNumber(FirstToken(text));
-        if (take.field >= 0 || !n || *n < 0) return false;
-        count_ = *n;
-        state_ = count_ == 0 ? State::End : State::Opponent;
-        return true;
+      return QStringLiteral("the game takes the number of opponents from line %1, where %2 is "
+                            "%3: it stops at start-up")
+          .arg(s.line)
+          .arg(QuotedText(s.text), s.negative ? QStringLiteral("negative") : QStringLiteral("none"));
+    case FindingKind::TooFewOpponents:
+      return QStringLiteral("finds \"END\" (line %1) where its opponent %2 should begin: the "
+                            "game stops at start-up")
+          .arg(s.line)
+          .arg(s.opponent + 1);
+    case FindingKind::FileEndsEarly:
+      return QStringLiteral("the file ends within %1: the game stops at start-up")
+          .arg(CarCalled(s.opponent));
+    default:
+      if (s.atEnd) {
+        return QStringLiteral("the file ends where the game wants the line \"END\": it stops at "
+                              "start-up");
       }
-      case State::Opponent:
-        return TakeField(text, take);
-      case State::End:
-        if (take.field >= 0 || text != kListEnd) return false;
-        state_ = State::Done;
-        return true;
-      case State::Done:
-        // The game reads nothing after "END"; VELK must take nothing more.
-        return take.field < 0;
-    }
-    return false;
+      return QStringLiteral("reads %1 (line %2) where it wants the line \"END\": the game stops "
+                            "at start-up")
+          .arg(QuotedText(s.text))
+          .arg(s.line);
   }
-  bool done() const { return state_ == State::Done; }
+}
 
- private:
-  bool TakeField(std::string_view text, const VelkWalk::Take& take) {
-    if (take.field != field_ || take.record != opponent_) return false;
-    if (field_ == kDriverNameField && text == kListEnd) return false;
-    if (kListFields[field_].gameTakes == GameTake::Number && !GameNumber(FirstToken(text))) {
-      return false;
-    }
-    if (++field_ == CarRecord::kFieldCount) {
-      field_ = 0;
-      if (++opponent_ == count_) state_ = State::End;
-    }
-    return true;
+// The game stopped: told with the cause held, or on its own.
+void ListWalk::Stopped() {
+  Settle();
+  if (pending_) {
+    Close(After::Stopped);
+    return;
   }
+  const GameStop& s = *machine_.stop();
+  GameFinding f = MakeGameFinding(s.kind, s.line, StopText(s, machine_.result().count));
+  if (endAsField_ && s.atEnd && s.kind != FindingKind::BadCount) {
+    f.what = QStringLiteral("the game ") + StopTail().replace(QStringLiteral(": the game stops"),
+                                                            QStringLiteral(": it stops"));
+  }
+  const int64_t at = VelkRecordAt(s.line);
+  SetCar(f, at >= 0 ? at : s.opponent);
+  if (s.line == 0 || s.line != lineTaken_) {
+    Emit(std::move(f), -1);
+    return;
+  }
+  // The line holds a finding already: a warning gives way, an error takes
+  // the stop along.
+  if (lastIsWarning_) {
+    lastIsWarning_ = false;
+    const FindingKind was = lastKind_;
+    lastKind_ = f.kind;
+    out_.ReplaceLast(std::move(f), was, out_.lastKept());
+  } else if (out_.lastKept()) {
+    out_.back().what += QStringLiteral("; then the game ") + StopTail();
+  }
+}
 
-  enum class State { Count, Opponent, End, Done } state_ = State::Count;
-  int64_t count_ = 0, opponent_ = 0;
-  int field_ = 0;
-};
+void ListWalk::Emit(GameFinding f, int64_t record) {
+  SetCar(f, record);
+  lineTaken_ = std::max(lineTaken_, f.line);
+  lastIsWarning_ = !f.isError();
+  lastKind_ = f.kind;
+  out_.Add(std::move(f));
+}
+
+// Cars VELK finds after the game's "END", which the game never reads.
+void ListWalk::ReportCarsAfterEnd() {
+  if (endLine_ == 0) return;
+  for (size_t i = 0; i < velkCars_.size(); ++i) {
+    // A driver line that is the game's "END" itself begins no car for it.
+    const uint64_t line = velkCars_[i].firstLine();
+    if (line < endLine_) continue;
+    Emit(MakeGameFinding(FindingKind::CarAfterEnd, line,
+                         QStringLiteral("VELK takes a car from here, but the game stops reading "
+                                        "at the line \"END\" (line %1) and never sees it")
+                             .arg(endLine_)),
+         int64_t(i));
+  }
+}
+
+// "car "Bee"" for the game's opponent counted from 0, by VELK's car there.
+QString ListWalk::CarCalled(int64_t opponent) const {
+  if (opponent >= 0 && size_t(opponent) < velkCars_.size()) {
+    const std::string_view name = velkCars_[size_t(opponent)].fields[kCarNameField];
+    if (!name.empty()) return QStringLiteral("car ") + QuotedText(name);
+    return QStringLiteral("car %1 of the list").arg(opponent + 1);
+  }
+  return QStringLiteral("its opponent %1").arg(opponent + 1);
+}
+
+int64_t ListWalk::VelkRecordAt(uint64_t line) const {
+  for (size_t i = 0; line > 0 && i < velkCars_.size(); ++i) {
+    const VelkCar& car = velkCars_[i];
+    if (std::find(car.lines.begin(), car.lines.end(), line) != car.lines.end()) return int64_t(i);
+  }
+  return -1;
+}
 
 }  // namespace
 
-GameListReading ReadListAsGame(std::string_view bytes) {
-  GameRead read = GameListReader(bytes, false, true).Read();
-  for (Note& note : read.notes) read.reading.findings.push_back(std::move(note.finding));
-  return std::move(read.reading);
-}
-
-int GameListCheck::errors() const {
-  return int(std::count_if(findings.begin(), findings.end(),
-                           [](const GameFinding& f) { return f.isError(); }));
-}
-
-bool GameReadsAsVelk(std::string_view bytes) {
-  // A lone CR ends a line for VELK and not for the game: the walk below
-  // takes the lines as both split them alike, and the rare list with one
-  // is checked in full.
-  if (HasLoneCr(bytes)) return CheckListForGame(bytes, GameCheckScope::Errors).errors() == 0;
-  // Both readers walk the lines side by side, each in its own state; the
-  // first line they take differently ends the walk.
+std::vector<VelkCar> ReadAsVelk(std::string_view bytes) {
+  std::vector<VelkCar> cars;
   host::TextLines lines(bytes);
-  VelkWalk velk;
-  GameWalk game;
-  while (!lines.AtEnd()) {
-    const std::string_view line = lines.Next();
-    // A line over the game's 255 bytes ends the walk before VELK's limit
-    // on lines matters.
-    if (line.size() > kGameLineBytes) return false;
-    const VelkWalk::Take take = velk.Next(line);
-    if (take.tooMany || !game.Next(line, take)) return false;
+  while (!lines.AtEnd() && cars.size() < size_t(CarStore::kCapacity)) {
+    if (!IsRecordHeader(lines.Next())) continue;
+    VelkCar car;
+    car.header = lines.lineNumber();
+    // Lines of any length are taken: VELK's own limit on them is told
+    // apart by the check.
+    TakeFields<kInstalledListRules>([&] { return lines.AtEnd(); },
+                                    [&](int f) {
+                                      car.fields[size_t(f)] = lines.Next();
+                                      car.lines[size_t(f)] = lines.lineNumber();
+                                      return true;
+                                    });
+    cars.push_back(car);
   }
-  return game.done() && velk.betweenRecords();
+  return cars;
 }
 
 GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope) {
-  return ListComparison(bytes, scope).Run();
+  return ListWalk(bytes, scope).Run();
 }
 
 }  // namespace velk

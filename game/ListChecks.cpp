@@ -11,8 +11,10 @@
 #include "game/CheckedLines.h"
 #include "game/GameLines.h"
 #include "game/GameReading.h"
+#include "game/Limits.h"
 #include "game/Races.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -121,55 +123,101 @@ void ReportInBothLists(const QString& installedPath, const std::vector<ListedCar
   }
 }
 
-// The game's own reading of a list's bytes, and the places its races name;
-// findings name file.
-void CheckBytesAsTheGameReads(const QString& gameDir, std::string_view bytes,
-                              const QString& file, std::vector<Finding>& out) {
-  const auto add = [&](const GameFinding& f, const QString& in) {
-    out.emplace_back(f.kind, in, int(f.line), f.describe());
-  };
-  const GameListCheck list = CheckListForGame(bytes);
-  for (const GameFinding& f : list.findings) add(f, file);
-  const RacesReading races = ReadRacesAsTheGameReads(gameDir);
-  if (races.unreadable) add(*races.unreadable, races.path);
-  for (const GameFinding& f : RacePlacesPastEnd(list.game, races)) add(f, races.path);
+// The reason VELK cannot follow the race list, as the check tells it.
+QString RacesNotChecked(const GameFinding& unreadable) {
+  return unreadable.describe() +
+         QStringLiteral(": VELK cannot follow the file, so the places its races name are not "
+                        "checked");
 }
 
-// The game's own reading of its list, and the places its races name.
-void CheckAsTheGameReads(const QString& gameDir, const QString& listPath,
-                         std::vector<Finding>& out) {
-  host::InputFile file;
-  host::FileText bytes;
-  // A list that cannot be read is reported by VELK's own reading above.
-  if (file.Open(listPath) || file.size() > kMaxListFileBytes ||
-      file.ReadAll(bytes, size_t(kMaxListFileBytes))) {
-    return;
+// Findings of one file in line order, one for a line: of those at a line
+// the first error, or else the first.
+template <class F>
+std::vector<F> OneForALine(std::vector<F> sorted) {
+  std::vector<F> merged;
+  for (F& f : sorted) {
+    if (!merged.empty() && f.line > 0 && merged.back().line == f.line) {
+      if (LevelOf(merged.back().kind) == FindingLevel::Warning &&
+          LevelOf(f.kind) == FindingLevel::Error) {
+        merged.back() = std::move(f);
+      }
+      continue;
+    }
+    merged.push_back(std::move(f));
   }
-  CheckBytesAsTheGameReads(gameDir, bytes, listPath, out);
+  return merged;
 }
 
-// VELK's reading of both lists (the Available list unless availablePath is
-// empty); then the game's reading of the game's list, of installedBytes
-// when given, else of the file.
+// VELK's findings on a list file and the game's, in line order and one for
+// a line: an error before a warning, VELK's before the game's.
+void MergeByLine(std::vector<Finding> velk, const GameListCheck& game, const QString& file,
+                 KeptFindings<Finding>& out) {
+  for (const GameFinding& f : game.findings) {
+    velk.emplace_back(f.kind, file, int(f.line), f.describe());
+  }
+  std::stable_sort(velk.begin(), velk.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  for (Finding& f : OneForALine(std::move(velk))) out.Add(std::move(f));
+  out.CountLeftOut(game.findings.leftOutTally());
+}
+
+// The game's reading of the game's list (bytes, or the file when bytes is
+// null) beside VELK's findings on it, and the places its races name.
+void CheckAsTheGameReads(const QString& gameDir, const QString& listPath,
+                         const std::string_view* bytes, std::vector<Finding> velk,
+                         KeptFindings<Finding>& out) {
+  host::FileText read;
+  if (!bytes) {
+    host::InputFile file;
+    // A list that cannot be read is reported by VELK's own reading.
+    if (file.Open(listPath) || file.size() > kMaxListFileBytes ||
+        file.ReadAll(read, size_t(kMaxListFileBytes))) {
+      for (Finding& f : velk) out.Add(std::move(f));
+      return;
+    }
+  }
+  const GameListCheck list =
+      CheckListForGame(bytes ? *bytes : std::string_view(read), GameCheckScope::Findings);
+  const RacesReading races = ReadRacesAsTheGameReads(gameDir);
+  std::vector<Finding> onRaces;
+  if (races.unreadable) {
+    onRaces.emplace_back(races.unreadable->kind, races.path, int(races.unreadable->line),
+                         RacesNotChecked(*races.unreadable));
+  }
+  for (const GameFinding& f : RacePlacesPastEnd(list.game, races)) {
+    onRaces.emplace_back(f.kind, races.path, int(f.line), f.describe());
+  }
+  // The limits of the list as it would be written: VELK's reading of it.
+  for (const GameFinding& f : CheckLimits(list.velk, races)) {
+    if (f.file == GameFindingFile::Races) {
+      onRaces.emplace_back(f.kind, races.path, int(f.line), f.describe());
+    } else {
+      velk.emplace_back(f.kind, listPath, int(f.line), f.describe());
+    }
+  }
+  MergeByLine(std::move(velk), list, listPath, out);
+  std::stable_sort(onRaces.begin(), onRaces.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  for (Finding& f : OneForALine(std::move(onRaces))) out.Add(std::move(f));
+}
+
 }  // namespace
 
 void CheckLists(const QString& gameDir, const QString& installedPath,
                 const QString& availablePath, const std::string_view* installedBytes,
-                std::vector<Finding>& out) {
+                KeptFindings<Finding>& out) {
+  std::vector<Finding> velk;
   const std::vector<ListedCar> installed =
-      CheckListFile<kCheckedInstalledListRules>(installedPath, out);
-  ReportTwiceInOneList(installedPath, installed, out);
-  if (installedBytes) {
-    CheckBytesAsTheGameReads(gameDir, *installedBytes, installedPath, out);
-  } else {
-    CheckAsTheGameReads(gameDir, installedPath, out);
-  }
-  if (!availablePath.isEmpty()) {
-    const std::vector<ListedCar> available =
-        CheckListFile<kCheckedAvailableListRules>(availablePath, out);
-    ReportTwiceInOneList(availablePath, available, out);
-    ReportInBothLists(installedPath, installed, availablePath, available, out);
-  }
+      CheckListFile<kCheckedInstalledListRules>(installedPath, velk);
+  ReportTwiceInOneList(installedPath, installed, velk);
+  CheckAsTheGameReads(gameDir, installedPath, installedBytes, std::move(velk), out);
+  if (availablePath.isEmpty()) return;
+  std::vector<Finding> findings;
+  const std::vector<ListedCar> available =
+      CheckListFile<kCheckedAvailableListRules>(availablePath, findings);
+  ReportTwiceInOneList(availablePath, available, findings);
+  ReportInBothLists(installedPath, installed, availablePath, available, findings);
+  for (Finding& f : findings) out.Add(std::move(f));
 }
 
 CheckReport CheckListFiles(const QString& gameDir, const QString& installedPath,
@@ -179,24 +227,51 @@ CheckReport CheckListFiles(const QString& gameDir, const QString& installedPath,
   return report;
 }
 
-std::vector<GameFinding> CheckListBeforeWrite(const QString& gameDir, const CarStore& installed,
-                                              int count, CarFilesIndex* carFiles) {
+KeptFindings<GameFinding> CheckListToWrite(const QString& gameDir, const CarStore& installed,
+                                           int count, CarFilesIndex* carFiles) {
   const std::string bytes = OpponentListText(installed, count);
-  GameListCheck next = CheckListForGame(bytes);
-  std::vector<GameFinding> out = std::move(next.findings);
+  const GameListCheck next = CheckListForGame(bytes);
   const RacesReading races = ReadRacesAsTheGameReads(gameDir);
-  if (races.exists && !races.unreadable && !races.places.empty()) {
-    QString problem;
-    const QString listPath = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
-    const std::optional<host::FileText> onDisk = ReadGameText(listPath, problem);
-    // A list that cannot be read has no places to keep.
-    if (onDisk) {
-      std::vector<GameFinding> moved = RacePlaceChanges(ReadListAsGame(*onDisk), next.game, races);
-      for (GameFinding& f : moved) out.push_back(std::move(f));
+  std::vector<GameFinding> onList(next.findings.begin(), next.findings.end());
+  std::vector<GameFinding> onRaces;
+  if (races.unreadable) {
+    onRaces.push_back(*races.unreadable);
+    onRaces.back().what = RacesNotChecked(*races.unreadable);
+  }
+  // Of the list on disk, only the cars at place 0 and at the places named
+  // are needed. A list that cannot be read has no places to keep.
+  size_t keep = 1;
+  for (const RacePlace& place : races.places) keep = std::max(keep, size_t(place.place) + 1);
+  QString problem;
+  const QString listPath = host::ResolvePath(gameDir + QStringLiteral("data\\opponent.txt"));
+  if (const std::optional<host::FileText> onDisk = ReadGameText(listPath, problem)) {
+    const GameListReading now = ReadListAsGame(*onDisk, keep);
+    for (GameFinding& f : RacePlaceChanges(now, next.game, races)) onRaces.push_back(std::move(f));
+    if (std::optional<GameFinding> start = StartingCarChange(now, next.velk)) {
+      onList.push_back(std::move(*start));
     }
   }
-  AddRaceFindingsBeforeWrite(gameDir, installed, count, carFiles, out);
+  for (GameFinding& f : CheckLimits(next.velk, races)) {
+    (f.file == GameFindingFile::Races ? onRaces : onList).push_back(std::move(f));
+  }
+  KeptFindings<GameFinding> out;
+  AddArchiveFindingsBeforeWrite(gameDir, out);
+  const auto byLine = [](const GameFinding& a, const GameFinding& b) { return a.line < b.line; };
+  std::stable_sort(onList.begin(), onList.end(), byLine);
+  for (GameFinding& f : OneForALine(std::move(onList))) {
+    f.file = GameFindingFile::WrittenList;
+    out.Add(std::move(f));
+  }
+  out.CountLeftOut(next.findings.leftOutTally());
+  std::stable_sort(onRaces.begin(), onRaces.end(), byLine);
+  for (GameFinding& f : OneForALine(std::move(onRaces))) out.Add(std::move(f));
+  AddCarFilesFindingsBeforeWrite(gameDir, installed, count, carFiles, out);
   return out;
+}
+
+std::vector<GameFinding> CheckListBeforeWrite(const QString& gameDir, const CarStore& installed,
+                                              int count, CarFilesIndex* carFiles) {
+  return CheckListToWrite(gameDir, installed, count, carFiles).kept();
 }
 
 }  // namespace velk

@@ -23,7 +23,7 @@ class CarFilesIndex;
 // the game in gameDir name. Findings go to out in that order.
 void CheckLists(const QString& gameDir, const QString& installedPath,
                 const QString& availablePath, const std::string_view* installedBytes,
-                std::vector<Finding>& out);
+                KeptFindings<Finding>& out);
 
 // The lists' part of CheckGame on two list files wherever they lie (the
 // versions of velk-cli restore): VELK's reading of the game's list at
@@ -35,9 +35,15 @@ CheckReport CheckListFiles(const QString& gameDir, const QString& installedPath,
 
 // Before the Installed list (the first count cars of installed) replaces
 // the game's list "data\opponent.txt" of gameDir: how the game would read
-// the new list, and the races' places it changes against the list on disk
-// now; and whether the game can race its cars (AddRaceFindingsBeforeWrite,
-// through carFiles when given). Empty when there is nothing to say.
+// the new list (findings in GameFindingFile::WrittenList), the races'
+// places it changes against the list on disk now, or that the race list
+// cannot be followed; and whether the game reads the list at all and can
+// race its cars (game/CarFilesCheck.h: DATA.TWT's findings first, the cars'
+// files last, looked up through carFiles when given). Empty when there is
+// nothing to say.
+KeptFindings<GameFinding> CheckListToWrite(const QString& gameDir, const CarStore& installed,
+                                           int count, CarFilesIndex* carFiles = nullptr);
+// The same, the findings kept.
 std::vector<GameFinding> CheckListBeforeWrite(const QString& gameDir, const CarStore& installed,
                                               int count, CarFilesIndex* carFiles = nullptr);
 

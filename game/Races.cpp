@@ -15,10 +15,10 @@ namespace {
 // the file cannot be followed; the reason is then set.
 class RaceReader {
  public:
-  explicit RaceReader(std::string_view bytes) : lines_(bytes, nullptr) {
+  explicit RaceReader(std::string_view bytes) : lines_(bytes) {
     races_.exists = true;
     // The lines the game reads, counted first: a count beyond them cannot be.
-    GameLines counter(bytes, nullptr);
+    GameLines counter(bytes);
     while (counter.Next()) ++total_;
   }
 
@@ -26,7 +26,9 @@ class RaceReader {
     if (!Skip(7)) return std::move(races_);  // the settings
     for (;;) {
       const std::optional<GamePiece> name = Next();
-      if (!name || name->text == kListEnd || !ReadRace(std::string(name->text))) break;
+      if (!name || name->text == kListEnd || !ReadRace(std::string(name->text), name->line)) {
+        break;
+      }
     }
     return std::move(races_);
   }
@@ -37,6 +39,7 @@ class RaceReader {
     f.file = GameFindingFile::Races;
     races_.unreadable = f;
     races_.places.clear();
+    races_.lineups.clear();
   }
 
   std::optional<GamePiece> Next() {
@@ -96,6 +99,9 @@ class RaceReader {
       if (!place) return false;
       if (*place >= 0 && *place <= std::numeric_limits<int>::max()) {
         races_.places.push_back(RacePlace{race, line_, int(*place), targets});
+        if (!targets) races_.lineups.back().places.push_back(int(*place));
+      } else if (*place < 0 && !targets) {
+        races_.lineups.back().picks.push_back(RaceLineup::Pick{-*place, line_});
       }
     }
     return true;
@@ -123,7 +129,8 @@ class RaceReader {
   }
 
   // A race after its name.
-  bool ReadRace(const std::string& race) {
+  bool ReadRace(const std::string& race, uint64_t line) {
+    races_.lineups.push_back(RaceLineup{race, line});
     if (!Skip(3)) return false;  // its text file, interface element, number of opponents
     if (!ReadPlaces(race, false)) return false;
     if (!Skip(4)) return false;  // nastiness, power-ups, time awards, boundary race
@@ -215,12 +222,12 @@ std::vector<GameFinding> RacePlacesPastEnd(const GameListReading& list,
   std::vector<GameFinding> out;
   if (races.unreadable || !list.starts) return out;
   for (const RacePlace& place : races.places) {
-    if (size_t(place.place) < list.opponents.size()) continue;
+    if (place.place < list.read) continue;
     out.push_back(RaceFinding(FindingKind::RacePlacePastEnd, place,
                               QStringLiteral("%1, but the list of %2 cars ends before it: the "
                                              "game meets no car there")
                                   .arg(NamesPlace(place))
-                                  .arg(list.opponents.size())));
+                                  .arg(list.read)));
   }
   return out;
 }

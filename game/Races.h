@@ -26,6 +26,19 @@ struct RacePlace {
   bool target = false;
 };
 
+// The opponents a race names in its list of opponents: by their places,
+// and by the strength asked of a random pick (-k asks for strength k).
+struct RaceLineup {
+  std::string race;
+  uint64_t line = 0;  // the line of the race's name
+  std::vector<int> places;
+  struct Pick {
+    int64_t strength = 0;  // k, 1 or more
+    uint64_t line = 0;
+  };
+  std::vector<Pick> picks;  // in file order
+};
+
 struct RacesReading {
   bool exists = false;    // the file is there
   QString path;           // as found on disk
@@ -33,6 +46,7 @@ struct RacesReading {
   // with its line. The places are then unknown.
   std::optional<GameFinding> unreadable;
   std::vector<RacePlace> places;  // in file order
+  std::vector<RaceLineup> lineups;  // one for each race, in file order
 };
 
 // The places named in the bytes of a RACES.TXT.

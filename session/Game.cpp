@@ -2,6 +2,7 @@
 
 #include "cars/CarFile.h"
 #include "game/CarFiles.h"
+#include "game/Saves.h"
 #include "session/ListCommit.h"
 
 #include <QFile>
@@ -22,6 +23,7 @@ const QString kOpponentBackup = QStringLiteral("data\\opponent.old");
 const QString kAvailableFile = QStringLiteral("data\\available.txt");
 const QString kAvailableWrite = QStringLiteral("data\\AVAILABLE.TXT");
 const QString kAvailableBackup = QStringLiteral("data\\available.old");
+const QString kSavesBackup = QStringLiteral("data\\SAVEDGAMES.OLD");
 const QString kArchive = QStringLiteral("data.twt");
 const QString kArchiveBackup = QStringLiteral("data.old");
 const QString kDataDir = QStringLiteral("data");
@@ -50,6 +52,26 @@ host::FileStatus PrepareBytes(const QString& path, const std::string& bytes,
   if (auto error = writer.Open(path)) return error;
   writer.Write(bytes);
   return writer.Prepare(prepared);
+}
+
+// The bytes of the list file at path, no more than a list file may hold.
+host::FileStatus ReadListBytes(const QString& path, std::string& bytes) {
+  host::InputFile file;
+  host::FileText text;
+  host::FileStatus error = file.Open(path);
+  if (!error) error = file.ReadAll(text, size_t(kMaxListFileBytes));
+  if (!error) bytes.assign(text.data(), text.size());
+  return error;
+}
+
+// The plan made at the commit is not the one the player was asked about:
+// the saves file holds other bytes now, or the same bytes are rewritten
+// otherwise (the list on disk is another). Plans that rewrite nothing need
+// no question.
+bool SavesDueAgain(const SavesPlan& asked, const SavesPlan& now) {
+  if (!asked.rewrites() && !now.rewrites()) return false;
+  return now.saves.exists != asked.saves.exists || now.saves.bytes != asked.saves.bytes ||
+         now.bytes != asked.bytes || now.texts() != asked.texts();
 }
 
 }  // namespace
@@ -120,13 +142,14 @@ bool Game::SetProgramFile(const QString& path) {
   return true;
 }
 
-void Game::TellHistory(const host::FileStatus& error) {
-  if (error) listener_->HistoryNotKept(*error);
+void Game::TellHistory(const HistoryKeep& kept) {
+  if (kept.setAside) listener_->HistorySetAside(*kept.setAside);
+  if (kept.error && !kept.refused) listener_->HistoryNotKept(*kept.error);
 }
 
 CommandResult Game::FinishInterruptedWrites() {
   const CommitReport finished = FinishInterruptedCommit(DataDir());
-  TellHistory(finished.historyError);
+  TellHistory(finished.history);
   if (!finished.setAside.isEmpty()) {
     return StepFailure{QStringLiteral("finish the write of the lists that an earlier run left "
                                       "half done"),
@@ -282,7 +305,7 @@ QString Game::DataDir() const { return host::ResolvePath(gameDir_ + kDataDir); }
 
 CommandResult Game::UpdateAvailableFile() { return WriteLists(ListSet{false, true}).failure; }
 
-ExportReport Game::Export() { return WriteLists(ListSet{}); }
+ExportReport Game::Export(const SavesWrite& saves) { return WriteLists(ListSet{}, saves); }
 
 void Game::AcceptChanges(const std::vector<ChangedList>& changed) {
   for (const ChangedList& list : changed) Known(list.side).Add(list.seen);
@@ -322,10 +345,25 @@ void Game::TakeListsOnDisk(ListsOnDisk& disk) {
   if (commitPending_) dropPending_ = true;
 }
 
-ExportReport Game::WriteLists(ListSet which) { return WriteListsFrom(which, nullptr); }
+ExportReport Game::WriteLists(ListSet which, const SavesWrite& saves) {
+  return WriteListsFrom(which, nullptr, saves);
+}
+
+SavesPlan Game::PlanSaves(const std::string* nextList) const {
+  SavesReading saves = ReadSavesFile(gameDir_);
+  // Saves that are not followed need no list.
+  if (!saves.followable()) return PlanSavesUpdate(std::move(saves), {}, {});
+  // A list that cannot be read now is one of no car: the write reads it
+  // again and stops there.
+  std::string onDisk;
+  static_cast<void>(ReadListBytes(OpponentPath(), onDisk));
+  const std::string next = nextList ? *nextList : OpponentListText(installed_, installed_.count());
+  return PlanSavesUpdate(std::move(saves), CarsAsGameHolds(onDisk), CarsAsGameHolds(next));
+}
 
 ExportReport Game::RestoreLists(const std::optional<RestoredList>& installed,
-                                const std::optional<RestoredList>& available) {
+                                const std::optional<RestoredList>& available,
+                                const SavesWrite& saves) {
   if (installed && installed->absent) {
     ExportReport report;
     report.failure =
@@ -337,10 +375,11 @@ ExportReport Game::RestoreLists(const std::optional<RestoredList>& installed,
     return report;
   }
   const std::optional<RestoredList> restored[] = {installed, available};
-  return WriteListsFrom(ListSet{installed.has_value(), available.has_value()}, restored);
+  return WriteListsFrom(ListSet{installed.has_value(), available.has_value()}, restored, saves);
 }
 
-ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredList>* restored) {
+ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredList>* restored,
+                                  const SavesWrite& saves) {
   ExportReport report;
   // The lock is held from the check of the lists until the new files are
   // in place; a front end that holds it already keeps it.
@@ -376,6 +415,7 @@ ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredLis
   // Everything that needs room on the disk is written first, each file in
   // full beside its name; nothing is in place yet.
   ListCommit commit(DataDir());
+  commit.SetHistoryUse(historyUse_);
   ListContent newOpponent;
   ListContent newAvailable;
   if (which.installed && !PrepareInstalled(commit, opponent, restored, newOpponent, report)) {
@@ -384,6 +424,7 @@ ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredLis
   if (which.available && !PrepareAvailable(commit, available, restored, newAvailable, report)) {
     return report;
   }
+  if (!PrepareSaves(commit, which, opponent, restored, saves, report)) return report;
 
   // Then all of them go in place as one step.
   PutInPlace(commit, which, newOpponent, newAvailable, report);
@@ -432,7 +473,7 @@ bool Game::EndPendingCommit(ExportReport& report) {
   // list meanwhile: then it is dropped.
   const CommitReport finished =
       dropPending_ ? DropInterruptedCommit(DataDir()) : FinishInterruptedCommit(DataDir());
-  TellHistory(finished.historyError);
+  TellHistory(finished.history);
   if (finished.error || !finished.setAside.isEmpty()) {
     const host::FileError error =
         finished.error
@@ -515,10 +556,89 @@ bool Game::PrepareAvailable(ListCommit& commit, const QString& available,
   return true;
 }
 
+bool Game::PrepareSaves(ListCommit& commit, ListSet which, const QString& opponent,
+                        const std::optional<RestoredList>* restored, const SavesWrite& saves,
+                        ExportReport& report) {
+  if (saves.use == SavesWrite::Use::PutBack) return PutBackSaves(commit, saves.bytes, report);
+  // Only the game's list names places; without a saves file, then or now,
+  // there is nothing to follow.
+  if (saves.use != SavesWrite::Use::KeepInStep || !which.installed) return true;
+  if (!host::Exists(host::ResolvePath(gameDir_ + QStringLiteral("data\\SAVEDGAMES.ARS"))) &&
+      !(saves.asked && saves.asked->saves.exists)) {
+    return true;
+  }
+  std::string onDisk;
+  if (auto error = ReadListBytes(opponent, onDisk)) {
+    report.failure = Failed("read OPPONENT.TXT", *error);
+    return false;
+  }
+  const std::string next =
+      restored ? restored[0]->bytes : OpponentListText(installed_, installed_.count());
+  bool changed = false;
+  SavesPlan plan = ReplanSavesUpdate(gameDir_, saves.asked ? *saves.asked : SavesPlan{},
+                                     CarsAsGameHolds(onDisk), CarsAsGameHolds(next), changed);
+  if (saves.asked && SavesDueAgain(*saves.asked, plan)) {
+    report.failure = Failed(
+        "update SAVEDGAMES.ARS",
+        host::FileError{QStringLiteral("update"), plan.saves.path,
+                        QStringLiteral("the saved games are not as VELK showed them when it "
+                                       "asked (the game saved since, or the list changed)")});
+    report.savesAgain = std::move(plan);
+    return false;
+  }
+  if (plan.rewrites()) {
+    if (!StageSavesBackup(commit, plan.saves, report)) return false;
+    host::PreparedFile file;
+    if (auto error = PrepareSavesFile(plan, file)) {
+      report.failure = Failed("write SAVEDGAMES.ARS", *error);
+      return false;
+    }
+    commit.AddReplacement(file);
+    report.savesWritten = true;
+  }
+  report.saves = std::move(plan);
+  return true;
+}
+
+bool Game::PutBackSaves(ListCommit& commit, const std::string& bytes, ExportReport& report) {
+  const SavesReading now = ReadSavesFile(gameDir_);
+  // A file VELK cannot follow is never written, not even to put one back.
+  if (now.exists && !now.followable()) {
+    report.failure = Failed("restore SAVEDGAMES.ARS",
+                            host::FileError{QStringLiteral("restore"), now.path, now.problem()});
+    return false;
+  }
+  if (!StageSavesBackup(commit, now, report)) return false;
+  host::PreparedFile file;
+  if (auto error = PrepareBytes(now.path, bytes, file)) {
+    report.failure = Failed("write SAVEDGAMES.ARS", *error);
+    return false;
+  }
+  commit.AddReplacement(file);
+  report.savesWritten = true;
+  return true;
+}
+
+bool Game::StageSavesBackup(ListCommit& commit, const SavesReading& now, ExportReport& report) {
+  Status(QStringLiteral("Backing up SAVEDGAMES.ARS"));
+  // The backup holds the very bytes the new file is made from.
+  if (now.exists) {
+    host::PreparedFile backup;
+    report.savesBackup = host::ResolvePath(gameDir_ + kSavesBackup);
+    if (auto error = PrepareBytes(report.savesBackup, now.bytes, backup)) {
+      report.failure = Failed("back up SAVEDGAMES.ARS", *error);
+      return false;
+    }
+    commit.AddReplacement(backup);
+  }
+  Status(QStringLiteral("Backed up SAVEDGAMES.ARS"));
+  return true;
+}
+
 void Game::PutInPlace(ListCommit& commit, ListSet which, const ListContent& newOpponent,
                       const ListContent& newAvailable, ExportReport& report) {
   const CommitReport done = commit.Commit();
-  TellHistory(done.historyError);
+  TellHistory(done.history);
   // The files are read again at the next check: whatever stands there
   // then counts only if it holds these bytes.
   const auto know = [&](Side side, const ListContent& content) {
@@ -531,10 +651,13 @@ void Game::PutInPlace(ListCommit& commit, ListSet which, const ListContent& newO
   if (which.installed) know(Side::Installed, newOpponent);
   if (which.available) know(Side::Available, newAvailable);
   if (!done.error) return;
+  report.savesWritten = false;
+  report.historyRefused = done.history.refused;
   commitPending_ = done.pending;
   pendingLists_ = which;
-  report.failure = StepFailure{QStringLiteral("put the new files in place"), *done.error,
-                               done.replaced, done.notReplaced};
+  report.failure = StepFailure{done.history.refused ? QStringLiteral("keep the lists in the history")
+                                                   : QStringLiteral("put the new files in place"),
+                               *done.error, done.replaced, done.notReplaced};
   if (!done.pending) report.failure->notReplaced.clear();
 }
 

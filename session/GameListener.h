@@ -56,6 +56,10 @@ class GameListener : public ImportListener {
   // The lists could not be kept in the game's history before a write
   // replaced them (session/ListHistory.h); the write went on all the same.
   virtual void HistoryNotKept(const host::FileError& error) { (void)error; }
+
+  // The history's manifest was not of VELK's shape: it was set aside (the
+  // error says why and under what name) and a new history began.
+  virtual void HistorySetAside(const host::FileError& error) { (void)error; }
 };
 
 }  // namespace velk

@@ -92,7 +92,8 @@ void RemoveMarker(const QString& dir, CommitReport& report) {
 }  // namespace
 
 bool IsCommitTargetName(const QString& name) {
-  for (const char* target : {"opponent.txt", "opponent.old", "available.txt", "available.old"}) {
+  for (const char* target : {"opponent.txt", "opponent.old", "available.txt", "available.old",
+                             "savedgames.ars", "savedgames.old"}) {
     if (name.compare(QLatin1String(target), Qt::CaseInsensitive) == 0) return true;
   }
   return false;
@@ -136,6 +137,12 @@ CommitReport ListCommit::Commit() {
     }
     marked.push_back(m);
   }
+  // The lists it replaces are kept in the history first; a refusal stops
+  // the commit before anything is written.
+  QStringList targets;
+  for (const Step& step : steps_) targets << step.target;
+  if (!error) report.history = KeepListsBeforeCommit(dir_, targets, false, historyUse_);
+  if (report.history.refused) error = report.history.error;
   host::TextWriter marker;
   if (!error) error = marker.Open(dir_ + kCommitMarkerName);
   if (!error) {
@@ -150,12 +157,7 @@ CommitReport ListCommit::Commit() {
     return report;
   }
 
-  // From here on the commit is made, now or by the next start: the lists it
-  // replaces are kept in the history first.
-  QStringList targets;
-  for (const Step& step : steps_) targets << step.target;
-  report.historyError = KeepListsBeforeCommit(dir_, targets, /*rolledForward=*/false);
-
+  // From here on the commit is made, now or by the next start.
   pending_ = true;
   for (const Step& step : steps_) {
     error = step.temp.isEmpty() ? host::DeleteFile(step.target)
@@ -257,7 +259,7 @@ CommitReport FinishInterruptedCommit(const QString& dataDir) {
   for (size_t i = 0; i < steps.size(); ++i) {
     if (marker.states[i] == StepState::ToDo) waiting << dir + steps[i].target;
   }
-  report.historyError = KeepListsBeforeCommit(dir, waiting, /*rolledForward=*/true);
+  report.history = KeepListsBeforeCommit(dir, waiting, /*rolledForward=*/true);
   for (size_t i = 0; i < steps.size(); ++i) {
     const MarkerStep& step = steps[i];
     host::FileStatus error;

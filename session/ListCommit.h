@@ -1,12 +1,14 @@
-// Replacing the list files and their backups as one step: every new file is
-// written in full and flushed beside its name first, and only then are they
-// all put in place by renames. Before the first rename a small marker of
-// ours in the data directory names the prepared files, so that a run killed
-// between two renames is finished by the next start: the two lists on disk
-// are always the old pair or the new pair, never one of each.
+// Replacing the list files, the game's saved games and their backups as one
+// step: every new file is written in full and flushed beside its name first,
+// and only then are they all put in place by renames. Before the first
+// rename a small marker of ours in the data directory names the prepared
+// files, so that a run killed between two renames is finished by the next
+// start: the two lists and the saved games on disk are always all old or
+// all new, never some of each.
 #pragma once
 
 #include "files/Files.h"
+#include "session/ListHistory.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,8 @@ namespace velk {
 inline const QString kCommitMarkerName = QStringLiteral(".velk-commit");
 
 // True for the names a commit may put in place or delete: the two list
-// files and their backups, in any letter case. A marker naming anything
+// files, the saved games "SAVEDGAMES.ARS" and their backups, in any letter
+// case. A marker naming anything
 // else (one planted by someone else) is not obeyed.
 bool IsCommitTargetName(const QString& name);
 
@@ -39,9 +42,9 @@ struct CommitReport {
   // installed by it.
   QString refusal;
   QString setAside;
-  // The lists could not be kept in the history (session/ListHistory.h); the
-  // commit went on all the same.
-  host::FileStatus historyError;
+  // What keeping the lists in the history came to (session/ListHistory.h):
+  // when it was refused, nothing was changed (error says why).
+  HistoryKeep history;
 };
 
 class ListCommit {
@@ -61,11 +64,13 @@ class ListCommit {
   void AddReplacement(const host::PreparedFile& prepared);
   // A file the commit deletes (an emptied Available list's file).
   void AddDeletion(const QString& path);
+  // Whether the commit keeps the lists in the history first (the default).
+  void SetHistoryUse(HistoryUse use) { historyUse_ = use; }
 
-  // Writes the marker, keeps the lists about to be replaced in the game's
-  // history, then renames each prepared file over its target and
-  // deletes the files named, in the order they were added, then removes the
-  // marker. A failure before the first rename changes no file (and the
+  // Keeps the lists about to be replaced in the game's history (a refusal
+  // changes nothing), writes the marker, then renames each prepared file
+  // over its target and deletes the files named, in the order they were
+  // added, then removes the marker. A failure before the first rename changes no file (and the
   // prepared files are discarded); one after it leaves the marker and the
   // files not yet in place for the next start.
   CommitReport Commit();
@@ -79,6 +84,7 @@ class ListCommit {
   std::vector<Step> steps_;
   bool pending_ = false;
   bool done_ = false;
+  HistoryUse historyUse_ = HistoryUse::Keep;
 };
 
 // Finishes a commit that a killed run left half done in dataDir: the lists

@@ -1,17 +1,24 @@
-// velk-cli history and restore as a player uses them to undo, --json on
-// every command as a script reads it, list --match, and the top-level usage
-// naming every option.
+// velk-cli history and restore as a player uses them to undo; a history
+// that is not as VELK wrote it (a manifest of another shape, a link, no
+// home, a damaged kept file) never costs a kept file or puts wrong bytes
+// back; --json on every command as a script reads it, list --match, and
+// the top-level usage naming every option.
 #include "tests/cli_support.h"
 
 #include "cli/CommandLine.h"
+#include "session/ListHistory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDirIterator>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -217,6 +224,242 @@ TEST(CliRestore, UsageErrors) {
   }
 }
 
+// ---- a history VELK did not write as it stands ----------------------------------------
+
+// The game's history folder (as velk-cli finds it in the test's data home),
+// and a file in it.
+QString HistoryFolderOf(const CliGame& game) { return ListHistory(game.dir.root()).folder(); }
+
+// Every file under a folder with its bytes, by path relative to it.
+Snapshot FilesUnder(const QString& folder) {
+  Snapshot all;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    all[path.mid(folder.size())] = f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "?";
+  }
+  return all;
+}
+
+// Runs velk-cli in the environment given, in the folder cwd.
+CliRun RunCliWith(const QProcessEnvironment& env, const QString& cwd,
+                  const QStringList& arguments) {
+  QProcess process;
+  process.setProgram(QStringLiteral(VELK_CLI_PATH));
+  process.setArguments(arguments);
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(cwd);
+  process.start();
+  CliRun run;
+  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+    process.kill();
+    process.waitForFinished();
+    run.err = "velk-cli did not finish";
+    return run;
+  }
+  run.status = process.exitCode();
+  run.out = process.readAllStandardOutput().toStdString();
+  run.err = process.readAllStandardError().toStdString();
+  return run;
+}
+
+TEST(CliHistoryTrust, AManifestNotOfVelksShapeIsSetAsideOnceAndSaidSoAndEveryKeptFileStays) {
+  CliGame game(kFirstInstalled, &kFirstAvailable);
+  ASSERT_EQ(game.Run(Args({"move", "--to", "available", "alpha arrow"})).status, 0);
+  const QString folder = HistoryFolderOf(game);
+  Snapshot kept = FilesUnder(folder);
+  ASSERT_EQ(kept.erase(QStringLiteral("/manifest.json")), 1u);
+  ASSERT_EQ(kept.size(), 2u);
+  const std::string hostile = "{\"format\": 1, \"game\": \"x\", \"nextId\": 2, \"groups\": {}}";
+  {
+    QFile f(folder + QStringLiteral("/manifest.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(hostile.data(), qint64(hostile.size()));
+  }
+
+  const CliRun run = game.Run(Args({"move", "--to", "available",
+                                    "beta \xC3\xA9"
+                                    "clair"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("warning: the history's manifest was not understood"));
+  EXPECT_THAT(run.err, HasSubstr("\"groups\" is not a list"));
+  EXPECT_THAT(run.err, HasSubstr("set aside as manifest.json.refused"));
+  const Snapshot after = FilesUnder(folder);
+  for (const auto& [name, bytes] : kept) {
+    ASSERT_TRUE(after.count(name)) << name.toStdString();
+    EXPECT_EQ(after.at(name), bytes) << name.toStdString();
+  }
+  EXPECT_EQ(after.at(QStringLiteral("/manifest.json.refused")), hostile);
+  // Said once: the new history is understood from then on.
+  const CliRun next = game.Run(Args({"move", "--to", "installed", "alpha arrow"}));
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(next.err, "");
+  const QJsonArray groups = Parsed(game.Run(Args({"history", "--json"})))
+                                .object()
+                                .value(QStringLiteral("groups"))
+                                .toArray();
+  EXPECT_EQ(groups.size(), 2);
+}
+
+TEST(CliHistoryTrust, ALinkedHistoryFolderIsRefusedAndNamedAndNothingIsWrittenThroughIt) {
+  CliGame game(kFirstInstalled, &kFirstAvailable);
+  ASSERT_EQ(game.Run(Args({"move", "--to", "available", "alpha arrow"})).status, 0);
+  const QString folder = HistoryFolderOf(game);
+  TempDir outside;
+  ASSERT_TRUE(QDir().rename(folder, outside.path(QStringLiteral("game"))));
+  ASSERT_TRUE(QFile::link(outside.path(QStringLiteral("game")), folder));
+  const Snapshot there = outside.files();
+  const Snapshot before = game.dir.files();
+
+  const CliRun refused = game.Run(Args({"move", "--to", "available",
+                                        "beta \xC3\xA9"
+                                        "clair"}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr(folder.toStdString()));
+  EXPECT_THAT(refused.err, HasSubstr("symbolic link"));
+  EXPECT_THAT(refused.err, HasSubstr("--no-history"));
+  EXPECT_EQ(game.dir.files(), before);
+  EXPECT_EQ(outside.files(), there);
+  EXPECT_EQ(game.Run(Args({"restore", "--first"})).status, 1);
+  EXPECT_EQ(game.dir.files(), before);
+
+  const CliRun without = game.Run(Args({"move", "--no-history", "--to", "available",
+                                        "beta \xC3\xA9"
+                                        "clair"}));
+  ASSERT_EQ(without.status, 0) << without.err;
+  EXPECT_NE(game.dir.files(), before);
+  EXPECT_EQ(outside.files(), there);
+  EXPECT_TRUE(QFileInfo(folder).isSymLink());
+}
+
+TEST(CliHistoryTrust, WithHomeAndDataHomeEmptyNothingIsWrittenAnywhereForTheHistory) {
+  CliGame game(kFirstInstalled, &kFirstAvailable);
+  TempDir cwd;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), QString());
+  env.insert(QStringLiteral("XDG_DATA_HOME"), QString());
+  const QString dataHome =
+      QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_DATA_HOME"));
+  const bool rootHadLocal = QFileInfo::exists(QStringLiteral("/.local"));
+  const Snapshot dataHomeBefore = FilesUnder(dataHome);
+  const Snapshot before = game.dir.files();
+  const QStringList move = {QStringLiteral("--game"),    game.game(),
+                            QStringLiteral("move"),      QStringLiteral("--to"),
+                            QStringLiteral("available"), QStringLiteral("alpha arrow")};
+
+  const CliRun refused = RunCliWith(env, cwd.root(), move);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("XDG_DATA_HOME"));
+  EXPECT_THAT(refused.err, HasSubstr(" HOME "));
+  EXPECT_THAT(refused.err, HasSubstr("the lists were not changed"));
+  EXPECT_EQ(game.dir.files(), before);
+
+  const CliRun without = RunCliWith(env, cwd.root(), move + QStringList{"--no-history"});
+  ASSERT_EQ(without.status, 0) << without.err;
+  EXPECT_EQ(game.file("data/available.txt"), WrittenList({kFieldsC, kFieldsA}));
+  // No ".local" anywhere: not in the folder it ran in, not in the game, not
+  // at the root, and nothing in any data home.
+  EXPECT_TRUE(cwd.list().isEmpty()) << cwd.list().join(QLatin1Char(' ')).toStdString();
+  for (const auto& [name, bytes] : game.dir.files()) {
+    EXPECT_FALSE(name.contains(QLatin1String(".local"))) << name.toStdString();
+  }
+  EXPECT_EQ(QFileInfo::exists(QStringLiteral("/.local")), rootHadLocal);
+  EXPECT_EQ(FilesUnder(dataHome), dataHomeBefore);
+}
+
+// A kept file damaged since it was kept: restore refuses the group, names
+// it as damaged and writes nothing.
+struct DamageCase {
+  const char* label;
+  std::function<void(const QString& kept, const TempDir& elsewhere)> damage;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.label; }
+
+class DamagedKeptFile : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedKeptFile, MakesRestoreRefuseTheGroupWithNothingWritten) {
+  CliGame game(kFirstInstalled, &kFirstAvailable);
+  ASSERT_EQ(game.Run(Args({"move", "--to", "available", "alpha arrow"})).status, 0);
+  ListHistory history(game.dir.root());
+  HistoryLog log;
+  ASSERT_FALSE(history.Read(log));
+  ASSERT_EQ(log.groups.size(), 1u);
+  const QString kept = history.VersionPath(*log.groups[0].Version(Side::Installed));
+  TempDir elsewhere;
+  GetParam().damage(kept, elsewhere);
+  const Snapshot before = game.dir.files();
+
+  const CliRun restore = game.Run(Args({"restore", "--first"}));
+  EXPECT_EQ(restore.status, 1);
+  EXPECT_THAT(restore.err, HasSubstr("group 1 of the history is damaged"));
+  EXPECT_THAT(restore.err, HasSubstr(kept.toStdString()));
+  EXPECT_THAT(restore.err, HasSubstr("nothing changed"));
+  EXPECT_EQ(game.dir.files(), before);
+  // history says so at the version.
+  const CliRun shown = game.Run(Args({"history"}));
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_THAT(shown.out, HasSubstr("its kept file is damaged"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, DamagedKeptFile,
+    ::testing::Values(
+        DamageCase{"CutShort", [](const QString& kept,
+                                  const TempDir&) { ASSERT_TRUE(QFile::resize(kept, 40)); }},
+        DamageCase{"ChangedBytes",
+                   [](const QString& kept, const TempDir&) {
+                     QFile f(kept);
+                     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                     const std::string other = WrittenList({kFieldsD});
+                     f.write(other.data(), qint64(other.size()));
+                   }},
+        DamageCase{"ALinkToAFileOfTheUsers",
+                   [](const QString& kept, const TempDir& elsewhere) {
+                     // A readable list of the user's own, put where the kept file was.
+                     elsewhere.write(QStringLiteral("mine.txt"), WrittenList({kFieldsD}));
+                     ASSERT_TRUE(QFile::remove(kept));
+                     ASSERT_TRUE(QFile::link(elsewhere.path(QStringLiteral("mine.txt")), kept));
+                   }},
+        DamageCase{"APipe",
+                   [](const QString& kept, const TempDir&) {
+                     ASSERT_TRUE(QFile::remove(kept));
+                     ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+                   }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(CliRestore, WhatIsToldComesFromTheBytesPutBackNotFromTheManifest) {
+  CliGame game(kFirstInstalled, &kFirstAvailable);
+  ASSERT_EQ(game.Run(Args({"move", "--to", "available", "alpha arrow"})).status, 0);
+  // A manifest of the right shape whose count of cars is wrong.
+  const QString manifest = HistoryFolderOf(game) + QStringLiteral("/manifest.json");
+  QFile f(manifest);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QJsonObject top = QJsonDocument::fromJson(f.readAll()).object();
+  f.close();
+  QJsonArray groups = top.value(QStringLiteral("groups")).toArray();
+  QJsonObject group = groups.at(0).toObject();
+  QJsonArray versions = group.value(QStringLiteral("versions")).toArray();
+  QJsonObject installed = versions.at(0).toObject();
+  installed.insert(QStringLiteral("cars"), 20);
+  versions.replace(0, installed);
+  group.insert(QStringLiteral("versions"), versions);
+  groups.replace(0, group);
+  top.insert(QStringLiteral("groups"), groups);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(QJsonDocument(top).toJson());
+  f.close();
+
+  const CliRun shown = game.Run(Args({"history"}));
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_THAT(shown.out, ::testing::ContainsRegex("data/opponent.txt +2 cars"));
+  const CliRun restored = game.Run(Args({"restore", "--first"}));
+  ASSERT_EQ(restored.status, 0) << restored.err;
+  EXPECT_THAT(restored.out, HasSubstr("put back data/opponent.txt as of group 1: 2 cars,"));
+  EXPECT_THAT(restored.out, ::testing::Not(HasSubstr("20 cars")));
+}
+
 // ---- --json on every command ---------------------------------------------------------
 
 struct JsonCase {
@@ -358,7 +601,8 @@ TEST(CliUsage, TheProgramsUsageNamesEveryOptionOfEveryCommand) {
   const QString program = cli::ProgramHelp();
   const QRegularExpression option(QStringLiteral("--[a-z][a-z-]+"));
   int seen = 0;
-  for (const char* command : {"list", "import", "move", "delete", "check", "history", "restore"}) {
+  for (const char* command :
+       {"list", "import", "move", "delete", "check", "history", "restore", "saves"}) {
     const QString help = cli::CommandHelp(QString::fromLatin1(command));
     ASSERT_NE(help, program) << command;
     for (auto it = option.globalMatch(help); it.hasNext(); ++seen) {

@@ -144,5 +144,40 @@ TEST(CarFileTest, AnEndlessFirstLineIsRefusedWithoutReadingOn) {
   EXPECT_EQ(pending, 1) << "the file was read beyond its first block";
 }
 
+// A car file's bytes taken out of an archive are read as the file is: the
+// same record, the same refusals.
+TEST(CarFileTest, ItsBytesInMemoryReadAsTheFileDoes) {
+  std::string twelve = "// OPPONENT \r\n";
+  for (int f = 1; f <= 11; ++f) twelve += "f" + std::to_string(f) + "\r\n";
+  std::string lone = twelve;
+  for (char& c : lone) c = c == '\r' ? '\n' : c;
+  const std::string cases[] = {
+      twelve,
+      twelve + "extra\r\nmore\r\n",
+      twelve.substr(0, twelve.size() - 2),
+      "h\r1\n2\r\n3\r4\r5\n6\n7\n8\n9\n10\n11\r",
+      lone,
+      "",
+      "// OPPONENT \r\nonly\r\nthree\r\n",
+      std::string(40000, 'L') + "\r\n" + twelve,
+      "// OPPONENT \r\nf1\r\n" + std::string(host::kMaxLineBytes, 'x') + "\r\n" + twelve,
+      "// OPPONENT \r\nf1\r\n" + std::string(host::kMaxLineBytes + 1, 'x') + "\r\n" + twelve,
+  };
+  int n = 0;
+  for (const std::string& bytes : cases) {
+    TempDir dir;
+    dir.write("c.C2C", bytes);
+    const CarFileRead file = ReadCarFile(dir.path("c.C2C"));
+    const CarFileRead text = ReadCarFileText(bytes);
+    EXPECT_FALSE(file.error);
+    EXPECT_FALSE(text.error);
+    EXPECT_EQ(text.ok(), file.ok()) << "case " << n;
+    EXPECT_EQ(text.incomplete, file.incomplete) << "case " << n;
+    EXPECT_EQ(text.tooLongLine, file.tooLongLine) << "case " << n;
+    EXPECT_EQ(text.record, file.record) << "case " << n;
+    ++n;
+  }
+}
+
 }  // namespace
 }  // namespace velk

@@ -44,43 +44,93 @@ TEST_F(Export, AListChangedByAnotherProgramIsNeverOverwritten) {
   const auto files = game_.snapshot();
   const WindowState before = Capture(*view_);
 
+  // Their list starts with another car than the one Export would write.
+  ScriptAnswer(Answer::Yes);
   ScriptAnswer(Answer::Yes);
   ScriptAnswer(Answer::Cancel);
   press("ExportButton");
-  ASSERT_EQ(messages().size(), 2u);
-  const QString text = messages()[1].text;
+  ASSERT_EQ(messages().size(), 3u);
+  EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("new games will start with")))
+      << messages()[0].text.toStdString();
+  const QString text = messages()[2].text;
   EXPECT_TRUE(text.startsWith("Another program changed this list since VELK read or wrote it:"))
       << text.toStdString();
   EXPECT_TRUE(text.contains(game_.dir().path(QStringLiteral("data/opponent.txt"))));
-  EXPECT_EQ(messages()[1].style, int(host::MessageStyle::ReplaceCancel));
+  EXPECT_EQ(messages()[2].style, int(host::MessageStyle::ReplaceCancel));
   EXPECT_EQ(game_.snapshot(), files) << "their list and every other file stay";
   ExpectSameWindow(Capture(*view_), before);
 }
 
-// The history of the lists cannot be written (its folder's place is a
-// file): Export writes both lists as ever, and the status line says why the
-// lists were not kept.
+// The history of the lists cannot be written once it holds their first
+// versions (its manifest cannot be replaced): Export writes both lists as
+// ever, and the status line says why the lists were not kept.
 TEST_F(Export, AHistoryThatCannotBeWrittenIsToldOnTheStatusLineAndExportGoesOn) {
   const std::string opponents = GameStyleList({kFieldsA, kFieldsB});
   startWith(opponents, GameStyleList({kFieldsC}));
-  ClickEntry(list(Side::Installed), 0);
+  exportYes();
+  // The second car: the first stays first, and no box asks about it.
+  ClickEntry(list(Side::Installed), 1);
   press("RemoveCarButton");
+  tests::InjectFault(tests::FileOp::Commit, QStringLiteral("manifest.json"),
+                     QStringLiteral("Read-only file system"));
+  exportYes();
+  tests::ClearFaults();
+
+  ASSERT_EQ(messages().size(), 4u);
+  expectMessage(3, kExportDone, kVelk, 0);
+  const QString status = Probe(*view_).Status();
+  EXPECT_TRUE(status.startsWith("The lists were not kept in the history: Could not replace "))
+      << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("manifest.json: Read-only file system")));
+  EXPECT_EQ(file("data/opponent.old"), WrittenList({kFieldsA, kFieldsB}));
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
+}
+
+// While the history holds no first version of the lists, a write that
+// cannot keep them asks first: No writes nothing and puts the status line
+// back, Yes writes without the history.
+class HistoryRefused : public Export, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HistoryRefused, ExportAsksWhetherToWriteWithoutTheHistory) {
+  const bool writeAnyway = GetParam();
+  const std::string opponents = GameStyleList({kFieldsA, kFieldsB});
+  startWith(opponents, GameStyleList({kFieldsC}));
+  ClickEntry(list(Side::Installed), 1);
+  press("RemoveCarButton");
+  const QString statusBefore = Probe(*view_).Status();
+  const auto files = game_.snapshot();
   const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
   TempDir elsewhere;
   elsewhere.write(QStringLiteral("not-a-folder"), "");
   qputenv("XDG_DATA_HOME", elsewhere.path(QStringLiteral("not-a-folder")).toLocal8Bit());
-  exportYes();
+  ScriptAnswer(Answer::Yes);
+  ScriptAnswer(writeAnyway ? Answer::Yes : Answer::No);
+  press("ExportButton");
   qputenv("XDG_DATA_HOME", dataHome);
 
-  ASSERT_EQ(messages().size(), 2u);
-  expectMessage(1, kExportDone, kVelk, 0);
-  const QString status = Probe(*view_).Status();
-  EXPECT_TRUE(status.startsWith("The lists were not kept in the history: Could not create "))
-      << status.toStdString();
-  EXPECT_TRUE(status.contains(elsewhere.path(QStringLiteral("not-a-folder"))));
-  EXPECT_EQ(file("data/opponent.old"), opponents);
-  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
+  ASSERT_GE(messages().size(), 2u);
+  EXPECT_EQ(messages()[1].title, QStringLiteral("History not kept"));
+  EXPECT_EQ(messages()[1].style, int(host::MessageStyle::YesNoWarningDefaultNo));
+  EXPECT_TRUE(messages()[1].text.contains(QStringLiteral("not-a-folder")))
+      << messages()[1].text.toStdString();
+  if (writeAnyway) {
+    ASSERT_EQ(messages().size(), 3u);
+    expectMessage(2, kExportDone, kVelk, 0);
+    EXPECT_EQ(file("data/opponent.old"), opponents);
+    EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
+  } else {
+    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_EQ(game_.snapshot(), files);
+    EXPECT_EQ(Probe(*view_).Status(), statusBefore);
+  }
+  EXPECT_EQ(tests::UnansweredQuestions(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(YesOrNo, HistoryRefused, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return info.param ? std::string("WrittenAnyway")
+                                             : std::string("NothingWritten");
+                         });
 
 TEST_F(Export, BothListsAreBackedUpAndWrittenInListOrder) {
   const std::string opponents = GameStyleList({kFieldsA, kFieldsB, kFieldsC});
@@ -189,7 +239,7 @@ TEST_F(Export, AfterADeletionRemovedTheAvailableFileTheEarlierBackupStays) {
 
   // A car goes to "Cars Available" again, so Export has a list to write
   // but no file to back up.
-  ClickEntry(list(Side::Installed), 0);
+  ClickEntry(list(Side::Installed), 1);
   press("RemoveCarButton");
   tests::ClearMessages();
   exportYes();
@@ -199,8 +249,8 @@ TEST_F(Export, AfterADeletionRemovedTheAvailableFileTheEarlierBackupStays) {
   EXPECT_EQ(Probe(*view_).Status(), "Backed up AVAILABLE.TXT");
   EXPECT_EQ(file("data/available.old"), available);
   // The list is created anew under the name it is written by.
-  EXPECT_EQ(file("data/AVAILABLE.TXT"), WrittenList({kFieldsA}));
-  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
+  EXPECT_EQ(file("data/AVAILABLE.TXT"), WrittenList({kFieldsB}));
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
   EXPECT_EQ(dataFiles(),
             QStringList({"AVAILABLE.TXT", "available.old", "opponent.old", "opponent.txt"}));
 }

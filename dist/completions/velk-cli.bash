@@ -1,6 +1,7 @@
 # bash completion for velk-cli: the commands, each command's options, the
-# lists after --to and --from, files for --game and import, and the names
-# of the cars a move, delete or show can take (read from the game with
+# lists after --to and --from, the modes after --saves (--saves MODE or
+# --saves=MODE), files for --game and import, and the names
+# of the cars a move or delete can take (read from the game with
 # velk-cli list).
 
 # The car names of one list (installed or available) of the game named in
@@ -18,7 +19,7 @@ _velk_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="list import move delete check show history restore help"
+  local commands="list import move delete check show history restore saves help"
   local everywhere="--game --lock-wait --json --help"
 
   # The command, the list named by --to or --from, and --game as typed.
@@ -30,12 +31,28 @@ _velk_cli() {
       --to) to=${COMP_WORDS[i + 1]}; ((i++)) ;;
       --from) from=${COMP_WORDS[i + 1]}; ((i++)) ;;
       --lock-wait | --match) ((i++)) ;;
+      --saves) [[ ${COMP_WORDS[i + 1]} == = ]] && ((i++)); ((i++)) ;;
       -*) ;;
       *) [[ -z $command ]] && command=$word ;;
     esac
   done
 
+  # --saves=MODE reaches here as the words "--saves", "=" and MODE.
+  local before=
+  ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
+  if [[ $cur == = && $prev == --saves ]]; then
+    prev=--saves cur=
+  elif [[ $prev == = && $before == --saves ]]; then
+    prev=--saves
+  fi
+
   case $prev in
+    --saves)
+      local modes="step leave"
+      [[ $command == restore ]] && modes="step leave kept"
+      COMPREPLY=($(compgen -W "$modes" -- "$cur"))
+      return
+      ;;
     --game)
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -- "$cur"))
@@ -58,12 +75,12 @@ _velk_cli() {
       return
       ;;
     list) options="--match"; words="installed available" ;;
-    import) options="--allow-duplicates --dry-run --strict" ;;
-    move) options="--to --all --dry-run --strict" ;;
-    delete) options="--from --all --dry-run --strict" ;;
+    import) options="--allow-duplicates --dry-run --strict --no-history" ;;
+    move) options="--to --all --saves --dry-run --strict --no-history" ;;
+    delete) options="--from --all --saves --dry-run --strict --no-history" ;;
     check) options="--verbose" ;;
-    show | history) ;;
-    restore) options="--first --strict --dry-run" ;;
+    show | history | saves) ;;
+    restore) options="--first --saves --strict --dry-run --no-history" ;;
     help) words=$commands ;;
   esac
 
@@ -79,7 +96,7 @@ _velk_cli() {
     move | delete | show)
       # The cars of the list they leave: the other list for move; show
       # takes the cars of both.
-      local list=$from lists
+      local list=$from one
       if [[ $command == move ]]; then
         case $to in
           installed) list=available ;;
@@ -93,10 +110,10 @@ _velk_cli() {
       typed=${typed#[\"\']}
       local name
       COMPREPLY=()
-      for lists in $list; do
+      for one in $list; do
         while IFS= read -r name; do
           [[ ${name,,} == "${typed,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
-        done < <(_velk_cli_car_names "$lists" "${game[@]}")
+        done < <(_velk_cli_car_names "$one" "${game[@]}")
       done
       ;;
     *)
