@@ -12,12 +12,15 @@
 //                          read as the game reads it, the races, DATA.TWT and
 //                          each installed car's files;
 //   BM_ExportCheckOwnIndex the same through an index of its own, as velk-cli
-//                          move checks.
+//                          move checks;
+//   BM_ExportCheckCarsPart the part of BM_ExportCheck that looks at the
+//                          archive and the cars' files, alone.
 #include "bench/BenchData.h"
 
 #include "app/MainView.h"
 #include "cars/OpponentListFile.h"
 #include "game/CarFiles.h"
+#include "game/CarFilesCheck.h"
 #include "game/ListChecks.h"
 #include "tests/support_dialogs.h"
 #include "tests/support_probe.h"
@@ -114,6 +117,24 @@ void BM_ExportCheckOwnIndex(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * CarStore::kCapacity);
 }
 BENCHMARK(BM_ExportCheckOwnIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportCheckCarsPart(benchmark::State& state) {
+  velk::tests::ScriptedScope scripted;
+  std::unique_ptr<app::MainView> view = StartedWindow();
+  if (!view) return state.SkipWithError("start-up ended the program");
+  app::MainViewProbe probe = app::Probe(*view);
+  probe.RefreshMarks();
+  Game& game = probe.game();
+  for (auto _ : state) {
+    KeptFindings<GameFinding> found;
+    AddArchiveFindingsBeforeWrite(game.GameDir(), found);
+    AddCarFilesFindingsBeforeWrite(game.GameDir(), game.Store(Side::Installed),
+                                   game.Count(Side::Installed), &game.CarFiles(), found);
+    if (!found.empty()) return state.SkipWithError("a car of the bench game lacks its files");
+  }
+  state.SetItemsProcessed(state.iterations() * CarStore::kCapacity);
+}
+BENCHMARK(BM_ExportCheckCarsPart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace velk::bench
