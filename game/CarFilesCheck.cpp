@@ -66,14 +66,6 @@ std::optional<FindingKind> FindingKindOf(CarFileProblemKind kind) {
   return std::nullopt;
 }
 
-std::vector<GameFinding> CarFilesFindings(CarFilesIndex& index, const CarStore& cars, int count) {
-  std::vector<GameFinding> out;
-  for (PlacedFinding& placed : PlacedCarFindings(index, cars, count)) {
-    out.push_back(std::move(placed.finding));
-  }
-  return out;
-}
-
 std::vector<GameFinding> DataArchiveFindings(const DataArchiveReading& archive) {
   std::vector<GameFinding> out;
   if (!archive.exists()) return out;

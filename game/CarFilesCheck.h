@@ -22,13 +22,6 @@ namespace velk {
 // FileName under five characters, which the limits of the list report.
 std::optional<FindingKind> FindingKindOf(CarFileProblemKind kind);
 
-// The findings of the car's files of the first count cars of cars, looked
-// up through index as it stands (no Refresh): per car, in list order, each
-// problem the game would meet, naming the car (its place counted from 1)
-// and in its text the file the game would miss by its path in the game
-// directory ("data/cars/IRONCLAD/IRONCLAD.ACT").
-std::vector<GameFinding> CarFilesFindings(CarFilesIndex& index, const CarStore& cars, int count);
-
 // The findings of the archive: an error while it holds OPPONENT.TXT (the
 // game ignores data\opponent.txt), a warning while it holds RACES.TXT and
 // one for an archive VELK cannot read as a pack. None when there is none.
@@ -37,7 +30,10 @@ std::vector<GameFinding> DataArchiveFindings(const DataArchiveReading& archive);
 // Before the Installed list (its first count cars) replaces the game's
 // list: the archive's findings, which go before the others ...
 void AddArchiveFindingsBeforeWrite(const QString& gameDir, KeptFindings<GameFinding>& out);
-// ... and those of the cars' files, after them. The cars are looked up
+// ... and those of the cars' files, after them: per car in list order each
+// problem the game would meet, naming the car (its place counted from 1)
+// and in its text the file the game would miss by its path in the game
+// directory ("data/cars/IRONCLAD/IRONCLAD.ACT"). The cars are looked up
 // through index, refreshed first, when it is given; else through an index
 // of their own.
 void AddCarFilesFindingsBeforeWrite(const QString& gameDir, const CarStore& installed, int count,
