@@ -135,6 +135,49 @@ const CommandInfo kCommands[] = {
      "  --dry-run     tell what would change and write nothing\n"
      "  --no-history  write without keeping the lists replaced in the history\n"
      "  --json        print what was done as JSON (see velk-cli(1))\n"},
+    {"install", Command::Install,
+     "Usage: velk-cli [--game PATH] install [--dry-run] [--replace] [--force]\n"
+     "       [--to installed|available] [--strict] [--no-history] [--json] ARCHIVE...\n"
+     "\n"
+     "Installs add-on cars from their archives (zip, 7z, rar, tar and its compressed\n"
+     "forms): each car's folder or pack goes into data/cars/, its pictures into\n"
+     "data/intrface/carimage/, in the letter case of the folders on disk, all or nothing;\n"
+     "then the cars' lines (the archive's .C2C files) join \"Cars Available\". Every\n"
+     "install is recorded, so that uninstall takes it out again. Files of no car (a\n"
+     "readme) are named and left out. Nothing is installed when the archive holds a car\n"
+     "whose files it does not hold (import its .C2C to take the lines only).\n"
+     "\n"
+     "  --dry-run           list every file that would be written, and write nothing\n"
+     "  --replace           replace a file of other bytes that is there already (its\n"
+     "                      bytes are kept, and uninstall puts them back); without it\n"
+     "                      such a file stops the install\n"
+     "  --force             install a car even when the game could not race it once\n"
+     "                      installed (a file it needs missing, its name line wrong),\n"
+     "                      and the cars that can be placed when others cannot\n"
+     "  --to installed      put the cars straight into \"Cars Installed\"\n"
+     "  --strict            as for move, with --to installed\n"
+     "  --no-history        as for move\n"
+     "  --json              print what was done as JSON (see velk-cli(1))\n"},
+    {"uninstall", Command::Uninstall,
+     "Usage: velk-cli [--game PATH] uninstall [--dry-run] [--strict] [--no-history] [--json]\n"
+     "       NAME\n"
+     "\n"
+     "Takes out the add-on that installed the car NAME (matched as move matches names):\n"
+     "removes exactly the files its install wrote, puts back the files it replaced,\n"
+     "keeps (and names) a file changed since, and removes the folders it made once they\n"
+     "are empty; then the add-on's cars leave both lists.\n"
+     "\n"
+     "  --dry-run     tell what would change and write nothing\n"
+     "  --strict      as for move\n"
+     "  --no-history  as for move\n"
+     "  --json        print what was done as JSON (see velk-cli(1))\n"},
+    {"installed", Command::Installed,
+     "Usage: velk-cli [--game PATH] installed [--json]\n"
+     "\n"
+     "Lists the add-ons installed into the game and recorded: each one's ID, its archive,\n"
+     "when it was installed, its cars and the number of its files.\n"
+     "\n"
+     "  --json   print the records as JSON (see velk-cli(1))\n"},
 };
 
 const char kProgramHelp[] =
@@ -153,6 +196,9 @@ const char kProgramHelp[] =
     "  check                                       report what the game's files hold amiss\n"
     "  history                                     list the kept versions of the lists\n"
     "  restore [--strict] ID|--first               put a kept version of the lists back\n"
+    "  install [--replace] [--force] ARCHIVE...    install add-on cars from their archives\n"
+    "  uninstall NAME                              take out the add-on of the car NAME\n"
+    "  installed                                   list the add-ons installed\n"
     "  help [COMMAND]                              show the help of a command\n"
     "\n"
     "Options of every command:\n"
@@ -165,14 +211,16 @@ const char kProgramHelp[] =
     "  -v, --version        show the version\n"
     "\n"
     "Options of some commands:\n"
-    "  --dry-run            import, move, delete, restore: tell what would change and\n"
-    "                       write nothing\n"
-    "  --to LIST            move: the list the cars go to (installed or available)\n"
+    "  --dry-run            import, move, delete, restore, install, uninstall: tell what\n"
+    "                       would change and write nothing\n"
+    "  --to LIST            move, install: the list the cars go to (installed or available)\n"
     "  --from LIST          delete: the list the cars leave (installed or available)\n"
     "  --all                move, delete: take every car a NAME matches\n"
     "  --allow-duplicates   import: also add a car whose name is in a list already\n"
     "  --match TEXT         list: only the cars whose name holds TEXT\n"
     "  --first              restore: the lists as first found\n"
+    "  --replace            install: replace a file of other bytes that is there already\n"
+    "  --force              install: install a car the game could not race\n"
     "  --no-history         import, move, delete, restore: write without keeping the lists\n"
     "                       in the history (a change the history cannot keep while it\n"
     "                       holds no first version of the lists is refused without it)\n"
@@ -278,6 +326,8 @@ struct CommandOptions {
   QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
   QCommandLineOption first{QStringLiteral("first")};
   QCommandLineOption noHistory{QStringLiteral("no-history")};
+  QCommandLineOption replace{QStringLiteral("replace")};
+  QCommandLineOption force{QStringLiteral("force")};
 
   // Adds to parser the options that command takes.
   void AddTo(QCommandLineParser& parser, Command command) const {
@@ -300,6 +350,14 @@ struct CommandOptions {
       case Command::Restore:
         parser.addOptions({first, strict, dryRun, noHistory});
         break;
+      case Command::Install:
+        parser.addOptions({dryRun, replace, force, to, strict, noHistory});
+        break;
+      case Command::Uninstall:
+        parser.addOptions({dryRun, strict, noHistory});
+        break;
+      case Command::Installed:
+        break;
     }
   }
 
@@ -313,6 +371,8 @@ struct CommandOptions {
     request.first = given.contains(first.names().first());
     request.strict = given.contains(strict.names().first());
     request.noHistory = given.contains(noHistory.names().first());
+    request.replace = given.contains(replace.names().first());
+    request.force = given.contains(force.names().first());
     if (request.command == Command::List && parser.isSet(match)) {
       request.match = parser.value(match);
     }
@@ -433,6 +493,20 @@ QString TakeRestoreArguments(Request& request) {
   return QString();
 }
 
+// The arguments of install: an optional --to, at least one archive.
+QString TakeInstallArguments(const QCommandLineParser& parser, const CommandOptions& options,
+                             Request& request) {
+  if (parser.isSet(options.to)) {
+    request.side = SideNamed(parser.value(options.to));
+    if (!request.side) {
+      return QStringLiteral("--to takes installed or available, not \"%1\"")
+          .arg(host::EscapeControls(parser.value(options.to)));
+    }
+  }
+  if (request.arguments.isEmpty()) return QStringLiteral("install needs at least one ARCHIVE");
+  return QString();
+}
+
 // The third step: what the command's arguments say, into request; what is
 // wrong with them, empty when nothing is.
 QString TakeArguments(const QString& name, const QCommandLineParser& parser,
@@ -453,6 +527,14 @@ QString TakeArguments(const QString& name, const QCommandLineParser& parser,
       return QString();
     case Command::Restore:
       return TakeRestoreArguments(request);
+    case Command::Install:
+      return TakeInstallArguments(parser, options, request);
+    case Command::Uninstall:
+      if (request.arguments.size() != 1) return QStringLiteral("uninstall takes one NAME");
+      return QString();
+    case Command::Installed:
+      if (!request.arguments.isEmpty()) return QStringLiteral("%1 takes no arguments").arg(name);
+      return QString();
   }
   return QString();
 }

@@ -13,12 +13,23 @@
 
 namespace velk::cli {
 
-enum class Command { List, Import, Move, Delete, Check, History, Restore };
+enum class Command {
+  List,
+  Import,
+  Move,
+  Delete,
+  Check,
+  History,
+  Restore,
+  Install,
+  Uninstall,
+  Installed,
+};
 
 struct Request {
   Command command = Command::List;
   QString game;               // --game: a game directory or its carma2.exe; empty for none
-  std::optional<Side> side;   // list: the one list shown; move: --to; delete: --from
+  std::optional<Side> side;   // list: the one list shown; move, install: --to; delete: --from
   bool json = false;          // --json: the output as one JSON document
   bool dryRun = false;        // --dry-run
   bool all = false;           // --all
@@ -26,9 +37,11 @@ struct Request {
   bool strict = false;        // --strict: refuse to write a game's list the game would misread
   bool noHistory = false;     // --no-history: write without keeping the lists in the history
   bool first = false;         // restore --first
+  bool replace = false;       // install --replace: files of other bytes are replaced
+  bool force = false;         // install --force: a car the game could not race is installed
   int restoreId = 0;          // restore ID
   QString match;              // list --match: a part of the car names shown
-  QStringList arguments;      // import: the files; move, delete: the names
+  QStringList arguments;      // import, install: the files; move, delete: the names
   std::chrono::milliseconds lockWait{host::GameLock::kDefaultWait};
 };
 

@@ -15,8 +15,8 @@ namespace velk::cli {
 namespace {
 
 // The commands' names in the order of Command, as the JSON names them.
-const char* const kCommandNames[] = {"list",  "import",  "move",   "delete",
-                                     "check", "history", "restore"};
+const char* const kCommandNames[] = {"list",    "import",  "move",      "delete",   "check",
+                                     "history", "restore", "install", "uninstall", "installed"};
 
 }  // namespace
 
@@ -100,7 +100,8 @@ void CommandRun::Warn(const QString& message) {
 
 bool CommandRun::changes() const {
   return !request_.dryRun && request_.command != Command::List &&
-         request_.command != Command::Check && request_.command != Command::History;
+         request_.command != Command::Check && request_.command != Command::History &&
+         request_.command != Command::Installed;
 }
 
 // ---- opening the game -------------------------------------------------------------
@@ -177,7 +178,7 @@ int CommandRun::Write(ListSet which, const QStringList& changes, const char* ver
                       const std::optional<RestoredList>* restored) {
   const bool dry = request_.dryRun;
   // A restore checks what it puts back itself (Restore).
-  if (which.installed && !restored && !GameReadsNewList()) return kFailed;
+  if (which.installed && !restored && !listChecked_ && !GameReadsNewList()) return kFailed;
   bool availableDeleted =
       which.available && (restored ? restored[1]->absent : game_.Count(Side::Available) == 0);
   if (!dry) {
@@ -251,6 +252,12 @@ int CommandRun::Wrote(ListSet which, bool availableDeleted) {
 
 QString CommandRun::ResolvedRaces() const {
   return host::ResolvePath(game_.GameDir() + QStringLiteral("data\\races.txt"));
+}
+
+bool CommandRun::CheckNewList() {
+  if (!GameReadsNewList()) return false;
+  listChecked_ = true;
+  return true;
 }
 
 bool CommandRun::GameReadsNewList() {

@@ -126,6 +126,13 @@ class CommandRun {
   // and why the history could not be kept (null when it could). kDone.
   int Wrote(ListSet which, bool availableDeleted);
 
+  // What the game would make of the Installed list as it now stands in
+  // memory, told as Write tells it; with --strict a finding stops the
+  // command (false, the failure told). Once it passed, Write does not
+  // check again: for a command that must know before it changes other
+  // files (an add-on's install or uninstall).
+  bool CheckNewList();
+
   // What a changing command did, filled by the command for Wrote.
   QJsonObject& result() { return result_; }
   // The document --json prints.
@@ -162,6 +169,8 @@ class CommandRun {
   // Whether available.txt was there when the lists were read.
   bool hadAvailable_ = false;
   bool changed_ = false;
+  // CheckNewList passed: Write checks no more.
+  bool listChecked_ = false;
 };
 
 }  // namespace velk::cli

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/AddonCommands.h"
 #include "cli/ChangingCommands.h"
 #include "cli/CommandRun.h"
 #include "cli/HistoryCommands.h"
@@ -27,6 +28,12 @@ CommandFunction FunctionOf(Command command) {
       return RunHistory;
     case Command::Restore:
       return RunRestore;
+    case Command::Install:
+      return RunInstall;
+    case Command::Uninstall:
+      return RunUninstall;
+    case Command::Installed:
+      return RunInstalled;
   }
   return nullptr;
 }

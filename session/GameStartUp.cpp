@@ -2,6 +2,7 @@
 
 #include "game/GameReading.h"
 #include "files/Files.h"
+#include "session/AddonInstall.h"
 
 #include <QLatin1Char>
 #include <QStringList>
@@ -88,6 +89,30 @@ void TellGameReading(const Game& game, const QString& listPath, StartUpListener&
                  .arg(report.racesPath, report.racesUnreadable->text());
   }
   listener.Notice(parts.join(QStringLiteral("\n\n")));
+}
+
+// An add-on's install or uninstall that a killed run left: what became of
+// it, when something is to be told (a journal set aside, a failure).
+void TellRecovery(const InstallRecovery& recovery, StartUpVoice voice,
+                  StartUpListener& listener) {
+  const bool window = voice == StartUpVoice::Window;
+  const char* what = recovery.kind == JournalKind::Install ? "install" : "removal";
+  if (!recovery.refusal.isEmpty()) {
+    listener.Notice(
+        (window ? QStringLiteral("The journal of an add-on's %1 was not followed (%2); it was "
+                                 "set aside as %3 and no file was changed.")
+                : QStringLiteral("the journal of an add-on's %1 was not followed (%2); it was "
+                                 "set aside as %3 and no file was changed"))
+            .arg(QLatin1String(what), recovery.refusal, recovery.setAside));
+    return;
+  }
+  if (recovery.error) {
+    listener.Notice((window ? QStringLiteral("VELK could not finish an add-on's %1 that was "
+                                             "stopped half way.\n\n%2")
+                            : QStringLiteral("could not finish an add-on's %1 that was stopped "
+                                             "half way: %2"))
+                        .arg(QLatin1String(what), recovery.error->message()));
+  }
 }
 
 // A list read: false with the end's text when it was refused; a cut-short
@@ -180,8 +205,10 @@ StartUpOutcome OpenGame(Game& game, const QString& programFile, const StartUpOpt
     // before it shows a box.
     if (std::optional<StartUpOutcome> ended = TakeLock(game, options, listener)) return *ended;
     const CommandResult finished = game.FinishInterruptedWrites();
+    const InstallRecovery recovery = FinishInterruptedInstall(game.GameDir());
     game.RemoveStaleTemporaryFiles();
     if (window) game.Unlock();
+    TellRecovery(recovery, options.voice, listener);
     if (finished) {
       if (window) {
         listener.Notice(QStringLiteral("VELK could not %1.\n\n%2")
