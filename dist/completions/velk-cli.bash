@@ -18,7 +18,7 @@ _velk_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="list import move delete check history restore help"
+  local commands="list import move delete check history restore install uninstall installed help"
   local everywhere="--game --lock-wait --json --help"
 
   # The command, the list named by --to or --from, and --game as typed.
@@ -63,6 +63,9 @@ _velk_cli() {
     delete) options="--from --all --dry-run --strict --no-history" ;;
     check | history) ;;
     restore) options="--first --strict --dry-run --no-history" ;;
+    install) options="--dry-run --replace --force --to --strict --no-history" ;;
+    uninstall) options="--dry-run --strict --no-history" ;;
+    installed) ;;
     help) words=$commands ;;
   esac
 
@@ -71,7 +74,7 @@ _velk_cli() {
     return
   fi
   case $command in
-    import)
+    import | install)
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -- "$cur"))
       ;;
@@ -86,18 +89,35 @@ _velk_cli() {
         esac
       fi
       [[ -n $list ]] || return
-      local typed=${cur//\\/}
-      typed=${typed#[\"\']}
-      local name
-      COMPREPLY=()
-      while IFS= read -r name; do
-        [[ ${name,,} == "${typed,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
-      done < <(_velk_cli_car_names "$list" "${game[@]}")
+      _velk_cli_offer_names "$cur" "${game[@]}" -- "$list"
+      ;;
+    uninstall)
+      _velk_cli_offer_names "$cur" "${game[@]}" -- installed available
       ;;
     *)
       COMPREPLY=($(compgen -W "$words" -- "$cur"))
       ;;
   esac
+}
+
+# COMPREPLY: the car names of the lists given after "--" that begin with
+# the word typed (letter case ignored), quoted for the shell; the words
+# before "--" name the game.
+_velk_cli_offer_names() {
+  local cur=$1
+  shift
+  local game=()
+  while [[ $# -gt 0 && $1 != -- ]]; do game+=("$1"); shift; done
+  shift
+  local typed=${cur//\\/}
+  typed=${typed#[\"\']}
+  local name list
+  COMPREPLY=()
+  for list in "$@"; do
+    while IFS= read -r name; do
+      [[ ${name,,} == "${typed,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+    done < <(_velk_cli_car_names "$list" "${game[@]}")
+  done
 }
 
 complete -F _velk_cli velk-cli
