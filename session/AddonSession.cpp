@@ -353,30 +353,33 @@ int RecordToOfferFor(const Game& game, const CarRecord& car) {
   };
   const auto it = std::find_if(records.begin(), records.end(), holds);
   if (it == records.end()) return 0;
-  const QString fileName = GameFileName(car);
-  const QString base = fileName.left(fileName.size() - 4);
-  // The cars of a store with the same B, and whether the car itself is one.
-  const auto count = [&](const CarStore& store, bool& itself) {
+  // The B of every car of the install: its files go with the car.
+  QStringList bases;
+  for (const CarRecord& c : it->cars) bases << GameFileName(c).chopped(4);
+  // The cars of a store whose B is one of them, the car itself (once) aside.
+  const auto others = [&](const CarStore& store, bool& itself) {
     int n = 0;
     for (int i = 0; i < store.count(); ++i) {
       const CarRecord other = store.slot(i).ToRecord();
       const QString name = GameFileName(other);
-      if (!Same(name.left(name.size() - 4), base)) continue;
+      if (name.size() < 4 || !bases.contains(name.chopped(4), Qt::CaseInsensitive)) continue;
+      if (!itself && SameAddonCar(other, car)) {
+        itself = true;
+        continue;
+      }
       ++n;
-      if (SameAddonCar(other, car)) itself = true;
     }
     return n;
   };
-  // The car itself is shown (it leaves at the deletion): it counts once.
   bool shownItself = false;
-  const int shown = count(game.Store(Side::Installed), shownItself) +
-                    count(game.Store(Side::Available), shownItself);
-  if (shown - (shownItself ? 1 : 0) > 0) return 0;
+  if (others(game.Store(Side::Installed), shownItself) +
+          others(game.Store(Side::Available), shownItself) > 0) {
+    return 0;
+  }
   const ListsOnDisk disk = game.ReadListsOnDisk();
   if (disk.error) return 0;
   bool onDiskItself = false;
-  const int onDisk = count(*disk.installed, onDiskItself) + count(*disk.available, onDiskItself);
-  if (onDisk - (onDiskItself ? 1 : 0) > 0) return 0;
+  if (others(*disk.installed, onDiskItself) + others(*disk.available, onDiskItself) > 0) return 0;
   return it->id;
 }
 

@@ -114,8 +114,9 @@ AddonSessionUninstall UninstallAddonFrom(Game& game, int record);
 
 // The install record that holds car, when the window is to offer to
 // remove its files along with the car: the record holds the car, and no
-// other car of either list shown, or of either list on disk, has the same
-// B. Zero when there is none (or the records cannot be read).
+// other car of either list shown, or of either list on disk, has the B of
+// a car of that install (the car itself, shown and on disk, counts once
+// in each). Zero when there is none (or the records cannot be read).
 int RecordToOfferFor(const Game& game, const CarRecord& car);
 
 }  // namespace velk
