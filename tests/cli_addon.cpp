@@ -6,6 +6,7 @@
 // amiss with it); an uninstall leaves the game folder as it was, the .old
 // backups aside. What would stop the game, a file of other bytes and a car
 // without its files are refused unless the player says so.
+#include "game/Pack.h"
 #include "tests/core_addon_fixtures.h"
 
 #include <QJsonArray>
@@ -308,6 +309,52 @@ TEST(CliAddon, TheCommandLineIsChecked) {
   const CliRun notArchive = game.Run({QStringLiteral("install"), game.dir.path("carma2.exe")});
   EXPECT_EQ(notArchive.status, 1);
   EXPECT_NE(notArchive.err.find("nothing was installed"), std::string::npos) << notArchive.err;
+}
+
+}  // namespace
+}  // namespace velk::tests
+
+namespace velk::tests {
+namespace {
+
+// The car's files as a pack ZEPHYR9.TWT instead of a folder.
+std::vector<ArchiveItem> PackedZephyr(std::vector<PackMember> members) {
+  return {ArchiveItem::MakeFile("data/cars/zephyr9.twt", PackBytes(members)),
+          ArchiveItem::MakeFile("Zephyr Nine.C2C", AddonCarFile("Zephyr Nine", "ZEPHYR9.TXT"))};
+}
+
+std::vector<PackMember> ZephyrMembers() {
+  return {{"ZEPHYR9.TXT", "VERSION 1\r\nZEPHYR9.TXT\r\n"},
+          {"ZEPHYR9.ACT", Binary("act")},
+          {"ZEPHYR9.DAT", Binary("dat", 9000)},
+          {"ZEPHYR9.MAT", Binary("mat")}};
+}
+
+TEST(CliAddon, APackIsLookedIntoAsTheGameLooksIntoIt) {
+  CliAddon whole;
+  const CliRun run = whole.Run({QStringLiteral("install"), whole.Make(PackedZephyr(ZephyrMembers()))});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(whole.Read("data/CARS/zephyr9.twt"), PackBytes(ZephyrMembers()));
+
+  std::vector<PackMember> wrong = ZephyrMembers();
+  wrong[0].bytes = "VERSION 1\r\nBOY\r\nZEPHYR0.TXT\r\n";
+  wrong.erase(wrong.begin() + 2);  // no model
+  CliAddon game;
+  const CliRun refused = game.Run({QStringLiteral("install"), game.Make(PackedZephyr(wrong))});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("no model (a .DAT file)"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("names the car \"ZEPHYR0.TXT\""), std::string::npos) << refused.err;
+  EXPECT_FALSE(game.dir.exists(QStringLiteral("data/CARS/zephyr9.twt")));
+}
+
+TEST(CliAddon, AJournalNotOursIsSetAsideAtStartUpAndTold) {
+  CliAddon game;
+  game.dir.write(QStringLiteral("data/.velk-install"), "not a journal of ours\n");
+  const CliRun run = game.Run({QStringLiteral("uninstall"), QStringLiteral("Nobody")});
+  EXPECT_NE(run.err.find("the journal of an add-on's install was not followed"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("no file was changed"), std::string::npos) << run.err;
+  EXPECT_FALSE(game.dir.exists(QStringLiteral("data/.velk-install")));
 }
 
 }  // namespace
