@@ -21,9 +21,17 @@ enum class Command {
   Check,
   History,
   Restore,
+  Saves,
   Install,
   Uninstall,
   Installed,
+};
+
+// What a change of the game's list does to its saved games (--saves).
+enum class SavesMode {
+  Step,   // each save keeps its cars: the records whose places change are rewritten
+  Leave,  // the saves file is written as it is
+  Kept,   // restore: the saves file the group kept is put back
 };
 
 struct Request {
@@ -40,6 +48,7 @@ struct Request {
   bool replace = false;       // install --replace: files of other bytes are replaced
   bool force = false;         // install --force: a car the game could not race is installed
   int restoreId = 0;          // restore ID
+  SavesMode saves = SavesMode::Step;  // move, delete, restore: --saves
   QString match;              // list --match: a part of the car names shown
   QStringList arguments;      // import, install: the files; move, delete: the names
   std::chrono::milliseconds lockWait{host::GameLock::kDefaultWait};
