@@ -110,17 +110,17 @@ void TellReview(CommandRun& run, const Reviewed& r, QJsonObject& json) {
 bool Acceptable(CommandRun& run, const Reviewed& r) {
   const AddonReview& review = r.review;
   const QString path = Esc(r.path);
-  const QStringList refusals = AddonRefusals(review.plan);
-  if (!refusals.isEmpty()) {
-    for (const QString& why : refusals) run.Warn(path + QStringLiteral(": ") + why);
-    run.Fail(path + QStringLiteral(": the archive cannot be installed; nothing was installed"));
-    return false;
-  }
   for (const QString& what : review.filesLeftOut) {
     run.Warn(path + QStringLiteral(": left out: ") + what);
   }
   for (const QString& what : review.carsLeftOut) {
     run.Warn(path + QStringLiteral(": cannot be placed: ") + what);
+  }
+  const QStringList refusals = AddonRefusals(review.plan);
+  if (!refusals.isEmpty()) {
+    for (const QString& why : refusals) run.Warn(path + QStringLiteral(": ") + why);
+    run.Fail(path + QStringLiteral(": the archive cannot be installed; nothing was installed"));
+    return false;
   }
   if (!review.carsLeftOut.isEmpty() && !run.request().force) {
     run.Fail(path + QStringLiteral(": the archive holds cars whose files it does not hold; "

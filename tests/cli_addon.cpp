@@ -285,6 +285,17 @@ TEST(CliAddon, JsonAndInstalledTellTheRecord) {
             QStringLiteral("addon.tar.gz"));
   EXPECT_EQ(records[0].toObject().value(QStringLiteral("id")).toInt(),
             addon.value(QStringLiteral("record")).toInt());
+
+  const CliRun uninstall =
+      game.Run({QStringLiteral("uninstall"), QStringLiteral("--json"), QStringLiteral("Zephyr Nine")});
+  ASSERT_EQ(uninstall.status, 0) << uninstall.err;
+  const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(uninstall.out)).object();
+  EXPECT_EQ(out.value(QStringLiteral("command")).toString(), QStringLiteral("uninstall"));
+  const QJsonObject gone = out.value(QStringLiteral("uninstalled")).toObject();
+  EXPECT_EQ(gone.value(QStringLiteral("removed")).toArray().size(), 7);
+  EXPECT_TRUE(gone.value(QStringLiteral("changed")).toArray().isEmpty());
+  EXPECT_EQ(out.value(QStringLiteral("files")).toObject().value(QStringLiteral("deleted")).toArray(),
+            QJsonArray{QStringLiteral("data/available.txt")});
 }
 
 TEST(CliAddon, UninstallOfACarNoAddonHoldsChangesNothing) {
@@ -355,6 +366,24 @@ TEST(CliAddon, AJournalNotOursIsSetAsideAtStartUpAndTold) {
       << run.err;
   EXPECT_NE(run.err.find("no file was changed"), std::string::npos) << run.err;
   EXPECT_FALSE(game.dir.exists(QStringLiteral("data/.velk-install")));
+}
+
+}  // namespace
+}  // namespace velk::tests
+
+namespace velk::tests {
+namespace {
+
+TEST(CliAddon, AnArchiveOfLinesWithoutFilesNamesTheCarAndInstallsNothing) {
+  CliAddon game;
+  const auto before = Snapshot(game.dir);
+  const CliRun run = game.Run({QStringLiteral("install"), QStringLiteral("--force"),
+                               game.Make({ArchiveItem::MakeFile(
+                                   "Ghost.C2C", AddonCarFile("Ghost Seven", "GHOST7.TXT"))})});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot be placed: the car \"Ghost Seven\""), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("nothing was installed"), std::string::npos) << run.err;
+  EXPECT_EQ(Snapshot(game.dir), before);
 }
 
 }  // namespace
