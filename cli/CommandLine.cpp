@@ -135,6 +135,20 @@ const CommandInfo kCommands[] = {
      "  --dry-run     tell what would change and write nothing\n"
      "  --no-history  write without keeping the lists replaced in the history\n"
      "  --json        print what was done as JSON (see velk-cli(1))\n"},
+    {"unpack", Command::Unpack,
+     "Usage: velk-cli [--game PATH] unpack [--keep-archive] [--json]\n"
+     "\n"
+     "Unpacks the game's archive DATA.TWT into data/: every file of it under its name\n"
+     "in the archive, never over a file that is there (that one is kept), all or\n"
+     "nothing: a run killed in the middle leaves none of them, or the next run of velk\n"
+     "or velk-cli puts the rest in place. A name that cannot be a file of data/ (\"..\",\n"
+     "a device name, a name of VELK's own files) writes nothing. The unpack is\n"
+     "recorded as an add-on's install is, so that velk-cli uninstall --unpacked takes\n"
+     "the files out again. Then DATA.TWT is moved aside to data.old, for the game to\n"
+     "read the lists in data/ and not the archive's copies.\n"
+     "\n"
+     "  --keep-archive  leave DATA.TWT where it is\n"
+     "  --json          print what was done as JSON (see velk-cli(1))\n"},
 };
 
 const char kProgramHelp[] =
@@ -153,6 +167,7 @@ const char kProgramHelp[] =
     "  check                                       report what the game's files hold amiss\n"
     "  history                                     list the kept versions of the lists\n"
     "  restore [--strict] ID|--first               put a kept version of the lists back\n"
+    "  unpack [--keep-archive]                     unpack the game's DATA.TWT into data/\n"
     "  help [COMMAND]                              show the help of a command\n"
     "\n"
     "Options of every command:\n"
@@ -173,6 +188,7 @@ const char kProgramHelp[] =
     "  --allow-duplicates   import: also add a car whose name is in a list already\n"
     "  --match TEXT         list: only the cars whose name holds TEXT\n"
     "  --first              restore: the lists as first found\n"
+    "  --keep-archive       unpack: leave DATA.TWT where it is\n"
     "  --no-history         import, move, delete, restore: write without keeping the lists\n"
     "                       in the history (a change the history cannot keep while it\n"
     "                       holds no first version of the lists is refused without it)\n"
@@ -278,6 +294,7 @@ struct CommandOptions {
   QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
   QCommandLineOption first{QStringLiteral("first")};
   QCommandLineOption noHistory{QStringLiteral("no-history")};
+  QCommandLineOption keepArchive{QStringLiteral("keep-archive")};
 
   // Adds to parser the options that command takes.
   void AddTo(QCommandLineParser& parser, Command command) const {
@@ -300,6 +317,9 @@ struct CommandOptions {
       case Command::Restore:
         parser.addOptions({first, strict, dryRun, noHistory});
         break;
+      case Command::Unpack:
+        parser.addOption(keepArchive);
+        break;
     }
   }
 
@@ -313,6 +333,7 @@ struct CommandOptions {
     request.first = given.contains(first.names().first());
     request.strict = given.contains(strict.names().first());
     request.noHistory = given.contains(noHistory.names().first());
+    request.keepArchive = given.contains(keepArchive.names().first());
     if (request.command == Command::List && parser.isSet(match)) {
       request.match = parser.value(match);
     }
@@ -449,6 +470,7 @@ QString TakeArguments(const QString& name, const QCommandLineParser& parser,
       return TakeSideAndNames(name, parser, options.from, request);
     case Command::Check:
     case Command::History:
+    case Command::Unpack:
       if (!request.arguments.isEmpty()) return QStringLiteral("%1 takes no arguments").arg(name);
       return QString();
     case Command::Restore:

@@ -13,7 +13,7 @@
 
 namespace velk::cli {
 
-enum class Command { List, Import, Move, Delete, Check, History, Restore };
+enum class Command { List, Import, Move, Delete, Check, History, Restore, Unpack };
 
 struct Request {
   Command command = Command::List;
@@ -26,6 +26,7 @@ struct Request {
   bool strict = false;        // --strict: refuse to write a game's list the game would misread
   bool noHistory = false;     // --no-history: write without keeping the lists in the history
   bool first = false;         // restore --first
+  bool keepArchive = false;   // unpack --keep-archive: DATA.TWT stays where it is
   int restoreId = 0;          // restore ID
   QString match;              // list --match: a part of the car names shown
   QStringList arguments;      // import: the files; move, delete: the names

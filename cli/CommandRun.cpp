@@ -15,8 +15,8 @@ namespace velk::cli {
 namespace {
 
 // The commands' names in the order of Command, as the JSON names them.
-const char* const kCommandNames[] = {"list",  "import",  "move",   "delete",
-                                     "check", "history", "restore"};
+const char* const kCommandNames[] = {"list",  "import",  "move",    "delete",
+                                     "check", "history", "restore", "unpack"};
 
 }  // namespace
 
@@ -144,6 +144,17 @@ bool CommandRun::Discover(QString& exe) {
   if (found.cutShort) text += QStringLiteral("\n(the search stopped early: too many folders)");
   Fail(text);
   return false;
+}
+
+bool CommandRun::FindGame() {
+  QString exe;
+  if (!Locate(exe)) return false;
+  if (!game_.SetProgramFile(exe)) {
+    Fail(exe + QStringLiteral(" is not a valid Carmageddon 2 file"));
+    return false;
+  }
+  game_.SetLockWait(request_.lockWait);
+  return true;
 }
 
 bool CommandRun::Open() {

@@ -4,6 +4,7 @@
 #include "cli/CommandRun.h"
 #include "cli/HistoryCommands.h"
 #include "cli/ReadingCommands.h"
+#include "cli/UnpackCommands.h"
 
 #include <memory>
 
@@ -27,6 +28,8 @@ CommandFunction FunctionOf(Command command) {
       return RunHistory;
     case Command::Restore:
       return RunRestore;
+    case Command::Unpack:
+      return RunUnpack;
   }
   return nullptr;
 }

@@ -51,7 +51,7 @@ offered() {  # offered WORD...: what the completion offers for the last word, so
 }
 
 expect "the commands and the options of every command" "$(offered velk-cli '')" \
-  "--game --help --json --lock-wait --version check delete help history import list move restore"
+  "--game --help --json --lock-wait --version check delete help history import list move restore unpack"
 expect "a command from its first letters" "$(offered velk-cli re)" "restore"
 expect "the commands after --game PATH" "$(offered velk-cli --game "$work/game" h)" "help history"
 expect "move's options" "$(offered velk-cli move --)" \
@@ -59,6 +59,7 @@ expect "move's options" "$(offered velk-cli move --)" \
 expect "restore's options" "$(offered velk-cli restore --)" \
   "--dry-run --first --game --help --json --lock-wait --no-history --strict"
 expect "list's options" "$(offered velk-cli list --m)" "--match"
+expect "unpack's option" "$(offered velk-cli unpack --k)" "--keep-archive"
 expect "the lists after --to" "$(offered velk-cli move --to '')" "available installed"
 expect "the lists after --from" "$(offered velk-cli delete --from a)" "available"
 expect "the lists list shows" "$(offered velk-cli list '')" "available installed"
@@ -84,7 +85,7 @@ if command -v fish >/dev/null; then
   expect "fish offers the commands" \
     "$(fish --no-config -c "source '$completions/velk-cli.fish'; complete -C 'velk-cli '" |
       cut -f1 | LC_ALL=C sort | paste -sd ' ' -)" \
-    "check delete help history import list move restore"
+    "check delete help history import list move restore unpack"
 else
   echo "skipped: the fish completion (fish is not installed)"
 fi

@@ -18,7 +18,7 @@ _velk_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="list import move delete check history restore help"
+  local commands="list import move delete check history restore unpack help"
   local everywhere="--game --lock-wait --json --help"
 
   # The command, the list named by --to or --from, and --game as typed.
@@ -63,6 +63,7 @@ _velk_cli() {
     delete) options="--from --all --dry-run --strict --no-history" ;;
     check | history) ;;
     restore) options="--first --strict --dry-run --no-history" ;;
+    unpack) options="--keep-archive" ;;
     help) words=$commands ;;
   esac
 

@@ -1,7 +1,7 @@
 # fish completion for velk-cli: the commands and each command's options, the
 # lists after --to and --from, files for --game and import.
 
-set -l commands list import move delete check history restore help
+set -l commands list import move delete check history restore unpack help
 
 complete -c velk-cli -f
 complete -c velk-cli -l game -r -F -d 'The game directory or its carma2.exe'
@@ -17,6 +17,7 @@ complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a delete -d
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a check -d "Report what the game's files hold amiss"
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a history -d 'List the kept versions of the lists'
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a restore -d 'Put a kept version of the lists back'
+complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a unpack -d "Unpack the game's DATA.TWT into data/"
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show the help of a command'
 
 complete -c velk-cli -n "__fish_seen_subcommand_from list" -a 'installed available'
@@ -28,6 +29,7 @@ complete -c velk-cli -n "__fish_seen_subcommand_from move" -l to -x -a 'installe
 complete -c velk-cli -n "__fish_seen_subcommand_from delete" -l from -x -a 'installed available' -d 'The list the cars leave'
 complete -c velk-cli -n "__fish_seen_subcommand_from move delete" -l all -d 'Every car a name matches'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l first -d 'The lists as first found'
+complete -c velk-cli -n "__fish_seen_subcommand_from unpack" -l keep-archive -d 'Leave DATA.TWT where it is'
 complete -c velk-cli -n "__fish_seen_subcommand_from import move delete" -l strict -d 'Write nothing the game would misread'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l strict -d 'Refuse when the check finds an error'
 complete -c velk-cli -n "__fish_seen_subcommand_from import move delete restore" -l no-history -d 'Write without keeping the lists in the history'
