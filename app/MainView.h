@@ -137,14 +137,24 @@ class MainView : public QWidget {
     QString what;
     std::function<bool()> apply;
   };
-  // Writes the lists in `which`. While another program holds the lock the
+  // Writes the lists in `which`, and the saved games as `saves` says (none:
+  // they are left as they are). While another program holds the lock the
   // player is told and nothing is written: empty. When another program
   // changed a list, the player is asked, car by car, what the lists on disk
   // hold: Replace writes both lists as shown; Reload (offered with a
   // replay) takes the lists on disk, gives the command again and writes;
-  // Cancel writes nothing (empty). Else the write's report for the command
-  // to show. The status line is as before whenever nothing was written.
-  std::optional<ExportReport> WriteListsAsked(ListSet which, const Replay* replay = nullptr);
+  // Cancel writes nothing (empty). When the saved games are not as the
+  // player was asked about them, the question is asked again (AskAboutSaves)
+  // and the write made anew. Else the write's report for the command to
+  // show. The status line is as before whenever nothing was written.
+  std::optional<ExportReport> WriteListsAsked(ListSet which, const Replay* replay = nullptr,
+                                              SavesWrite* saves = nullptr);
+  // When the plan rewrites a saved game: "Update the saved games so that
+  // each keeps its cars?", listing per save what would change; Yes keeps
+  // them in step, No leaves them as they are. A plan that rewrites nothing
+  // asks nothing and is followed as it is. `before` is what the player chose
+  // about the plan the saves no longer match (null at the first question).
+  SavesWrite AskAboutSaves(const SavesPlan& plan, const SavesWrite* before = nullptr);
   QString ChangedQuestion(const std::vector<ChangedList>& changed, const ListsOnDisk& disk,
                           const QString& reload) const;
   // The history refused a write (it holds no first version of a list and

@@ -145,8 +145,11 @@ void MainView::ExportButton_Click() {
       QStringLiteral("Export current car list to Carmageddon 2"));
   if (answer != host::Answer::Yes) return;
 
-  // Another program's lock or change is told (or asked about) there.
-  const std::optional<ExportReport> report = WriteListsAsked(ListSet{});
+  // The saved games name cars by their place: the player says whether they
+  // follow the new places. Another program's lock or change is told (or
+  // asked about) in the write.
+  SavesWrite saves = AskAboutSaves(game_.PlanSaves());
+  const std::optional<ExportReport> report = WriteListsAsked(ListSet{}, nullptr, &saves);
   if (!report) return;
   if (report->failure) {
     ReportStepFailure(kExportCommand, *report->failure);

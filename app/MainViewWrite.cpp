@@ -131,14 +131,45 @@ QString MainView::LockBusyText() const {
       .arg(Seconds(game_.LockWait()));
 }
 
-std::optional<ExportReport> MainView::WriteListsAsked(ListSet which, const Replay* replay) {
+SavesWrite MainView::AskAboutSaves(const SavesPlan& plan, const SavesWrite* before) {
+  const bool again = before != nullptr;
+  if (!plan.rewrites()) {
+    // The player chose to update saves that can no longer be followed, or
+    // that the list no longer changes: told, and left as they are.
+    if (again && before->use == SavesWrite::Use::KeepInStep && before->asked &&
+        before->asked->rewrites()) {
+      const QString problem = plan.saves.problem();
+      host::MessageOk(this, problem.isEmpty()
+                                ? QStringLiteral("The saved games changed since VELK asked about "
+                                                 "them, and the new list no longer changes their "
+                                                 "cars: they are left as they are.")
+                                : QStringLiteral("The saved games changed since VELK asked about "
+                                                 "them: %1. VELK leaves them as they are.")
+                                      .arg(problem));
+    }
+    return SavesWrite::KeepInStep(plan);
+  }
+  QString text = again ? QStringLiteral("The saved games changed since VELK read them (the game "
+                                        "saved meanwhile, or the list on disk changed).\n\n")
+                       : QString();
+  text += QStringLiteral("What the new list does to the saved games in %1:\n\n%2\n\nUpdate the "
+                         "saved games so that each keeps its cars? Close the game first: it "
+                         "writes this file when it saves.")
+              .arg(plan.saves.path, SaveUpdateLines(plan));
+  const host::Answer answer =
+      host::ShowMessage(this, text, host::MessageStyle::YesNoQuestion, QStringLiteral("Saved games"));
+  return answer == host::Answer::Yes ? SavesWrite::KeepInStep(plan) : SavesWrite::Leave();
+}
+
+std::optional<ExportReport> MainView::WriteListsAsked(ListSet which, const Replay* replay,
+                                                      SavesWrite* saves) {
   const QString statusBefore = ui_.StatusBar->text();
   struct HistoryBack {
     Game& game;
     ~HistoryBack() { game.SetHistoryUse(HistoryUse::Keep); }
   } historyBack{game_};
   for (;;) {
-    ExportReport report = game_.WriteLists(which);
+    ExportReport report = game_.WriteLists(which, saves ? *saves : SavesWrite::Leave());
     if (report.lockBusy) {
       host::MessageOk(this, LockBusyText() + QStringLiteral("\n\nNothing was written; the lists "
                                                             "are kept as shown. Try again when "
@@ -153,6 +184,11 @@ std::optional<ExportReport> MainView::WriteListsAsked(ListSet which, const Repla
       }
       // For this command only: the next one tries the history again.
       game_.SetHistoryUse(HistoryUse::Skip);
+      continue;
+    }
+    if (report.savesAgain && saves) {
+      // Asked with the records as they are now; the write begins anew.
+      *saves = AskAboutSaves(*report.savesAgain, saves);
       continue;
     }
     if (report.changedElsewhere.empty()) return report;

@@ -62,8 +62,16 @@ const CommandInfo kCommands[] = {
      "its ends. A NAME that matches no car of the other list, or several without --all,\n"
      "is an error and nothing changes.\n"
      "\n"
+     "The saved games (data/SAVEDGAMES.ARS) name cars by their place in the list:\n"
+     "each save whose cars would change place is rewritten so that it keeps them, by\n"
+     "the same write as the lists (backup data/SAVEDGAMES.OLD), and what changed is\n"
+     "told. Close the game first: it writes the file when it saves.\n"
+     "\n"
      "  --to installed|available   the list the cars go to\n"
      "  --all                      move every car a NAME matches\n"
+     "  --saves=step|leave         step (the default): the saves keep their cars; leave:\n"
+     "                             the saves file is left as it is (what that does to each\n"
+     "                             save is warned of)\n"
      "  --dry-run                  tell what would change and write nothing\n"
      "  --strict                   write nothing (exit status 1) when the game would read\n"
      "                             the new data/opponent.txt differently or its races would\n"
@@ -79,10 +87,12 @@ const CommandInfo kCommands[] = {
      "Deletes the cars named from the list given by --from and writes that list's file\n"
      "once (an empty \"Cars Available\" deletes data/available.txt). Names match as for\n"
      "move; a NAME that matches no car, or several without --all, is an error and\n"
-     "nothing changes. Car files are not deleted.\n"
+     "nothing changes. Car files are not deleted. The saved games keep their cars as\n"
+     "for move.\n"
      "\n"
      "  --from installed|available the list the cars leave\n"
      "  --all                      delete every car a NAME matches\n"
+     "  --saves=step|leave         as for move\n"
      "  --dry-run                  tell what would change and write nothing\n"
      "  --strict                   as for move\n"
      "  --no-history               as for move\n"
@@ -118,8 +128,8 @@ const CommandInfo kCommands[] = {
      "\n"
      "  --json   print the history as JSON (see velk-cli(1))\n"},
     {"restore", Command::Restore,
-     "Usage: velk-cli [--game PATH] restore [--strict] [--dry-run] [--no-history] [--json]\n"
-     "       ID|--first\n"
+     "Usage: velk-cli [--game PATH] restore [--saves=step|leave|kept] [--strict] [--dry-run]\n"
+     "       [--no-history] [--json] ID|--first\n"
      "\n"
      "Puts back both list files as they stood in the group ID of velk-cli history, or\n"
      "with --first as they stood before VELK first changed them (a list that had no file\n"
@@ -128,13 +138,30 @@ const CommandInfo kCommands[] = {
      "itself be undone. A list that holds its version already is left alone. What is put\n"
      "back is checked as velk-cli check checks the lists; the findings are told. Each\n"
      "kept file must hold the very bytes it was kept with: a group whose file is cut\n"
-     "short, changed or a link is damaged, and restore refuses it.\n"
+     "short, changed or a link is damaged, and restore refuses it. The saved games\n"
+     "now on disk keep their cars in the list put back, as for move (the saves made\n"
+     "since stay).\n"
      "\n"
-     "  --first       the lists as first found\n"
-     "  --strict      refuse, and change nothing, when the check finds an error\n"
-     "  --dry-run     tell what would change and write nothing\n"
-     "  --no-history  write without keeping the lists replaced in the history\n"
-     "  --json        print what was done as JSON (see velk-cli(1))\n"},
+     "  --first          the lists as first found\n"
+     "  --saves=MODE     step (the default): the saves keep their cars; leave: the saves\n"
+     "                   file is left as it is; kept: the saves file the group kept is put\n"
+     "                   back (the records made since are named, and dropped)\n"
+     "  --strict         refuse, and change nothing, when the check finds an error\n"
+     "  --dry-run        tell what would change and write nothing\n"
+     "  --no-history     write without keeping the lists replaced in the history\n"
+     "  --json           print what was done as JSON (see velk-cli(1))\n"},
+    {"saves", Command::Saves,
+     "Usage: velk-cli [--game PATH] saves [--json]\n"
+     "\n"
+     "Shows the game's saved games (data/SAVEDGAMES.ARS), one save a record in file\n"
+     "order: the player, the date and time, the credits, whether the game is\n"
+     "completed, the car driven and the cars owned by their place and name in\n"
+     "data/opponent.txt as the game reads it (a place past the end of the list is\n"
+     "shown as such), and whether the save is out of step with the list (it drives\n"
+     "another car than the one at its place: VELK leaves it as it is). A file VELK\n"
+     "cannot follow is an error (exit status 1).\n"
+     "\n"
+     "  --json   print the saves as JSON (see velk-cli(1))\n"},
     {"unpack", Command::Unpack,
      "Usage: velk-cli [--game PATH] unpack [--keep-archive] [--json]\n"
      "\n"
@@ -167,6 +194,7 @@ const char kProgramHelp[] =
     "  check                                       report what the game's files hold amiss\n"
     "  history                                     list the kept versions of the lists\n"
     "  restore [--strict] ID|--first               put a kept version of the lists back\n"
+    "  saves                                       show the saved games and their cars\n"
     "  unpack [--keep-archive]                     unpack the game's DATA.TWT into data/\n"
     "  help [COMMAND]                              show the help of a command\n"
     "\n"
@@ -188,6 +216,9 @@ const char kProgramHelp[] =
     "  --allow-duplicates   import: also add a car whose name is in a list already\n"
     "  --match TEXT         list: only the cars whose name holds TEXT\n"
     "  --first              restore: the lists as first found\n"
+    "  --saves=MODE         move, delete, restore: what becomes of the saved games:\n"
+    "                       step (the default) keeps each save's cars, leave leaves the\n"
+    "                       file as it is; restore --saves=kept puts back the kept file\n"
     "  --keep-archive       unpack: leave DATA.TWT where it is\n"
     "  --no-history         import, move, delete, restore: write without keeping the lists\n"
     "                       in the history (a change the history cannot keep while it\n"
@@ -293,6 +324,7 @@ struct CommandOptions {
   QCommandLineOption from{QStringLiteral("from"), QString(), QStringLiteral("LIST")};
   QCommandLineOption match{QStringLiteral("match"), QString(), QStringLiteral("TEXT")};
   QCommandLineOption first{QStringLiteral("first")};
+  QCommandLineOption saves{QStringLiteral("saves"), QString(), QStringLiteral("MODE")};
   QCommandLineOption noHistory{QStringLiteral("no-history")};
   QCommandLineOption keepArchive{QStringLiteral("keep-archive")};
 
@@ -306,16 +338,17 @@ struct CommandOptions {
         parser.addOptions({dryRun, allowDuplicates, strict, noHistory});
         break;
       case Command::Move:
-        parser.addOptions({to, all, dryRun, strict, noHistory});
+        parser.addOptions({to, all, dryRun, strict, noHistory, saves});
         break;
       case Command::Delete:
-        parser.addOptions({from, all, dryRun, strict, noHistory});
+        parser.addOptions({from, all, dryRun, strict, noHistory, saves});
         break;
       case Command::Check:
       case Command::History:
+      case Command::Saves:
         break;
       case Command::Restore:
-        parser.addOptions({first, strict, dryRun, noHistory});
+        parser.addOptions({first, strict, dryRun, noHistory, saves});
         break;
       case Command::Unpack:
         parser.addOption(keepArchive);
@@ -435,6 +468,32 @@ QString TakeSideAndNames(const QString& name, const QCommandLineParser& parser,
   return QString();
 }
 
+// --saves of move, delete and restore (kept for restore only).
+QString TakeSavesMode(const QCommandLineParser& parser, const QCommandLineOption& option,
+                      Request& request) {
+  const Command c = request.command;
+  if ((c != Command::Move && c != Command::Delete && c != Command::Restore) ||
+      !parser.isSet(option)) {
+    return QString();
+  }
+  const QStringList given = parser.values(option);
+  if (given.size() > 1) return QStringLiteral("--saves can be given only once");
+  const QString& mode = given.first();
+  const bool restore = request.command == Command::Restore;
+  if (mode == QLatin1String("step")) {
+    request.saves = SavesMode::Step;
+  } else if (mode == QLatin1String("leave")) {
+    request.saves = SavesMode::Leave;
+  } else if (mode == QLatin1String("kept") && restore) {
+    request.saves = SavesMode::Kept;
+  } else {
+    return QStringLiteral("--saves takes %1, not \"%2\"")
+        .arg(restore ? QStringLiteral("step, leave or kept") : QStringLiteral("step or leave"),
+             mode);
+  }
+  return QString();
+}
+
 // The arguments of restore: one ID of velk-cli history, or --first.
 QString TakeRestoreArguments(Request& request) {
   if (request.first && !request.arguments.isEmpty()) {
@@ -458,6 +517,9 @@ QString TakeRestoreArguments(Request& request) {
 // wrong with them, empty when nothing is.
 QString TakeArguments(const QString& name, const QCommandLineParser& parser,
                       const CommandOptions& options, Request& request) {
+  if (QString error = TakeSavesMode(parser, options.saves, request); !error.isEmpty()) {
+    return error;
+  }
   switch (request.command) {
     case Command::List:
       return TakeListArguments(request);
@@ -470,6 +532,7 @@ QString TakeArguments(const QString& name, const QCommandLineParser& parser,
       return TakeSideAndNames(name, parser, options.from, request);
     case Command::Check:
     case Command::History:
+    case Command::Saves:
     case Command::Unpack:
       if (!request.arguments.isEmpty()) return QStringLiteral("%1 takes no arguments").arg(name);
       return QString();

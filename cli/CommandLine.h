@@ -13,7 +13,14 @@
 
 namespace velk::cli {
 
-enum class Command { List, Import, Move, Delete, Check, History, Restore, Unpack };
+enum class Command { List, Import, Move, Delete, Check, History, Restore, Saves, Unpack };
+
+// What a change of the game's list does to its saved games (--saves).
+enum class SavesMode {
+  Step,   // each save keeps its cars: the records whose places change are rewritten
+  Leave,  // the saves file is written as it is
+  Kept,   // restore: the saves file the group kept is put back
+};
 
 struct Request {
   Command command = Command::List;
@@ -28,6 +35,7 @@ struct Request {
   bool first = false;         // restore --first
   bool keepArchive = false;   // unpack --keep-archive: DATA.TWT stays where it is
   int restoreId = 0;          // restore ID
+  SavesMode saves = SavesMode::Step;  // move, delete, restore: --saves
   QString match;              // list --match: a part of the car names shown
   QStringList arguments;      // import: the files; move, delete: the names
   std::chrono::milliseconds lockWait{host::GameLock::kDefaultWait};

@@ -15,10 +15,35 @@ namespace velk::cli {
 namespace {
 
 // The commands' names in the order of Command, as the JSON names them.
-const char* const kCommandNames[] = {"list",  "import",  "move",    "delete",
-                                     "check", "history", "restore", "unpack"};
+const char* const kCommandNames[] = {"list",    "import",  "move",  "delete",
+                                     "check",   "history", "restore", "saves",
+                                     "unpack"};
+
+const char* OutcomeKey(SaveUpdate::Outcome outcome) {
+  switch (outcome) {
+    case SaveUpdate::Outcome::Kept: return "kept";
+    case SaveUpdate::Outcome::Rewritten: return "rewritten";
+    case SaveUpdate::Outcome::OutOfStep: return "out of step";
+    case SaveUpdate::Outcome::Refused: return "refused";
+  }
+  return "kept";
+}
+
+const char* ModeKey(SavesWrite::Use use) {
+  switch (use) {
+    case SavesWrite::Use::Leave: return "leave";
+    case SavesWrite::Use::KeepInStep: return "step";
+    case SavesWrite::Use::PutBack: return "kept";
+  }
+  return "leave";
+}
 
 }  // namespace
+
+QString LowerFirst(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  return text;
+}
 
 QString ListName(Side side) {
   return side == Side::Installed ? QStringLiteral("\"Cars Installed\"")
@@ -100,7 +125,13 @@ void CommandRun::Warn(const QString& message) {
 
 bool CommandRun::changes() const {
   return !request_.dryRun && request_.command != Command::List &&
-         request_.command != Command::Check && request_.command != Command::History;
+         request_.command != Command::Check && request_.command != Command::History &&
+         request_.command != Command::Saves;
+}
+
+QString CommandRun::InGame(const QString& path) const {
+  const QString dir = game_.GameDir();
+  return path.startsWith(dir) ? path.mid(dir.size()) : path;
 }
 
 // ---- opening the game -------------------------------------------------------------
@@ -185,15 +216,30 @@ bool CommandRun::Open() {
 // ---- the write of the lists ---------------------------------------------------------
 
 int CommandRun::Write(ListSet which, const QStringList& changes, const char* verb, const char* what,
-                      const std::optional<RestoredList>* restored) {
+                      const std::optional<RestoredList>* restored, const SavesWrite* putBack) {
   const bool dry = request_.dryRun;
   // A restore checks what it puts back itself (Restore).
   if (which.installed && !restored && !GameReadsNewList()) return kFailed;
+  const SavesWrite saves = SavesFor(which, putBack);
+  // What the new list does to the saves, before it is written: what a dry
+  // run would write, and what the saves left as they are undergo.
+  std::optional<SavesPlan> plan;
+  if (which.installed && (dry || saves.use == SavesWrite::Use::Leave)) {
+    plan = game_.PlanSaves(restored && restored[0] ? &restored[0]->bytes : nullptr);
+  }
+  bool savesWritten = saves.use == SavesWrite::Use::PutBack ||
+                      (saves.use == SavesWrite::Use::KeepInStep && plan && plan->rewrites());
+  // The backup of the saves file replaced: made of the file there is.
+  QString savesBackup;
+  if (dry && savesWritten &&
+      host::Exists(host::ResolvePath(game_.GameDir() + QStringLiteral("data\\SAVEDGAMES.ARS")))) {
+    savesBackup = host::ResolvePath(game_.GameDir() + QStringLiteral("data\\SAVEDGAMES.OLD"));
+  }
   bool availableDeleted =
       which.available && (restored ? restored[1]->absent : game_.Count(Side::Available) == 0);
   if (!dry) {
-    const ExportReport report =
-        restored ? game_.RestoreLists(restored[0], restored[1]) : game_.WriteLists(which);
+    ExportReport report = restored ? game_.RestoreLists(restored[0], restored[1], saves)
+                                   : game_.WriteLists(which, saves);
     if (report.failure && !report.failure->notReplaced.isEmpty()) {
       QString change = changes.isEmpty() ? QStringLiteral("the change")
                                          : QLatin1String(what) + changes.join(QStringLiteral(", "));
@@ -215,9 +261,22 @@ int CommandRun::Write(ListSet which, const QStringList& changes, const char* ver
       return Fail(report.failure->error.message() + QStringLiteral("; the lists were not changed"));
     }
     availableDeleted = report.availableDeleted;
+    savesWritten = report.savesWritten;
+    savesBackup = report.savesBackup;
+    if (report.saves) plan = std::move(report.saves);
     changed_ = true;
   }
   for (const QString& change : changes) out_ << verb << change << '\n';
+  TellLists(which, availableDeleted);
+  if (plan || saves.use == SavesWrite::Use::PutBack) {
+    TellSaves(plan ? *plan : SavesPlan{}, saves.use, savesWritten, savesBackup);
+  }
+  if (dry) out_ << "dry run: nothing written\n";
+  return Wrote(which, availableDeleted);
+}
+
+void CommandRun::TellLists(ListSet which, bool availableDeleted) {
+  const bool dry = request_.dryRun;
   const char* wrote = dry ? "would write" : "wrote";
   if (which.installed) out_ << wrote << " data/opponent.txt (backup data/opponent.old)\n";
   if (availableDeleted) {
@@ -228,8 +287,58 @@ int CommandRun::Write(ListSet which, const QStringList& changes, const char* ver
     out_ << wrote << " data/available.txt"
          << (hadAvailable_ ? " (backup data/available.old)\n" : "\n");
   }
-  if (dry) out_ << "dry run: nothing written\n";
-  return Wrote(which, availableDeleted);
+}
+
+SavesWrite CommandRun::SavesFor(ListSet which, const SavesWrite* putBack) const {
+  if (putBack) return *putBack;
+  if (!which.installed || request_.saves == SavesMode::Leave) return SavesWrite::Leave();
+  return SavesWrite::KeepInStep();
+}
+
+void CommandRun::TellSaves(const SavesPlan& plan, SavesWrite::Use use, bool written,
+                           const QString& backup) {
+  const bool dry = request_.dryRun;
+  const QString path = plan.saves.path.isEmpty()
+                           ? host::ResolvePath(game_.GameDir() + QStringLiteral("data\\SAVEDGAMES.ARS"))
+                           : plan.saves.path;
+  QJsonObject o{{QStringLiteral("file"), InGame(path)},
+                {QStringLiteral("mode"), QLatin1String(ModeKey(use))},
+                {QStringLiteral("written"), written}};
+  QJsonArray records;
+  if (use == SavesWrite::Use::Leave) {
+    // The saves as they are, with the new list.
+    for (const SaveFinding& f : plan.findings) {
+      Warn(f.text() + QStringLiteral("; %1 is left as it is (--saves=leave)").arg(InGame(path)));
+    }
+  } else if (use == SavesWrite::Use::KeepInStep) {
+    if (plan.saves.exists && !plan.saves.followable()) {
+      Warn(plan.saves.problem() + QStringLiteral("; VELK never writes it, so its saves do not "
+                                                 "keep their cars"));
+    }
+    for (const SaveUpdate& u : plan.updates) {
+      if (u.outcome == SaveUpdate::Outcome::Rewritten) {
+        out_ << (dry ? "would update " : "updated ") << LowerFirst(u.text) << '\n';
+      } else if (!u.text.isEmpty()) {
+        Warn(u.text);
+      }
+      records.append(QJsonObject{{QStringLiteral("record"), u.record + 1},
+                                 {QStringLiteral("outcome"), QLatin1String(OutcomeKey(u.outcome))},
+                                 {QStringLiteral("text"), u.text}});
+    }
+  }
+  o.insert(QStringLiteral("records"), records);
+  QJsonArray findings;
+  for (const SaveFinding& f : plan.findings) findings.append(f.text());
+  o.insert(QStringLiteral("findings"), findings);
+  if (written) {
+    savesWritten_ = InGame(path);
+    savesBackup_ = backup.isEmpty() ? QString() : InGame(backup);
+    out_ << (dry ? "would write " : "wrote ") << savesWritten_
+         << (savesBackup_.isEmpty() ? QString() : QStringLiteral(" (backup %1)").arg(savesBackup_))
+         << '\n';
+  }
+  o.insert(QStringLiteral("backup"), savesBackup_.isEmpty() ? QJsonValue() : QJsonValue(savesBackup_));
+  saves_ = o;
 }
 
 int CommandRun::Wrote(ListSet which, bool availableDeleted) {
@@ -246,6 +355,8 @@ int CommandRun::Wrote(ListSet which, bool availableDeleted) {
     written.append(ListFile(Side::Available));
   }
   if (which.available && hadAvailable_) backups.append(QStringLiteral("data/available.old"));
+  if (!savesWritten_.isEmpty()) written.append(savesWritten_);
+  if (!savesBackup_.isEmpty()) backups.append(savesBackup_);
   QJsonObject files;
   files.insert(QStringLiteral("written"), written);
   files.insert(QStringLiteral("deleted"), deleted);
@@ -253,6 +364,7 @@ int CommandRun::Wrote(ListSet which, bool availableDeleted) {
   result_.insert(QStringLiteral("command"), QLatin1String(kCommandNames[int(request_.command)]));
   result_.insert(QStringLiteral("dryRun"), request_.dryRun);
   result_.insert(QStringLiteral("files"), files);
+  if (saves_) result_.insert(QStringLiteral("saves"), *saves_);
   result_.insert(QStringLiteral("historyError"), listener_.historyError().isEmpty()
                                                      ? QJsonValue()
                                                      : QJsonValue(listener_.historyError()));

@@ -49,6 +49,10 @@ QString ListFile(Side side);
 // ("error" or "warning"), file, line and what.
 QJsonArray FindingsToJson(const std::vector<Finding>& findings);
 
+// A text that begins a line of its own ("The save of ...") as it follows a
+// verb ("updated the save of ...").
+QString LowerFirst(QString text);
+
 // What every command is told by the session: a history that could not be
 // kept is a warning on err, and the change goes on.
 class CliListener : public GameListener {
@@ -114,21 +118,30 @@ class CommandRun {
   // run says what it would write. Before the game's list is written (not
   // for a restore, which checks what it puts back itself) what the game
   // would make of it is warned of, and with --strict that stops the
-  // command. The changes (each with `verb` before it) are told once they
-  // are in the files. When the write stopped while its files were being
-  // put in place, the next start of velk or the next velk-cli command that
-  // changes the lists completes it: that is said in those words (`what`
-  // names the change), nothing is told as done, and the status is kPending.
-  // Ends with Wrote.
+  // command. The saved games follow --saves when the game's list is
+  // written (putBack, when given, puts back a restore's kept saves file
+  // instead): with step each save rewritten is told ("updated the save of
+  // ..."), and a save left out of step or refused is warned of; with leave
+  // what the new list does to each save is warned of. The changes (each
+  // with `verb` before it) are told once they are in the files. When the
+  // write stopped while its files were being put in place, the next start
+  // of velk or the next velk-cli command that changes the lists completes
+  // it: that is said in those words (`what` names the change), nothing is
+  // told as done, and the status is kPending. Ends with Wrote.
   int Write(ListSet which, const QStringList& changes = {}, const char* verb = "",
             const char* what = "the change of ",
-            const std::optional<RestoredList>* restored = nullptr);
+            const std::optional<RestoredList>* restored = nullptr,
+            const SavesWrite* putBack = nullptr);
 
   // The JSON document of a changing command: result() with the command's
   // name, whether it was a dry run, the files written, deleted and backed
-  // up (the lists in `which`; available.txt deleted when availableDeleted)
-  // and why the history could not be kept (null when it could). kDone.
+  // up (the lists in `which`; available.txt deleted when availableDeleted;
+  // the saved games when Write wrote them) and why the history could not be
+  // kept (null when it could). kDone.
   int Wrote(ListSet which, bool availableDeleted);
+
+  // A path of the game as the program's lines name it: "data/SAVEDGAMES.ARS".
+  QString InGame(const QString& path) const;
 
   // What a changing command did, filled by the command for Wrote.
   QJsonObject& result() { return result_; }
@@ -151,6 +164,16 @@ class CommandRun {
   // --strict anything said stops the command. False when it stopped.
   bool GameReadsNewList();
   QString ResolvedRaces() const;
+  // The list files written (or deleted), one line each.
+  void TellLists(ListSet which, bool availableDeleted);
+  // What the write does to the saved games: --saves for a write of the
+  // game's list, putBack when given, else nothing.
+  SavesWrite SavesFor(ListSet which, const SavesWrite* putBack) const;
+  // The saved games as the write planned them (or, for a dry run or
+  // --saves=leave, as the plan before it says), told, and kept for the JSON
+  // document; written: the saves file was (or would be) replaced, its old
+  // bytes backed up to backup (empty: there was no file).
+  void TellSaves(const SavesPlan& plan, SavesWrite::Use use, bool written, const QString& backup);
 
   const Request& request_;
   QTextStream& jsonOut_;
@@ -166,6 +189,11 @@ class CommandRun {
   // Whether available.txt was there when the lists were read.
   bool hadAvailable_ = false;
   bool changed_ = false;
+  // The saved games for the JSON document: what became of them, and the
+  // file and backup written (empty when none).
+  std::optional<QJsonObject> saves_;
+  QString savesWritten_;
+  QString savesBackup_;
 };
 
 }  // namespace velk::cli

@@ -28,6 +28,8 @@ CommandFunction FunctionOf(Command command) {
       return RunHistory;
     case Command::Restore:
       return RunRestore;
+    case Command::Saves:
+      return RunSaves;
     case Command::Unpack:
       return RunUnpack;
   }

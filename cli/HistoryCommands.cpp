@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "files/Files.h"
 #include "game/GameCheck.h"
+#include "game/Saves.h"
 #include "session/ListHistory.h"
 
 #include <memory>
@@ -80,6 +81,28 @@ QJsonObject ShowVersion(CommandRun& run, const ListHistory& history, const Histo
   return o;
 }
 
+// The line of history for the saved games a group kept, and its JSON object.
+QJsonObject ShowSaves(CommandRun& run, const HistorySaves& saves) {
+  QTextStream& out = run.out();
+  out << "    " << QStringLiteral("data/SAVEDGAMES.ARS").leftJustified(20);
+  if (saves.absent) {
+    out << QStringLiteral("no file").leftJustified(10);
+  } else {
+    out << QStringLiteral("%1 %2")
+               .arg(saves.records, 4)
+               .arg(saves.records == 1 ? "save " : "saves")
+               .leftJustified(10);
+  }
+  out << "  " << QString().leftJustified(10) << "  replaced\n";
+  QJsonObject o{{QStringLiteral("file"), QStringLiteral("data/SAVEDGAMES.ARS")},
+                {QStringLiteral("absent"), saves.absent}};
+  if (!saves.absent) {
+    o.insert(QStringLiteral("records"), saves.records);
+    o.insert(QStringLiteral("bytes"), saves.bytes);
+  }
+  return o;
+}
+
 // ---- the steps of restore -------------------------------------------------------
 
 // What a restore puts back, list by list (the Installed list first).
@@ -90,6 +113,9 @@ struct RestorePlan {
   QString checked[2];          // the kept files put back, for the check
   std::string installedBytes;  // what the game's list is to hold
   QJsonArray lists;            // what is done to each list, for the JSON document
+  // --saves=kept: the saves file the group kept, to be put back (none when
+  // the saves file holds it already).
+  std::optional<SavesWrite> keptSaves;
 };
 
 int IndexOf(Side side) { return side == Side::Installed ? 0 : 1; }
@@ -217,6 +243,55 @@ bool CheckPutBack(CommandRun& run, const HistoryGroup& group, RestorePlan& plan)
   return false;
 }
 
+// --saves=kept: the saves file the group kept, put back in plan; the
+// records of the file now that it lacks (the saves made since, which the
+// game appended) are named. False with the failure told when the group
+// kept none, or kept that there was none, or its file cannot be read.
+bool PlanKeptSaves(CommandRun& run, const ListHistory& history, const HistoryGroup& group,
+                   RestorePlan& plan) {
+  const QString name = run.InGame(
+      host::ResolvePath(run.game().GameDir() + QStringLiteral("data\\SAVEDGAMES.ARS")));
+  if (!group.saves || group.saves->absent) {
+    run.Fail(group.saves ? QStringLiteral("there were no saved games when group %1 was kept, and "
+                                          "velk-cli never deletes them; nothing changed")
+                               .arg(group.id)
+                         : QStringLiteral("group %1 kept no saved games: the write after it did "
+                                          "not change them (velk-cli history shows the groups "
+                                          "that kept them); nothing changed")
+                               .arg(group.id));
+    return false;
+  }
+  host::FileText kept;
+  if (auto error = history.ReadSaves(*group.saves, kept)) {
+    run.Fail(QStringLiteral("the kept saved games of group %1 cannot be read: %2; nothing changed")
+                 .arg(group.id)
+                 .arg(error->message()));
+    return false;
+  }
+  const std::string bytes(kept.data(), kept.size());
+  const SavesReading now = ReadSavesFile(run.game().GameDir());
+  if (now.exists && now.bytes == bytes) {
+    run.out() << name << " holds the saved games of group " << group.id
+              << " already: left as it is\n";
+    return true;
+  }
+  QStringList dropped;
+  QJsonArray droppedJson;
+  const size_t keptRecords = bytes.size() / kSaveRecordBytes;
+  for (size_t i = keptRecords; i < now.records.size(); ++i) {
+    dropped << now.records[i].describe(int(i));
+    droppedJson.append(dropped.back());
+  }
+  QString change = QStringLiteral("%1 as of group %2: %3 saves").arg(name).arg(group.id).arg(keptRecords);
+  if (!dropped.isEmpty()) {
+    change += QStringLiteral("; the saves made since are dropped: ") + dropped.join(QStringLiteral(", "));
+  }
+  plan.putBack << change;
+  plan.keptSaves = SavesWrite::PutBack(bytes);
+  run.result().insert(QStringLiteral("savesDropped"), droppedJson);
+  return true;
+}
+
 }  // namespace
 
 int RunHistory(CommandRun& run) {
@@ -244,11 +319,13 @@ int RunHistory(CommandRun& run) {
     for (const HistoryVersion& v : g.versions) {
       versions.append(ShowVersion(run, history, v, *version));
     }
-    groups.append(QJsonObject{{QStringLiteral("id"), g.id},
-                              {QStringLiteral("time"), g.time.toString(Qt::ISODateWithMs)},
-                              {QStringLiteral("program"), g.program},
-                              {QStringLiteral("keptForGood"), forGood},
-                              {QStringLiteral("versions"), versions}});
+    QJsonObject group{{QStringLiteral("id"), g.id},
+                      {QStringLiteral("time"), g.time.toString(Qt::ISODateWithMs)},
+                      {QStringLiteral("program"), g.program},
+                      {QStringLiteral("keptForGood"), forGood},
+                      {QStringLiteral("versions"), versions}};
+    if (g.saves) group.insert(QStringLiteral("saves"), ShowSaves(run, *g.saves));
+    groups.append(group);
   }
   run.SetJson(QJsonDocument(QJsonObject{{QStringLiteral("game"), log.game},
                                         {QStringLiteral("folder"), history.folder()},
@@ -276,15 +353,18 @@ int RunRestore(CommandRun& run) {
   result.insert(QStringLiteral("time"), group->time.toString(Qt::ISODateWithMs));
   result.insert(QStringLiteral("lists"), plan.lists);
   if (!CheckPutBack(run, *group, plan)) return kFailed;
+  if (run.request().saves == SavesMode::Kept && !PlanKeptSaves(run, history, *group, plan)) {
+    return kFailed;
+  }
 
   const ListSet which{plan.restored[0].has_value(), plan.restored[1].has_value()};
-  if (!which.installed && !which.available) {
+  if (!which.installed && !which.available && !plan.keptSaves) {
     run.out() << "the lists hold the versions of group " << group->id
               << " already: nothing to write\n";
     return run.Wrote(which, false);
   }
   return run.Write(which, plan.putBack, run.request().dryRun ? "would put back " : "put back ",
-                   "the restore of ", plan.restored);
+                   "the restore of ", plan.restored, plan.keptSaves ? &*plan.keptSaves : nullptr);
 }
 
 }  // namespace velk::cli

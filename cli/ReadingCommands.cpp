@@ -4,8 +4,69 @@
 #include "cli/Commands.h"
 #include "files/Text.h"
 #include "game/GameCheck.h"
+#include "game/SavesChange.h"
 
 namespace velk::cli {
+namespace {
+
+// A place of a save, by the car the list holds there.
+struct PlaceShown {
+  QString text;  // 7 "Car 7", 25 (past the end of the list of 20 cars)
+  QJsonObject json;
+};
+
+PlaceShown ShowPlace(int32_t place, const std::vector<CarRecord>& cars) {
+  PlaceShown shown;
+  shown.json.insert(QStringLiteral("place"), place);
+  if (place >= 0 && size_t(place) < cars.size()) {
+    const std::string& name = cars[size_t(place)].CarName;
+    shown.text = QString::number(place) + QLatin1Char(' ') + Quoted(name);
+    shown.json.insert(QStringLiteral("car"), host::FromGameText(name));
+    shown.json.insert(QStringLiteral("pastEnd"), false);
+    return shown;
+  }
+  shown.text = QStringLiteral("%1 (%2 the list of %3 cars)")
+                   .arg(place)
+                   .arg(place < 0 ? QStringLiteral("no place of") : QStringLiteral("past the end of"))
+                   .arg(cars.size());
+  shown.json.insert(QStringLiteral("car"), QJsonValue());
+  shown.json.insert(QStringLiteral("pastEnd"), place >= 0);
+  return shown;
+}
+
+// One save's lines, and its JSON object; outOfStep says why, when it is.
+QJsonObject ShowSave(QTextStream& out, const SaveRecord& r, int index,
+                     const std::vector<CarRecord>& cars, const QString& outOfStep) {
+  const QString completed = r.completed == 0   ? QStringLiteral("no")
+                            : r.completed == 1 ? QStringLiteral("yes")
+                                               : QString::number(r.completed);
+  out << index + 1 << "  " << Quoted(r.player) << "  " << Shown(r.date) << ' ' << Shown(r.time)
+      << "  credits " << r.credits << "  completed: " << completed << '\n';
+  const PlaceShown driven = ShowPlace(r.driven, cars);
+  out << "   drives " << driven.text << '\n';
+  QStringList owned;
+  QJsonArray ownedJson;
+  for (int32_t place : r.owned) {
+    const PlaceShown shown = ShowPlace(place, cars);
+    owned << shown.text;
+    ownedJson.append(shown.json);
+  }
+  out << "   owns " << (owned.isEmpty() ? QStringLiteral("no car") : owned.join(QStringLiteral(", ")))
+      << '\n';
+  if (!outOfStep.isEmpty()) out << "   out of step: " << outOfStep << '\n';
+  return QJsonObject{{QStringLiteral("record"), index + 1},
+                     {QStringLiteral("player"), host::FromGameText(r.player)},
+                     {QStringLiteral("date"), host::FromGameText(r.date)},
+                     {QStringLiteral("time"), host::FromGameText(r.time)},
+                     {QStringLiteral("credits"), r.credits},
+                     {QStringLiteral("completed"), r.completed},
+                     {QStringLiteral("driven"), driven.json},
+                     {QStringLiteral("drivenFileName"), host::FromGameText(r.carFileName)},
+                     {QStringLiteral("owned"), ownedJson},
+                     {QStringLiteral("inStep"), outOfStep.isEmpty()}};
+}
+
+}  // namespace
 
 int RunList(CommandRun& run) {
   if (!run.Open()) return kFailed;
@@ -77,6 +138,36 @@ int RunCheck(CommandRun& run) {
                                 {QStringLiteral("errors"), errors},
                                 {QStringLiteral("warnings"), warnings}}));
   return errors > 0 ? kFailed : kDone;
+}
+
+int RunSaves(CommandRun& run) {
+  if (!run.Open()) return kFailed;
+  Game& game = run.game();
+  QTextStream& out = run.out();
+  const SavesReading saves = ReadSavesFile(game.GameDir());
+  const QString file = run.InGame(saves.path);
+  if (saves.exists && !saves.followable()) return run.Fail(saves.problem());
+  // Right after loading, the Installed store holds the file's bytes as read.
+  const std::vector<CarRecord> cars = CarsAsGameHolds(game.Store(Side::Installed).text());
+  const SavesPlan same = PlanSavesUpdate(saves, cars, cars);
+  std::vector<QString> outOfStep(saves.records.size());
+  for (const SaveFinding& f : same.findings) {
+    if (f.kind == SaveFindingKind::OutOfStep) outOfStep[size_t(f.record)] = f.what;
+  }
+  const size_t n = saves.records.size();
+  if (!saves.exists) {
+    out << "no saved games: " << file << " does not exist\n";
+  } else {
+    out << file << ": " << n << (n == 1 ? " save" : " saves") << ", places in data/opponent.txt\n";
+  }
+  QJsonArray list;
+  for (size_t i = 0; i < n; ++i) {
+    list.append(ShowSave(out, saves.records[i], int(i), cars, outOfStep[i]));
+  }
+  run.SetJson(QJsonDocument(QJsonObject{{QStringLiteral("file"), file},
+                                        {QStringLiteral("exists"), saves.exists},
+                                        {QStringLiteral("saves"), list}}));
+  return kDone;
 }
 
 }  // namespace velk::cli

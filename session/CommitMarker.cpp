@@ -16,18 +16,21 @@ namespace velk {
 namespace {
 
 constexpr std::string_view kHead = "velk-commit 2";
-constexpr size_t kMaxSteps = 4;
+constexpr size_t kMaxSteps = 6;
 
 // The files a commit may name, in the order it names them.
-const char* const kTargets[] = {"opponent.old", "opponent.txt", "available.old",
-                                "available.txt"};
+const char* const kTargets[] = {"opponent.old",  "opponent.txt",   "available.old",
+                                "available.txt", "savedgames.old", "savedgames.ars"};
+constexpr int kTargetCount = 6;
 constexpr int kOpponentBackup = 0;
 constexpr int kOpponentList = 1;
 constexpr int kAvailableBackup = 2;
 constexpr int kAvailableList = 3;
+constexpr int kSavesBackup = 4;
+constexpr int kSavesFile = 5;
 
 int TargetRank(const QString& name) {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kTargetCount; ++i) {
     if (name.compare(QLatin1String(kTargets[i]), Qt::CaseInsensitive) == 0) return i;
   }
   return -1;
@@ -130,7 +133,9 @@ bool ParseCommitMarker(std::string_view text, std::vector<MarkerStep>& steps, QS
       return refuse("a line of it is not a step a write of the lists makes");
     }
     const int rank = IsPlainName(step.target) ? TargetRank(step.target) : -1;
-    if (rank < 0) return refuse("it names a file that is neither a list nor its backup");
+    if (rank < 0) {
+      return refuse("it names a file that is neither a list, the saved games nor their backups");
+    }
     if (rank <= lastRank) return refuse("its steps are not in the order a write makes them");
     if (step.temp.isEmpty() &&
         (rank != kAvailableList || ranks.empty() || ranks.back() != kAvailableBackup)) {
@@ -148,6 +153,11 @@ bool ParseCommitMarker(std::string_view text, std::vector<MarkerStep>& steps, QS
   if (has(kOpponentBackup) != has(kOpponentList) ||
       (has(kAvailableBackup) && !has(kAvailableList))) {
     return refuse("it replaces a list without its backup or a backup without its list");
+  }
+  // The saved games are backed up whenever there is a file to back up: a
+  // backup comes only with the file.
+  if (has(kSavesBackup) && !has(kSavesFile)) {
+    return refuse("it replaces the backup of the saved games without the saved games");
   }
   return true;
 }

@@ -17,7 +17,7 @@
 namespace velk {
 
 // A marker longer than this is not one of ours and is not read: a real one
-// names at most four files.
+// names at most six files.
 inline constexpr int64_t kMaxCommitMarkerBytes = 4096;
 
 struct MarkerStep {
@@ -34,11 +34,13 @@ std::vector<std::string> FormatCommitMarker(const std::vector<MarkerStep>& steps
 
 // Reads the marker's text into steps. False, with why saying what is amiss,
 // unless it has the shape a commit of this program gives it: its heading,
-// one to four steps in the order a write of the lists makes them (the
-// game's list after its backup, then the Available list after its backup),
-// each list or backup at most once, prepared files that are temporary files
-// of one run of ours, and a deletion only of the Available list right after
-// its backup.
+// one to six steps in the order a write of the lists makes them (the
+// game's list after its backup, then the Available list after its backup,
+// then the saved games "SAVEDGAMES.ARS" after theirs, "SAVEDGAMES.OLD"),
+// each file at most once, prepared files that are temporary files of one run
+// of ours, a deletion only of the Available list right after its backup,
+// and no backup without its file (the game's list and its backup always
+// together).
 bool ParseCommitMarker(std::string_view text, std::vector<MarkerStep>& steps, QString& why);
 
 // What stands at exactly this path (not looked up in any other letter

@@ -1,6 +1,7 @@
 #include "session/Game.h"
 
 #include "cars/CarFile.h"
+#include "game/Saves.h"
 #include "session/ListCommit.h"
 
 #include <QFile>
@@ -21,6 +22,7 @@ const QString kOpponentBackup = QStringLiteral("data\\opponent.old");
 const QString kAvailableFile = QStringLiteral("data\\available.txt");
 const QString kAvailableWrite = QStringLiteral("data\\AVAILABLE.TXT");
 const QString kAvailableBackup = QStringLiteral("data\\available.old");
+const QString kSavesBackup = QStringLiteral("data\\SAVEDGAMES.OLD");
 const QString kArchive = QStringLiteral("data.twt");
 const QString kArchiveBackup = QStringLiteral("data.old");
 const QString kDataDir = QStringLiteral("data");
@@ -49,6 +51,26 @@ host::FileStatus PrepareBytes(const QString& path, const std::string& bytes,
   if (auto error = writer.Open(path)) return error;
   writer.Write(bytes);
   return writer.Prepare(prepared);
+}
+
+// The bytes of the list file at path, no more than a list file may hold.
+host::FileStatus ReadListBytes(const QString& path, std::string& bytes) {
+  host::InputFile file;
+  host::FileText text;
+  host::FileStatus error = file.Open(path);
+  if (!error) error = file.ReadAll(text, size_t(kMaxListFileBytes));
+  if (!error) bytes.assign(text.data(), text.size());
+  return error;
+}
+
+// The plan made at the commit is not the one the player was asked about:
+// the saves file holds other bytes now, or the same bytes are rewritten
+// otherwise (the list on disk is another). Plans that rewrite nothing need
+// no question.
+bool SavesDueAgain(const SavesPlan& asked, const SavesPlan& now) {
+  if (!asked.rewrites() && !now.rewrites()) return false;
+  return now.saves.exists != asked.saves.exists || now.saves.bytes != asked.saves.bytes ||
+         now.bytes != asked.bytes || now.texts() != asked.texts();
 }
 
 }  // namespace
@@ -272,7 +294,7 @@ QString Game::DataDir() const { return host::ResolvePath(gameDir_ + kDataDir); }
 
 CommandResult Game::UpdateAvailableFile() { return WriteLists(ListSet{false, true}).failure; }
 
-ExportReport Game::Export() { return WriteLists(ListSet{}); }
+ExportReport Game::Export(const SavesWrite& saves) { return WriteLists(ListSet{}, saves); }
 
 void Game::AcceptChanges(const std::vector<ChangedList>& changed) {
   for (const ChangedList& list : changed) Known(list.side).Add(list.seen);
@@ -312,10 +334,25 @@ void Game::TakeListsOnDisk(ListsOnDisk& disk) {
   if (commitPending_) dropPending_ = true;
 }
 
-ExportReport Game::WriteLists(ListSet which) { return WriteListsFrom(which, nullptr); }
+ExportReport Game::WriteLists(ListSet which, const SavesWrite& saves) {
+  return WriteListsFrom(which, nullptr, saves);
+}
+
+SavesPlan Game::PlanSaves(const std::string* nextList) const {
+  SavesReading saves = ReadSavesFile(gameDir_);
+  // Saves that are not followed need no list.
+  if (!saves.followable()) return PlanSavesUpdate(std::move(saves), {}, {});
+  // A list that cannot be read now is one of no car: the write reads it
+  // again and stops there.
+  std::string onDisk;
+  static_cast<void>(ReadListBytes(OpponentPath(), onDisk));
+  const std::string next = nextList ? *nextList : OpponentListText(installed_, installed_.count());
+  return PlanSavesUpdate(std::move(saves), CarsAsGameHolds(onDisk), CarsAsGameHolds(next));
+}
 
 ExportReport Game::RestoreLists(const std::optional<RestoredList>& installed,
-                                const std::optional<RestoredList>& available) {
+                                const std::optional<RestoredList>& available,
+                                const SavesWrite& saves) {
   if (installed && installed->absent) {
     ExportReport report;
     report.failure =
@@ -327,10 +364,11 @@ ExportReport Game::RestoreLists(const std::optional<RestoredList>& installed,
     return report;
   }
   const std::optional<RestoredList> restored[] = {installed, available};
-  return WriteListsFrom(ListSet{installed.has_value(), available.has_value()}, restored);
+  return WriteListsFrom(ListSet{installed.has_value(), available.has_value()}, restored, saves);
 }
 
-ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredList>* restored) {
+ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredList>* restored,
+                                  const SavesWrite& saves) {
   ExportReport report;
   // The lock is held from the check of the lists until the new files are
   // in place; a front end that holds it already keeps it.
@@ -375,6 +413,7 @@ ExportReport Game::WriteListsFrom(ListSet which, const std::optional<RestoredLis
   if (which.available && !PrepareAvailable(commit, available, restored, newAvailable, report)) {
     return report;
   }
+  if (!PrepareSaves(commit, which, opponent, restored, saves, report)) return report;
 
   // Then all of them go in place as one step.
   PutInPlace(commit, which, newOpponent, newAvailable, report);
@@ -506,6 +545,85 @@ bool Game::PrepareAvailable(ListCommit& commit, const QString& available,
   return true;
 }
 
+bool Game::PrepareSaves(ListCommit& commit, ListSet which, const QString& opponent,
+                        const std::optional<RestoredList>* restored, const SavesWrite& saves,
+                        ExportReport& report) {
+  if (saves.use == SavesWrite::Use::PutBack) return PutBackSaves(commit, saves.bytes, report);
+  // Only the game's list names places; without a saves file, then or now,
+  // there is nothing to follow.
+  if (saves.use != SavesWrite::Use::KeepInStep || !which.installed) return true;
+  if (!host::Exists(host::ResolvePath(gameDir_ + QStringLiteral("data\\SAVEDGAMES.ARS"))) &&
+      !(saves.asked && saves.asked->saves.exists)) {
+    return true;
+  }
+  std::string onDisk;
+  if (auto error = ReadListBytes(opponent, onDisk)) {
+    report.failure = Failed("read OPPONENT.TXT", *error);
+    return false;
+  }
+  const std::string next =
+      restored ? restored[0]->bytes : OpponentListText(installed_, installed_.count());
+  bool changed = false;
+  SavesPlan plan = ReplanSavesUpdate(gameDir_, saves.asked ? *saves.asked : SavesPlan{},
+                                     CarsAsGameHolds(onDisk), CarsAsGameHolds(next), changed);
+  if (saves.asked && SavesDueAgain(*saves.asked, plan)) {
+    report.failure = Failed(
+        "update SAVEDGAMES.ARS",
+        host::FileError{QStringLiteral("update"), plan.saves.path,
+                        QStringLiteral("the saved games are not as VELK showed them when it "
+                                       "asked (the game saved since, or the list changed)")});
+    report.savesAgain = std::move(plan);
+    return false;
+  }
+  if (plan.rewrites()) {
+    if (!StageSavesBackup(commit, plan.saves, report)) return false;
+    host::PreparedFile file;
+    if (auto error = PrepareSavesFile(plan, file)) {
+      report.failure = Failed("write SAVEDGAMES.ARS", *error);
+      return false;
+    }
+    commit.AddReplacement(file);
+    report.savesWritten = true;
+  }
+  report.saves = std::move(plan);
+  return true;
+}
+
+bool Game::PutBackSaves(ListCommit& commit, const std::string& bytes, ExportReport& report) {
+  const SavesReading now = ReadSavesFile(gameDir_);
+  // A file VELK cannot follow is never written, not even to put one back.
+  if (now.exists && !now.followable()) {
+    report.failure = Failed("restore SAVEDGAMES.ARS",
+                            host::FileError{QStringLiteral("restore"), now.path, now.problem()});
+    return false;
+  }
+  if (!StageSavesBackup(commit, now, report)) return false;
+  host::PreparedFile file;
+  if (auto error = PrepareBytes(now.path, bytes, file)) {
+    report.failure = Failed("write SAVEDGAMES.ARS", *error);
+    return false;
+  }
+  commit.AddReplacement(file);
+  report.savesWritten = true;
+  return true;
+}
+
+bool Game::StageSavesBackup(ListCommit& commit, const SavesReading& now, ExportReport& report) {
+  Status(QStringLiteral("Backing up SAVEDGAMES.ARS"));
+  // The backup holds the very bytes the new file is made from.
+  if (now.exists) {
+    host::PreparedFile backup;
+    report.savesBackup = host::ResolvePath(gameDir_ + kSavesBackup);
+    if (auto error = PrepareBytes(report.savesBackup, now.bytes, backup)) {
+      report.failure = Failed("back up SAVEDGAMES.ARS", *error);
+      return false;
+    }
+    commit.AddReplacement(backup);
+  }
+  Status(QStringLiteral("Backed up SAVEDGAMES.ARS"));
+  return true;
+}
+
 void Game::PutInPlace(ListCommit& commit, ListSet which, const ListContent& newOpponent,
                       const ListContent& newAvailable, ExportReport& report) {
   const CommitReport done = commit.Commit();
@@ -522,6 +640,7 @@ void Game::PutInPlace(ListCommit& commit, ListSet which, const ListContent& newO
   if (which.installed) know(Side::Installed, newOpponent);
   if (which.available) know(Side::Available, newAvailable);
   if (!done.error) return;
+  report.savesWritten = false;
   report.historyRefused = done.history.refused;
   commitPending_ = done.pending;
   pendingLists_ = which;

@@ -16,6 +16,7 @@
 #include "cars/OpponentListFile.h"
 #include "files/Files.h"
 #include "files/GameLock.h"
+#include "game/SavesChange.h"
 
 #include "files/FileStamp.h"
 
@@ -109,6 +110,38 @@ struct ListsOnDisk {
   }
 };
 
+// What a write of the lists does to the game's saved games
+// "data\SAVEDGAMES.ARS" (game/Saves.h). They are replaced by the same
+// commit as the lists, backed up to "data\SAVEDGAMES.OLD" and kept in the
+// history, so that lists and saves change together or not at all.
+struct SavesWrite {
+  enum class Use {
+    // The saves file is left as it is.
+    Leave,
+    // When the game's list is written, each save keeps its cars
+    // (PlanSavesUpdate's rules), planned at the commit, under the lock, on
+    // the saves file and the game's list as they stand then.
+    KeepInStep,
+    // The saves file gets `bytes` (a restore of kept saves), whatever the
+    // lists do.
+    PutBack,
+  };
+  Use use = Use::Leave;
+  // KeepInStep: the plan the player was asked about (Game::PlanSaves). When
+  // the plan made at the commit is not that one (the game saved meanwhile,
+  // or the list on disk is another now), nothing is written and the
+  // report's savesAgain holds the new plan. None: the plan made at the
+  // commit is written, asking nothing.
+  std::optional<SavesPlan> asked;
+  std::string bytes;  // PutBack: the saves file's new bytes
+
+  static SavesWrite Leave() { return {}; }
+  static SavesWrite KeepInStep(std::optional<SavesPlan> asked = std::nullopt) {
+    return {Use::KeepInStep, std::move(asked), {}};
+  }
+  static SavesWrite PutBack(std::string bytes) { return {Use::PutBack, std::nullopt, std::move(bytes)}; }
+};
+
 struct ExportReport {
   CommandResult failure;
   // The Available list was empty: its file was deleted, not written.
@@ -124,6 +157,17 @@ struct ExportReport {
   // written (failure says why). SetHistoryUse(HistoryUse::Skip) writes
   // without the history.
   bool historyRefused = false;
+  // KeepInStep with the game's list written: the saved games as planned at
+  // the commit (what it changed, what it left as it is and why).
+  std::optional<SavesPlan> saves;
+  // The saves file was replaced (KeepInStep that rewrote a record, or
+  // PutBack), its old bytes backed up to savesBackup (empty when there was
+  // no file to back up).
+  bool savesWritten = false;
+  QString savesBackup;
+  // The plan made at the commit is not the one the player was asked about;
+  // nothing was written (failure says so too): ask again about this one.
+  std::optional<SavesPlan> savesAgain;
 };
 
 class Game {
@@ -225,22 +269,25 @@ class Game {
 
   // Writes both lists: the game's list is backed up to "data\opponent.old"
   // and replaced by the Installed list; then the Available list as
-  // UpdateAvailableFile does. Status texts "Backing up OPPONENT.TXT",
-  // "Backed up OPPONENT.TXT", "File successfully written", then those of the
-  // Available list.
-  ExportReport Export();
+  // UpdateAvailableFile does; then the saved games as `saves` says. Status
+  // texts "Backing up OPPONENT.TXT", "Backed up OPPONENT.TXT", "File
+  // successfully written", then those of the Available list, then (when the
+  // saves file is replaced) "Backing up SAVEDGAMES.ARS" and "Backed up
+  // SAVEDGAMES.ARS".
+  ExportReport Export(const SavesWrite& saves = SavesWrite::Leave());
 
   // Writes the lists named in `which` the way Export writes them: each
   // file backed up, then replaced (an empty Available list's file deleted).
   // All or nothing: every backup and new list is written in full beside its
   // name first, and only then are they put in place (ListCommit), so the
-  // files on disk are the old set or the new set. A list file whose bytes
+  // files on disk are the old set or the new set; the saved games are
+  // written by the same commit (SavesWrite). A list file whose bytes
   // another program changed since the session read it or last wrote it (a
   // new stamp alone is no change) is not replaced, and nothing is; after a
   // write that failed, the old and the new bytes both count as the
   // session's. The write holds the game's lock from that check until the
   // files are in place. Export is WriteLists({true, true}).
-  ExportReport WriteLists(ListSet which);
+  ExportReport WriteLists(ListSet which, const SavesWrite& saves = SavesWrite::Leave());
 
   // Puts earlier versions of the lists back (velk-cli restore): each list
   // given is replaced by its bytes as they are, or deleted when it is
@@ -248,9 +295,17 @@ class Game {
   // changed is not replaced, each file is backed up, all or nothing, the
   // lists replaced kept in the history). A list not given is left alone.
   // The stores are not changed: load the lists again to see what was put
-  // back. The game's list cannot be absent.
+  // back. The game's list cannot be absent. The saved games follow `saves`
+  // (KeepInStep follows the game's list put back).
   ExportReport RestoreLists(const std::optional<RestoredList>& installed,
-                            const std::optional<RestoredList>& available);
+                            const std::optional<RestoredList>& available,
+                            const SavesWrite& saves = SavesWrite::Leave());
+
+  // What writing the Installed list (or the game's list nextList, for a
+  // restore) would do to the saved games: the saves file and the game's
+  // list on disk read now, without the lock, for the question before the
+  // write (SavesWrite::KeepInStep).
+  SavesPlan PlanSaves(const std::string* nextList = nullptr) const;
 
   // The player chose to replace what another program wrote: the lists as
   // they were seen then count as the session's own, so the next write
@@ -291,7 +346,8 @@ class Game {
   ListLoad Load(Side side, const QString& path, ListVariant variant);
   // WriteLists, with the lists' new content taken from `restored` (one per
   // list, the Installed list first) when it is given, else from the stores.
-  ExportReport WriteListsFrom(ListSet which, const std::optional<RestoredList>* restored);
+  ExportReport WriteListsFrom(ListSet which, const std::optional<RestoredList>* restored,
+                              const SavesWrite& saves);
   // The steps of WriteListsFrom, in its order, the lock held. Each returns
   // false when the write stops there, with report saying why.
   // Each list the write covers, and each a write of this run that stopped
@@ -313,6 +369,18 @@ class Game {
   bool PrepareAvailable(ListCommit& commit, const QString& path,
                         const std::optional<RestoredList>* restored, ListContent& written,
                         ExportReport& report);
+  // The saved games as `saves` says, written in full beside their name with
+  // their backup and added to commit (last: they follow the lists). For
+  // KeepInStep the saves file and the game's list at `opponent` are read
+  // again here, under the lock; a plan that is not the one asked about
+  // stops the write (report.savesAgain).
+  bool PrepareSaves(ListCommit& commit, ListSet which, const QString& opponent,
+                    const std::optional<RestoredList>* restored, const SavesWrite& saves,
+                    ExportReport& report);
+  // The saves file put back to bytes (SavesWrite::PutBack), and the backup
+  // of the saves file `now` as read, each added to commit.
+  bool PutBackSaves(ListCommit& commit, const std::string& bytes, ExportReport& report);
+  bool StageSavesBackup(ListCommit& commit, const SavesReading& now, ExportReport& report);
   // The prepared files put in place as one step; the bytes of the lists in
   // `which` become the session's own (after a failure both the old and the
   // new). A failure after the first file went in place leaves the write

@@ -2,6 +2,7 @@
 
 #include "game/DataArchive.h"
 #include "game/GameReading.h"
+#include "game/SavesChange.h"
 #include "files/Files.h"
 #include "session/DataUnpack.h"
 
@@ -90,12 +91,37 @@ std::optional<StartUpOutcome> OfferUnpack(Game& game, const StartUpOptions& opti
   return std::nullopt;
 }
 
-// What the game makes of its list on disk: one notice, or none.
+// The saved games VELK never writes, told once: a file it cannot follow,
+// or saves out of step with the list on disk already. Empty when there is
+// nothing to tell.
+QString SavesNotWritten(const Game& game) {
+  const SavesReading saves = ReadSavesFile(game.GameDir());
+  if (!saves.exists) return QString();
+  if (!saves.followable()) {
+    return QStringLiteral("Warning: %1. VELK never writes this file, so the saved games do not "
+                          "keep their cars when Export changes the places of the list.")
+        .arg(saves.problem());
+  }
+  // Right after loading, the Installed store holds the file's bytes as read.
+  const std::vector<CarRecord> cars = CarsAsGameHolds(game.Store(Side::Installed).text());
+  QStringList lines;
+  for (const SaveUpdate& u : PlanSavesUpdate(saves, cars, cars).updates) {
+    if (u.outcome == SaveUpdate::Outcome::OutOfStep) lines << QStringLiteral("\u2022 ") + u.text;
+  }
+  if (lines.isEmpty()) return QString();
+  return QStringLiteral("Warning: these saved games in %1 are out of step with the list already, "
+                        "and VELK never rewrites them:\n\n%2")
+      .arg(saves.path, lines.join(QLatin1Char('\n')));
+}
+
+// What the game makes of its list on disk, and the saved games VELK never
+// writes: one notice, or none.
 void TellGameReading(const Game& game, const QString& listPath, StartUpListener& listener) {
   // Right after loading, the Installed store holds the file's bytes as read.
   const StartupGameReport report =
       CheckGameListAtStartup(game.GameDir(), game.Store(Side::Installed).text(), listPath);
-  if (report.empty()) return;
+  const QString saves = SavesNotWritten(game);
+  if (report.empty() && saves.isEmpty()) return;
   QStringList parts;
   if (!report.listFindings.empty()) {
     parts << QStringLiteral("The game cannot read its list %1 the way VELK shows it:\n\n%2\n\n"
@@ -110,6 +136,7 @@ void TellGameReading(const Game& game, const QString& listPath, StartUpListener&
                             "it is.")
                  .arg(report.racesPath, report.racesUnreadable->text());
   }
+  if (!saves.isEmpty()) parts << saves;
   listener.Notice(parts.join(QStringLiteral("\n\n")));
 }
 

@@ -3,8 +3,11 @@
 // a killed run left half done is finished (or its marker set aside) and the
 // temporary files of runs no longer alive go; the names with case twins
 // are told; the game's data must be unpacked (the window offers to unpack
-// the game's archive), and the archive may be moved aside; both lists are read under one hold of the lock; what the game
-// makes of its list is told. The questions go to the front end's
+// the game's archive), and the archive may be moved
+// aside; both lists are read under one hold of the lock; what the game
+// makes of its list is told, and so are the saved games VELK never writes
+// (a saves file it cannot follow, saves out of step with the list), once,
+// in the window's box. The questions go to the front end's
 // StartUpListener, never while the session holds the lock for start-up
 // alone; every text a front end shows for start-up is composed here, in
 // the wording of that front end.
@@ -35,7 +38,7 @@ struct StartUpOptions {
   // The window's start-up: the window takes the lock for the roll-forward
   // and again for the lists, gives it up before each box, asks about the
   // archive, creates a missing Available list and tells what the game makes
-  // of its list.
+  // of its list and which saved games VELK never writes.
   static StartUpOptions Window() { return {}; }
   // velk-cli's: the data check comes first, the lock is kept for the whole
   // run, the archive left where it is (a warning says so), a missing

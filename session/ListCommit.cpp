@@ -92,7 +92,8 @@ void RemoveMarker(const QString& dir, CommitReport& report) {
 }  // namespace
 
 bool IsCommitTargetName(const QString& name) {
-  for (const char* target : {"opponent.txt", "opponent.old", "available.txt", "available.old"}) {
+  for (const char* target : {"opponent.txt", "opponent.old", "available.txt", "available.old",
+                             "savedgames.ars", "savedgames.old"}) {
     if (name.compare(QLatin1String(target), Qt::CaseInsensitive) == 0) return true;
   }
   return false;

@@ -1,9 +1,10 @@
-// Replacing the list files and their backups as one step: every new file is
-// written in full and flushed beside its name first, and only then are they
-// all put in place by renames. Before the first rename a small marker of
-// ours in the data directory names the prepared files, so that a run killed
-// between two renames is finished by the next start: the two lists on disk
-// are always the old pair or the new pair, never one of each.
+// Replacing the list files, the game's saved games and their backups as one
+// step: every new file is written in full and flushed beside its name first,
+// and only then are they all put in place by renames. Before the first
+// rename a small marker of ours in the data directory names the prepared
+// files, so that a run killed between two renames is finished by the next
+// start: the two lists and the saved games on disk are always all old or
+// all new, never some of each.
 #pragma once
 
 #include "files/Files.h"
@@ -21,7 +22,8 @@ namespace velk {
 inline const QString kCommitMarkerName = QStringLiteral(".velk-commit");
 
 // True for the names a commit may put in place or delete: the two list
-// files and their backups, in any letter case. A marker naming anything
+// files, the saved games "SAVEDGAMES.ARS" and their backups, in any letter
+// case. A marker naming anything
 // else (one planted by someone else) is not obeyed.
 bool IsCommitTargetName(const QString& name);
 

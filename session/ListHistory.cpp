@@ -2,6 +2,7 @@
 
 #include "cars/OpponentListFile.h"
 #include "files/GameLock.h"
+#include "game/Saves.h"
 #include "session/HistoryFolder.h"
 
 #include <QCoreApplication>
@@ -39,9 +40,16 @@ QString Hex(std::string_view bytes) {
           .toHex());
 }
 
-// The kept files' names: the hash of their bytes, and ".txt".
+// The saved games as the manifest names them.
+const char kSavesFile[] = "data/SAVEDGAMES.ARS";
+
+// The kept files' names: the hash of their bytes, and ".txt" for a list or
+// ".ars" for the saved games.
 bool IsBlobName(const QString& name) {
-  if (name.size() != 64 + 4 || !name.endsWith(QLatin1String(".txt"))) return false;
+  if (name.size() != 64 + 4 ||
+      !(name.endsWith(QLatin1String(".txt")) || name.endsWith(QLatin1String(".ars")))) {
+    return false;
+  }
   for (int i = 0; i < 64; ++i) {
     const QChar c = name[i];
     if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
@@ -79,6 +87,18 @@ QJsonObject ToJson(const HistoryVersion& v) {
   return o;
 }
 
+QJsonObject ToJson(const HistorySaves& s) {
+  QJsonObject o;
+  o.insert(QStringLiteral("file"), QLatin1String(kSavesFile));
+  o.insert(QStringLiteral("absent"), s.absent);
+  if (!s.absent) {
+    o.insert(QStringLiteral("blob"), s.blob);
+    o.insert(QStringLiteral("records"), s.records);
+    o.insert(QStringLiteral("bytes"), s.bytes);
+  }
+  return o;
+}
+
 QJsonObject ToJson(const HistoryGroup& g) {
   QJsonObject o;
   o.insert(QStringLiteral("id"), g.id);
@@ -87,6 +107,7 @@ QJsonObject ToJson(const HistoryGroup& g) {
   QJsonArray versions;
   for (const HistoryVersion& v : g.versions) versions.append(ToJson(v));
   o.insert(QStringLiteral("versions"), versions);
+  if (g.saves) o.insert(QStringLiteral("saves"), ToJson(*g.saves));
   return o;
 }
 
@@ -191,6 +212,35 @@ Why ParseVersion(const QJsonValue& value, Side list, const QString& group, Histo
   return why;
 }
 
+// The saved games a group kept.
+Why ParseSaves(const QJsonValue& value, const QString& group, HistorySaves& s) {
+  const QString where = group + QStringLiteral(" saved games");
+  if (!value.isObject()) return where + QStringLiteral(" is not an object");
+  const QJsonObject o = value.toObject();
+  QJsonValue flag;
+  Why why = Exactly(o, "file", QLatin1String(kSavesFile), where);
+  if (why.isEmpty()) why = Member(o, "absent", QJsonValue::Bool, where, flag);
+  s.absent = flag.toBool();
+  if (!why.isEmpty()) return why;
+  if (s.absent) return OnlyMembers(o, {"file", "absent"}, where);
+  why = OnlyMembers(o, {"file", "absent", "blob", "records", "bytes"}, where);
+  QJsonValue blob;
+  if (why.isEmpty()) why = Member(o, "blob", QJsonValue::String, where, blob);
+  s.blob = blob.toString();
+  if (why.isEmpty() && !(IsBlobName(s.blob) && s.blob.endsWith(QLatin1String(".ars")))) {
+    why = where + QStringLiteral("'s \"blob\" is not the name of a file VELK keeps");
+  }
+  qint64 number = 0;
+  if (why.isEmpty()) {
+    why = WholeNumber(o, "records", 0, qint64(kMaxSavesFileBytes / kSaveRecordBytes), where,
+                      number);
+  }
+  s.records = int(number);
+  if (why.isEmpty()) why = WholeNumber(o, "bytes", 0, qint64(kMaxSavesFileBytes), where, number);
+  s.bytes = number;
+  return why;
+}
+
 // A group whose id must be above `after`.
 Why ParseGroup(const QJsonValue& value, qint64 after, HistoryGroup& g) {
   if (!value.isObject()) return QStringLiteral("a group is not an object");
@@ -203,7 +253,7 @@ Why ParseGroup(const QJsonValue& value, qint64 after, HistoryGroup& g) {
   g.id = int(id);
   const QString where = QStringLiteral("group %1").arg(g.id);
   QJsonValue v;
-  why = OnlyMembers(o, {"id", "time", "program", "versions"}, where);
+  why = OnlyMembers(o, {"id", "time", "program", "versions", "saves"}, where);
   if (why.isEmpty()) why = Member(o, "time", QJsonValue::String, where, v);
   g.time = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
   if (why.isEmpty() && !g.time.isValid()) why = where + QStringLiteral("'s \"time\" is no time");
@@ -218,6 +268,10 @@ Why ParseGroup(const QJsonValue& value, qint64 after, HistoryGroup& g) {
   g.versions.resize(2);
   why = ParseVersion(versions.at(0), Side::Installed, where, g.versions[0]);
   if (why.isEmpty()) why = ParseVersion(versions.at(1), Side::Available, where, g.versions[1]);
+  if (why.isEmpty() && o.contains(QStringLiteral("saves"))) {
+    g.saves.emplace();
+    why = ParseSaves(o.value(QStringLiteral("saves")), where, *g.saves);
+  }
   return why;
 }
 
@@ -395,8 +449,34 @@ host::FileStatus KeepVersions(const HistoryFolder& folder, const QString (&paths
   return std::nullopt;
 }
 
+// The saved games at path as they stand now, kept (KeepBytes) unless there
+// is no file.
+host::FileStatus KeepSaves(const HistoryFolder& folder, const QString& path, HistoryGroup& group,
+                           QStringList& created) {
+  HistorySaves saves;
+  saves.absent = path.isEmpty() || !host::Exists(path);
+  if (!saves.absent) {
+    host::InputFile file;
+    host::FileText bytes;
+    host::FileStatus error = file.Open(path);
+    if (!error) error = file.ReadAll(bytes, kMaxSavesFileBytes);
+    if (!error && bytes.size() > kMaxSavesFileBytes) {
+      error = Failure(QStringLiteral("read"), path,
+                      QStringLiteral("the file is longer than %1 bytes").arg(kMaxSavesFileBytes));
+    }
+    if (error) return error;
+    saves.blob = Hex(std::string_view(bytes.data(), bytes.size())) + QStringLiteral(".ars");
+    saves.bytes = qint64(bytes.size());
+    saves.records = bytes.size() % kSaveRecordBytes == 0 ? int(bytes.size() / kSaveRecordBytes) : 0;
+    if (auto failed = KeepBytes(folder, saves.blob, bytes, created)) return failed;
+  }
+  group.saves = saves;
+  return std::nullopt;
+}
+
 // The stopped run kept these versions before it stopped: the newest group
-// holds what each list the write replaces holds now.
+// holds what each list the write replaces holds now, and the saved games
+// when it replaces them.
 bool KeptBefore(const HistoryLog& log, const HistoryGroup& group) {
   if (log.groups.empty()) return false;
   const HistoryGroup& newest = log.groups.back();
@@ -404,6 +484,10 @@ bool KeptBefore(const HistoryLog& log, const HistoryGroup& group) {
     const HistoryVersion* was = newest.Version(v.list);
     if (!v.replaced) continue;
     if (!was || was->absent != v.absent || was->blob != v.blob) return false;
+  }
+  if (group.saves) {
+    const std::optional<HistorySaves>& was = newest.saves;
+    if (!was || was->absent != group.saves->absent || was->blob != group.saves->blob) return false;
   }
   return true;
 }
@@ -433,17 +517,24 @@ std::vector<HistoryGroup> AddGroup(HistoryLog& log, HistoryGroup group) {
 // history left them.
 void RemoveUnneeded(const HistoryFolder& folder, const HistoryLog& log,
                     const std::vector<HistoryGroup>& dropped) {
+  // The kept files a group names: its lists', and its saved games'.
+  const auto blobs = [](const HistoryGroup& g) {
+    QStringList names;
+    for (const HistoryVersion& v : g.versions) {
+      if (!v.absent) names << v.blob;
+    }
+    if (g.saves && !g.saves->absent) names << g.saves->blob;
+    return names;
+  };
   QSet<QString> stay(log.foreign.begin(), log.foreign.end());
   for (const HistoryGroup& g : log.groups) {
-    for (const HistoryVersion& v : g.versions) {
-      if (!v.absent) stay.insert(v.blob);
-    }
+    for (const QString& blob : blobs(g)) stay.insert(blob);
   }
   for (const HistoryGroup& g : dropped) {
-    for (const HistoryVersion& v : g.versions) {
-      if (!v.absent && !stay.contains(v.blob)) {
-        static_cast<void>(folder.Remove(v.blob));
-        stay.insert(v.blob);
+    for (const QString& blob : blobs(g)) {
+      if (!stay.contains(blob)) {
+        static_cast<void>(folder.Remove(blob));
+        stay.insert(blob);
       }
     }
   }
@@ -507,8 +598,16 @@ const HistoryGroup* HistoryLog::Find(int id) const {
   return nullptr;
 }
 
+const HistoryGroup* HistoryLog::FirstSaves() const {
+  for (const HistoryGroup& g : groups) {
+    if (g.saves) return &g;
+  }
+  return nullptr;
+}
+
 bool HistoryLog::KeptForGood(const HistoryGroup& group) const {
-  return First(Side::Installed) == &group || First(Side::Available) == &group;
+  return First(Side::Installed) == &group || First(Side::Available) == &group ||
+         FirstSaves() == &group;
 }
 
 // ---- the game's history ----------------------------------------------------------
@@ -558,10 +657,32 @@ host::FileStatus ListHistory::ReadVersion(const HistoryVersion& version,
   return std::nullopt;
 }
 
+QString ListHistory::SavesPath(const HistorySaves& saves) const {
+  return folder_ + QLatin1Char('/') + saves.blob;
+}
+
+host::FileStatus ListHistory::ReadSaves(const HistorySaves& saves, host::FileText& bytes) const {
+  bytes.clear();
+  HistoryFolder folder(Root(), key_);
+  if (auto error = folder.Open(/*create=*/false)) return error;
+  if (!folder.open()) {
+    return Failure(QStringLiteral("read"), SavesPath(saves),
+                   QStringLiteral("the history's folder is gone"));
+  }
+  if (auto error = folder.Read(saves.blob, kMaxSavesFileBytes, bytes)) return error;
+  if (Hex(std::string_view(bytes.data(), bytes.size())) + QStringLiteral(".ars") != saves.blob) {
+    return Failure(QStringLiteral("read"), SavesPath(saves),
+                   QStringLiteral("its bytes do not hash to its name: it was changed or cut "
+                                  "short since it was kept"));
+  }
+  return std::nullopt;
+}
+
 HistoryKeep ListHistory::Keep(const QString& installedPath, const QString& availablePath,
-                              HistoryLists replacing, bool rolledForward) const {
+                              HistoryLists replacing, bool rolledForward,
+                              const QString& savesPath) const {
   HistoryKeep result;
-  if (!replacing.installed && !replacing.available) return result;
+  if (!replacing.installed && !replacing.available && !replacing.saves) return result;
   // A write a killed run began is finished whatever happens here.
   const auto fail = [&](const host::FileError& error, bool refuse) {
     result.error = error;
@@ -591,6 +712,7 @@ HistoryKeep ListHistory::Keep(const QString& installedPath, const QString& avail
   QStringList created;
   const QString paths[2] = {installedPath, availablePath};
   host::FileStatus error = KeepVersions(folder, paths, replacing, group, created);
+  if (!error && replacing.saves) error = KeepSaves(folder, savesPath, group, created);
   if (!error && rolledForward && KeptBefore(log, group)) return result;
   if (!error) error = AddGroupAndWrite(folder, log, std::move(group));
   if (error) {
@@ -611,6 +733,7 @@ HistoryKeep KeepListsBeforeCommit(const QString& dataDir, const QStringList& tar
   HistoryLists replacing;
   QString installedPath;
   QString availablePath;
+  QString savesPath;
   for (const QString& target : targets) {
     const QString name = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
     if (name.compare(ListFileName(Side::Installed), Qt::CaseInsensitive) == 0) {
@@ -619,9 +742,12 @@ HistoryKeep KeepListsBeforeCommit(const QString& dataDir, const QStringList& tar
     } else if (name.compare(ListFileName(Side::Available), Qt::CaseInsensitive) == 0) {
       replacing.available = true;
       availablePath = target;
+    } else if (name.compare(QLatin1String("savedgames.ars"), Qt::CaseInsensitive) == 0) {
+      replacing.saves = true;
+      savesPath = target;
     }
   }
-  if (!replacing.installed && !replacing.available) return HistoryKeep{};
+  if (!replacing.installed && !replacing.available && !replacing.saves) return HistoryKeep{};
   if (installedPath.isEmpty()) {
     installedPath = host::ResolvePath(dir + QLatin1Char('/') + ListFileName(Side::Installed));
   }
@@ -630,7 +756,7 @@ HistoryKeep KeepListsBeforeCommit(const QString& dataDir, const QStringList& tar
   }
   // The data directory's name is the game directory's followed by "data".
   ListHistory history(dir.left(dir.lastIndexOf(QLatin1Char('/')) + 1));
-  return history.Keep(installedPath, availablePath, replacing, rolledForward);
+  return history.Keep(installedPath, availablePath, replacing, rolledForward, savesPath);
 }
 
 // ---- putting a version back ------------------------------------------------------

@@ -1,10 +1,12 @@
-// The history of a game's two list files. Whenever a write of the lists
-// replaces or deletes "data\opponent.txt" or "data\available.txt", both
-// lists as they stood just before are kept outside the game, in
-// $XDG_DATA_HOME/velk/history/ (by default ~/.local/share/velk/history/):
-// one folder per game, named by a hash of the game directory's real path,
-// holding a manifest (manifest.json) and the kept files, each named by the
-// hash of its bytes so that equal versions are kept once. The folder and
+// The history of a game's two list files and its saved games. Whenever a
+// write of the lists replaces or deletes "data\opponent.txt" or
+// "data\available.txt", both lists as they stood just before are kept
+// outside the game, in $XDG_DATA_HOME/velk/history/ (by default
+// ~/.local/share/velk/history/): one folder per game, named by a hash of the
+// game directory's real path, holding a manifest (manifest.json) and the
+// kept files, each named by the hash of its bytes so that equal versions are
+// kept once. Whenever the write replaces the saved games
+// "data\SAVEDGAMES.ARS" too, the group keeps them as well. The folder and
 // its files are reached without following links (session/HistoryFolder.h).
 //
 // The versions kept by one write form a group. The group that holds the
@@ -31,6 +33,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,12 +52,23 @@ struct HistoryVersion {
   qint64 bytes = 0;
 };
 
-// Both lists as they stood just before one write.
+// The game's saved games as they stood just before a write that replaced
+// them.
+struct HistorySaves {
+  bool absent = false;  // there was no saves file
+  QString blob;         // the file in the game's history folder holding its bytes
+  int records = 0;      // records of 0x328 bytes (game/Saves.h); 0 when it is no whole number
+  qint64 bytes = 0;
+};
+
+// Both lists as they stood just before one write, and the saved games when
+// the write replaced them.
 struct HistoryGroup {
   int id = 0;
   QDateTime time;                        // UTC
   QString program;                       // the program that made the write: "velk-cli 1.0.0"
   std::vector<HistoryVersion> versions;  // one per list, the Installed list first
+  std::optional<HistorySaves> saves;     // only when the write replaced the saved games
 
   const HistoryVersion* Version(Side list) const;
   bool Replaced(Side list) const;
@@ -77,14 +91,19 @@ struct HistoryLog {
   // one of them. Null for an empty history.
   const HistoryGroup* Oldest() const;
   const HistoryGroup* Find(int id) const;
-  // Kept for good: it holds the first replaced version of a list.
+  // The oldest group that kept the saved games; null when there is none.
+  const HistoryGroup* FirstSaves() const;
+  // Kept for good: it holds the first replaced version of a list, or the
+  // first saved games kept.
   bool KeptForGood(const HistoryGroup& group) const;
 };
 
-// Which lists a write replaces (or deletes, or creates).
+// Which lists a write replaces (or deletes, or creates), and whether it
+// replaces the saved games.
 struct HistoryLists {
   bool installed = false;
   bool available = false;
+  bool saves = false;
 };
 
 // How a write of the lists uses the history.
@@ -144,17 +163,22 @@ class ListHistory {
   // hash to its name; anything else is a failure saying what is wrong.
   [[nodiscard]] host::FileStatus ReadVersion(const HistoryVersion& version,
                                              host::FileText& bytes) const;
+  // The same for the saved games a group kept (not absent).
+  QString SavesPath(const HistorySaves& saves) const;
+  [[nodiscard]] host::FileStatus ReadSaves(const HistorySaves& saves, host::FileText& bytes) const;
 
   // Keeps both lists as they stand now, the files at installedPath and
   // availablePath, as a new group in which `replacing` are the lists the
-  // coming write changes; then drops the groups no longer kept and the
+  // coming write changes, with the saved games at savesPath when it replaces
+  // them (replacing.saves); then drops the groups no longer kept and the
   // files only they named. A manifest not understood is set aside first.
   // On failure nothing is left of the new group (no kept file it wrote).
   // rolledForward: the write was begun by a run that was stopped; when the
   // newest group already holds what each list holds now, that run kept it
   // before it stopped, and nothing is added.
   [[nodiscard]] HistoryKeep Keep(const QString& installedPath, const QString& availablePath,
-                                 HistoryLists replacing, bool rolledForward = false) const;
+                                 HistoryLists replacing, bool rolledForward = false,
+                                 const QString& savesPath = QString()) const;
 
  private:
   QString game_;
@@ -164,9 +188,10 @@ class ListHistory {
 
 // The one call the lists' commit makes before it changes a list file: the
 // targets are the files the commit replaces or deletes (full paths in
-// dataDir, the game's data directory); when a list file is among them,
-// both lists are kept in the history of the game that holds dataDir
-// (unless `use` says to skip it).
+// dataDir, the game's data directory); when a list file or the saved games
+// are among them, both lists (and the saved games, when they are) are kept
+// in the history of the game that holds dataDir (unless `use` says to skip
+// it).
 [[nodiscard]] HistoryKeep KeepListsBeforeCommit(const QString& dataDir, const QStringList& targets,
                                                 bool rolledForward,
                                                 HistoryUse use = HistoryUse::Keep);

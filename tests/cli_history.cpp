@@ -601,7 +601,8 @@ TEST(CliUsage, TheProgramsUsageNamesEveryOptionOfEveryCommand) {
   const QString program = cli::ProgramHelp();
   const QRegularExpression option(QStringLiteral("--[a-z][a-z-]+"));
   int seen = 0;
-  for (const char* command : {"list", "import", "move", "delete", "check", "history", "restore"}) {
+  for (const char* command :
+       {"list", "import", "move", "delete", "check", "history", "restore", "saves"}) {
     const QString help = cli::CommandHelp(QString::fromLatin1(command));
     ASSERT_NE(help, program) << command;
     for (auto it = option.globalMatch(help); it.hasNext(); ++seen) {

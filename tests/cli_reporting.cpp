@@ -7,7 +7,10 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "files/Files.h"
+#include "tests/support_faults.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <gmock/gmock.h>
@@ -111,6 +114,42 @@ TEST(CliOutput, AChangeStoppedHalfWayIsToldAsOneTheNextRunCompletes) {
   EXPECT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(game.file("data/opponent.txt"), WrittenList({kFieldsB, kFieldsC}));
   EXPECT_EQ(game.file("data/available.txt"), WrittenList({kFieldsA}));
+}
+
+// Once the history holds the first lists, a history that cannot be written
+// no longer stops a change: every changing command's --json says why the
+// lists were not kept (the import's own listener did not pass it on).
+TEST(CliOutput, EveryChangingCommandTellsJsonWhyTheHistoryWasNotKept) {
+  CliGame game(kInstalledAB, &kAvailableC);
+  game.dir.write(QStringLiteral("mods/Delta.C2C"), "// OPPONENT \r\n" + kFieldsD);
+  const CliRun first = game.Run({QStringLiteral("move"), QStringLiteral("--to"),
+                                 QStringLiteral("available"), QStringLiteral("Alpha Arrow")});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const QStringList commands[] = {
+      {QStringLiteral("import"), QStringLiteral("--json"), game.dir.path(QStringLiteral("mods/Delta.C2C"))},
+      {QStringLiteral("move"), QStringLiteral("--json"), QStringLiteral("--to"),
+       QStringLiteral("installed"), QStringLiteral("Alpha Arrow")}};
+  for (const QStringList& command : commands) {
+    const cli::ParsedCommandLine parsed = cli::ParseCommandLine(
+        QStringList{QStringLiteral("velk-cli"), QStringLiteral("--game"), game.game()} + command);
+    ASSERT_EQ(parsed.kind, cli::ParsedCommandLine::Kind::Run);
+    tests::InjectFault(tests::FileOp::Commit, QStringLiteral("manifest.json"),
+                       QStringLiteral("Read-only file system"));
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const int status = cli::RunRequest(parsed.request, outStream, errStream);
+    tests::ClearFaults();
+    outStream.flush();
+    errStream.flush();
+    EXPECT_EQ(status, cli::kDone) << command.first().toStdString() << ": " << err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(out.toUtf8()).object();
+    EXPECT_TRUE(doc.value(QStringLiteral("historyError"))
+                    .toString()
+                    .contains(QStringLiteral("Read-only file system")))
+        << command.first().toStdString() << ": " << out.toStdString();
+  }
 }
 
 // A car whose fields hold terminal controls is shown with them written out,

@@ -51,13 +51,22 @@ offered() {  # offered WORD...: what the completion offers for the last word, so
 }
 
 expect "the commands and the options of every command" "$(offered velk-cli '')" \
-  "--game --help --json --lock-wait --version check delete help history import list move restore unpack"
+  "--game --help --json --lock-wait --version check delete help history import list move restore saves unpack"
 expect "a command from its first letters" "$(offered velk-cli re)" "restore"
 expect "the commands after --game PATH" "$(offered velk-cli --game "$work/game" h)" "help history"
 expect "move's options" "$(offered velk-cli move --)" \
-  "--all --dry-run --game --help --json --lock-wait --no-history --strict --to"
+  "--all --dry-run --game --help --json --lock-wait --no-history --saves --strict --to"
 expect "restore's options" "$(offered velk-cli restore --)" \
-  "--dry-run --first --game --help --json --lock-wait --no-history --strict"
+  "--dry-run --first --game --help --json --lock-wait --no-history --saves --strict"
+expect "the modes of move's --saves" "$(offered velk-cli move --saves '')" "leave step"
+expect "the modes after --saves=" "$(offered velk-cli delete --saves =)" "leave step"
+expect "a mode after --saves= from its first letters" \
+  "$(offered velk-cli delete --saves = le)" "leave"
+expect "restore's modes of --saves" "$(offered velk-cli restore --saves = '')" "kept leave step"
+expect "the cars after --saves=MODE" \
+  "$(offered velk-cli --game "$work/game" delete --saves = leave --from installed I)" 'Ironclad'
+expect "saves takes only the options of every command" "$(offered velk-cli saves --)" \
+  "--game --help --json --lock-wait"
 expect "list's options" "$(offered velk-cli list --m)" "--match"
 expect "unpack's option" "$(offered velk-cli unpack --k)" "--keep-archive"
 expect "the lists after --to" "$(offered velk-cli move --to '')" "available installed"
@@ -85,7 +94,7 @@ if command -v fish >/dev/null; then
   expect "fish offers the commands" \
     "$(fish --no-config -c "source '$completions/velk-cli.fish'; complete -C 'velk-cli '" |
       cut -f1 | LC_ALL=C sort | paste -sd ' ' -)" \
-    "check delete help history import list move restore unpack"
+    "check delete help history import list move restore saves unpack"
 else
   echo "skipped: the fish completion (fish is not installed)"
 fi

@@ -568,6 +568,40 @@ INSTANTIATE_TEST_SUITE_P(
                       top.insert(QStringLiteral("format"), 2);
                       return Json(top);
                     }},
+        HostileCase{"SavesAText",
+                    [](QJsonObject top) {
+                      return Json(ChangeGroup(top, 0, [](QJsonObject& g) {
+                        g.insert(QStringLiteral("saves"), QStringLiteral("data/SAVEDGAMES.ARS"));
+                      }));
+                    }},
+        HostileCase{"SavesBlobNotOurs",
+                    [](QJsonObject top) {
+                      return Json(ChangeGroup(top, 0, [](QJsonObject& g) {
+                        g.insert(QStringLiteral("saves"),
+                                 QJsonObject{{QStringLiteral("file"),
+                                              QStringLiteral("data/SAVEDGAMES.ARS")},
+                                             {QStringLiteral("absent"), false},
+                                             {QStringLiteral("blob"),
+                                              QStringLiteral("../../../outside.ars")},
+                                             {QStringLiteral("records"), 1},
+                                             {QStringLiteral("bytes"), 808}});
+                      }));
+                    }},
+        HostileCase{"SavesNamingAList",
+                    [](QJsonObject top) {
+                      return Json(ChangeGroup(top, 0, [](QJsonObject& g) {
+                        const QJsonObject installed =
+                            g.value(QStringLiteral("versions")).toArray().at(0).toObject();
+                        g.insert(QStringLiteral("saves"),
+                                 QJsonObject{{QStringLiteral("file"),
+                                              QStringLiteral("data/SAVEDGAMES.ARS")},
+                                             {QStringLiteral("absent"), false},
+                                             {QStringLiteral("blob"),
+                                              installed.value(QStringLiteral("blob"))},
+                                             {QStringLiteral("records"), 1},
+                                             {QStringLiteral("bytes"), 808}});
+                      }));
+                    }},
         HostileCase{"NotJson",
                     [](QJsonObject) { return QByteArray("{\"format\": 1, \"groups\": ["); }},
         HostileCase{"AList", [](QJsonObject) { return QByteArray("[]"); }}),

@@ -1,11 +1,13 @@
-// A real process killed at random moments: Export and the Available update of
-// two 4097-car lists, and an import of 3000 new cars. After each kill the
-// next start (velk-kill-driver start) must find the two lists as the old
-// pair or the new pair, every backup complete, every car file whole, and
-// none of the program's temporary files or markers left.
+// A real process killed at random moments: Export of two 4097-car lists
+// with the saved games kept in step, the Available update, and an import of
+// 3000 new cars. After each kill the next start (velk-kill-driver start)
+// must find the two lists and the saved games all old or all new, every
+// backup complete, every car file whole, and none of the program's
+// temporary files or markers left.
 #include "cars/CarRecord.h"
 #include "files/Files.h"
 #include "tests/support_core.h"
+#include "tests/support_saves.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -159,6 +161,7 @@ class KillTest : public ::testing::Test {
     game_->write(QStringLiteral("carma2.exe"), "MZ");
     game_->write(QStringLiteral("data/opponent.txt"), full ? oldInstalled_ : "0\r\n");
     game_->write(QStringLiteral("data/available.txt"), full ? oldAvailable_ : "");
+    game_->write(QStringLiteral("data/SAVEDGAMES.ARS"), oldSaves_);
   }
   std::string Read(const char* relative) const { return game_->read(QString::fromLatin1(relative)); }
   QString Dir() const { return game_->root(); }
@@ -172,6 +175,12 @@ class KillTest : public ::testing::Test {
 
   const std::string oldInstalled_ = List("In", 0, kCars);
   const std::string oldAvailable_ = List("Av", 0, kCars);
+  // Saves in step with the old Installed list, and as Export leaves them
+  // once its first car is gone: every place one lower, the same cars.
+  const std::string kit_ = SaveRecord("In5.txt", {1, 5, 4000}, 5, "Kit");
+  const std::string ada_ = SaveRecord("In4096.txt", {4096, 2}, 4096, "Ada");
+  const std::string oldSaves_ = kit_ + ada_;
+  const std::string newSaves_ = PatchedSave(kit_, {0, 4, 3999}, 4) + PatchedSave(ada_, {4095, 1}, 4095);
   std::unique_ptr<TempDir> game_;
   std::mt19937_64 rng_{20261222};
   KillWindow window_;
@@ -183,6 +192,7 @@ TEST_F(KillTest, ExportKilledAnywhereLeavesTheOldPairOrTheNewPair) {
   const int64_t duration = Duration(QStringLiteral("export"));
   ASSERT_EQ(Read("data/opponent.txt"), newInstalled) << "the command itself";
   ASSERT_EQ(Read("data/available.txt"), newAvailable);
+  ASSERT_EQ(SaveDifferences(Read("data/SAVEDGAMES.ARS"), newSaves_), "");
 
   int struck = 0, oldPairs = 0, newPairs = 0;
   window_.Start(duration);
@@ -193,24 +203,67 @@ TEST_F(KillTest, ExportKilledAnywhereLeavesTheOldPairOrTheNewPair) {
     ASSERT_EQ(RunDriver({QStringLiteral("start"), Dir()}), 0) << "kill " << i << " at " << at;
     const std::string inst = Read("data/opponent.txt");
     const std::string avail = Read("data/available.txt");
+    const std::string saves = Read("data/SAVEDGAMES.ARS");
     SCOPED_TRACE("kill " + std::to_string(i) + " at " + std::to_string(at) + " us");
     if (inst == oldInstalled_) {
       ++oldPairs;
       EXPECT_EQ(avail, oldAvailable_) << "one list old, the other new";
+      EXPECT_EQ(SaveDifferences(saves, oldSaves_), "") << "the lists old, the saves new";
       EXPECT_FALSE(game_->exists(QStringLiteral("data/opponent.old")));
       EXPECT_FALSE(game_->exists(QStringLiteral("data/available.old")));
+      EXPECT_FALSE(game_->exists(QStringLiteral("data/SAVEDGAMES.OLD")));
     } else {
       ++newPairs;
       EXPECT_EQ(inst, newInstalled);
       EXPECT_EQ(avail, newAvailable) << "one list new, the other old";
+      EXPECT_EQ(SaveDifferences(saves, newSaves_), "") << "the lists new, the saves old";
       EXPECT_EQ(Read("data/opponent.old"), oldInstalled_);
       EXPECT_EQ(Read("data/available.old"), oldAvailable_);
+      EXPECT_EQ(SaveDifferences(Read("data/SAVEDGAMES.OLD"), oldSaves_), "");
     }
     EXPECT_TRUE(Leftovers(*game_).isEmpty()) << Leftovers(*game_).join(' ').toStdString();
   }
-  std::printf("export: %d kills struck a running process; %d old pairs, %d new pairs\n", struck,
+  std::printf("export: %d kills struck a running process; %d all old, %d all new\n", struck,
               oldPairs, newPairs);
   EXPECT_GE(struck, 50);
+}
+
+// Killed right after the k-th of the commit's six renames (the two lists,
+// the saved games and the three backups): the next start puts the rest in
+// place, and everything is new.
+TEST_F(KillTest, ExportKilledBetweenTheRenamesLeavesEverythingNewAfterTheNextStart) {
+  const std::string newInstalled = List("In", 1, kCars - 1);
+  const std::string newAvailable = List("Av", 1, kCars - 1);
+  for (int renames = 1; renames <= 5; ++renames) {
+    SCOPED_TRACE("killed after rename " + std::to_string(renames));
+    Reset();
+    Child child = Start({QStringLiteral("export-paced"), Dir()});
+    ASSERT_TRUE(WaitForGo(child));
+    std::string line;
+    int seen = 0;
+    char c;
+    while (seen < renames && ::read(child.out, &c, 1) == 1) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      seen += line.rfind("renamed ", 0) == 0;
+      line.clear();
+    }
+    ::kill(child.pid, SIGKILL);
+    ASSERT_TRUE(Reap(child)) << "it ended before the kill";
+    ASSERT_EQ(seen, renames);
+    ASSERT_TRUE(game_->exists(QStringLiteral("data/.velk-commit"))) << "killed within the commit";
+
+    ASSERT_EQ(RunDriver({QStringLiteral("start"), Dir()}), 0);
+    EXPECT_EQ(Read("data/opponent.txt"), newInstalled);
+    EXPECT_EQ(Read("data/available.txt"), newAvailable);
+    EXPECT_EQ(SaveDifferences(Read("data/SAVEDGAMES.ARS"), newSaves_), "");
+    EXPECT_EQ(Read("data/opponent.old"), oldInstalled_);
+    EXPECT_EQ(Read("data/available.old"), oldAvailable_);
+    EXPECT_EQ(SaveDifferences(Read("data/SAVEDGAMES.OLD"), oldSaves_), "");
+    EXPECT_TRUE(Leftovers(*game_).isEmpty()) << Leftovers(*game_).join(' ').toStdString();
+  }
 }
 
 TEST_F(KillTest, AvailableUpdateKilledAnywhereLeavesTheOldFileOrTheNew) {
@@ -234,6 +287,7 @@ TEST_F(KillTest, AvailableUpdateKilledAnywhereLeavesTheOldFileOrTheNew) {
       EXPECT_EQ(Read("data/available.old"), oldAvailable_);
     }
     EXPECT_EQ(Read("data/opponent.txt"), oldInstalled_);
+    EXPECT_EQ(Read("data/SAVEDGAMES.ARS"), oldSaves_) << "the Available update leaves the saves";
     EXPECT_TRUE(Leftovers(*game_).isEmpty()) << Leftovers(*game_).join(' ').toStdString();
   }
   std::printf("available update: %d kills struck a running process\n", struck);

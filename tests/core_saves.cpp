@@ -6,6 +6,7 @@
 #include "game/Saves.h"
 #include "game/SavesChange.h"
 #include "tests/support_core.h"
+#include "tests/support_saves.h"
 #include "tools/DemoGame.h"
 #include "tools/DemoSaves.h"
 
@@ -54,69 +55,20 @@ Cars Lineup(int n) {
   return cars;
 }
 
-void Put32(std::string& bytes, size_t at, int32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = char(uint8_t(uint32_t(value) >> (8 * i)));
-}
-
-void PutText(std::string& bytes, size_t at, const std::string& text) {
-  bytes.replace(at, text.size(), text);
-  bytes[at + text.size()] = '\0';
-}
-
-// A record as the game writes one, laid out here from the file's description
-// on its own: every byte the game owns holds a pattern that no rewrite may
-// touch, the rooms hold junk after their NUL, and the owned slots past the
-// count hold stale places.
+// Records laid out from the file's description on their own
+// (tests/support_saves.h).
 std::string Record(const std::string& fileName, const std::vector<int32_t>& owned, int32_t driven,
                    const std::string& player = "Kit") {
-  std::string r(0x328, '\0');
-  for (size_t i = 0; i < r.size(); ++i) r[i] = char((i * 37 + 11) & 0xFF);
-  Put32(r, 0x00, 0x12345678);
-  PutText(r, 0x04, player);
-  PutText(r, 0x12, fileName);
-  PutText(r, 0x32, "14/03/1999");
-  PutText(r, 0x52, "21:47");
-  Put32(r, 0x204, 184500);
-  Put32(r, 0x208, 2);
-  Put32(r, 0x20C, 1);
-  Put32(r, 0x210, int32_t(owned.size()));
-  for (size_t i = 0; i < owned.size(); ++i) Put32(r, 0x214 + 4 * i, owned[i]);
-  Put32(r, 0x304, driven);
-  return r;
+  return tests::SaveRecord(fileName, owned, driven, player);
 }
 
-// The record with what the update may change set: the owned count and
-// places, the driven place, and the FileName when one is given.
 std::string Patched(std::string r, const std::vector<int32_t>& owned, int32_t driven,
                     const std::optional<std::string>& fileName = std::nullopt) {
-  Put32(r, 0x210, int32_t(owned.size()));
-  for (size_t i = 0; i < owned.size(); ++i) Put32(r, 0x214 + 4 * i, owned[i]);
-  Put32(r, 0x304, driven);
-  if (fileName) {
-    std::string room = *fileName;
-    room.resize(32, '\0');
-    r.replace(0x12, 32, room);
-  }
-  return r;
+  return tests::PatchedSave(std::move(r), owned, driven, fileName);
 }
 
-// The offsets where two files differ, "" when they are equal: a failure
-// names the bytes, not two dumps of them.
 std::string Differences(const std::string& actual, const std::string& expected) {
-  std::string out;
-  if (actual.size() != expected.size()) {
-    out = "size " + std::to_string(actual.size()) + " for " + std::to_string(expected.size()) + "; ";
-  }
-  int shown = 0;
-  for (size_t i = 0; i < std::min(actual.size(), expected.size()) && shown < 12; ++i) {
-    if (actual[i] == expected[i]) continue;
-    char at[48];
-    std::snprintf(at, sizeof at, "record %zu +0x%03zx: %02x for %02x; ", i / 0x328 + 1, i % 0x328,
-                  unsigned(uint8_t(actual[i])), unsigned(uint8_t(expected[i])));
-    out += at;
-    ++shown;
-  }
-  return out;
+  return tests::SaveDifferences(actual, expected);
 }
 
 Cars Without(Cars cars, std::vector<int> places) {
@@ -177,8 +129,8 @@ TEST(SavesReading, AFileVelkCannotFollowIsToldWithItsRecordAndNeverRewritten) {
       {"a byte too many", [&] { return good + good + "x"; }, "1617 bytes"},
       {"a record cut short", [&] { return good.substr(0, 0x300); }, "768 bytes"},
       {"no mark", [&] { std::string b = good + good; b[0x328] = 0; return b; }, "record 2 begins"},
-      {"61 owned", [&] { std::string b = good; Put32(b, 0x210, 61); return good + b; }, "record 2 owns 61"},
-      {"-1 owned", [&] { std::string b = good; Put32(b, 0x210, -1); return b; }, "record 1 owns -1"},
+      {"61 owned", [&] { std::string b = good; tests::PutSave32(b, 0x210, 61); return good + b; }, "record 2 owns 61"},
+      {"-1 owned", [&] { std::string b = good; tests::PutSave32(b, 0x210, -1); return b; }, "record 1 owns -1"},
   };
   TempDir tmp;
   for (const Unfollowable& c : cases) {
@@ -204,7 +156,7 @@ TEST(SavesReading, AFileVelkCannotFollowIsToldWithItsRecordAndNeverRewritten) {
   }
   // A value of 60 owned cars is the game's room, and followed.
   std::string sixty = good;
-  Put32(sixty, 0x210, 60);
+  tests::PutSave32(sixty, 0x210, 60);
   EXPECT_TRUE(ReadSaves(sixty).followable());
 }
 

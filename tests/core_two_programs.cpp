@@ -326,6 +326,19 @@ TEST(PlantedMarkers, ChangeNothingAndAreSetAsideOnce) {
        "velk-commit 2\r\ninstall\t.velk-1-ab.tmp\topponent.txt\t1\t2\t7\r\n"
        "install\t.velk-1-cd.tmp\topponent.old\t1\t3\t7\r\n"},
       {"two megabytes of steps", huge},
+      {"deleting the saved games", "velk-commit 2\r\ndelete\tSAVEDGAMES.ARS\r\n"},
+      {"the saved games' backup without the saved games",
+       "velk-commit 2\r\ninstall\t.velk-1-ab.tmp\tSAVEDGAMES.OLD\t1\t2\t7\r\n"},
+      {"the saved games before the lists",
+       "velk-commit 2\r\ninstall\t.velk-1-ab.tmp\tSAVEDGAMES.ARS\t1\t2\t7\r\n"
+       "install\t.velk-1-cd.tmp\topponent.old\t1\t3\t7\r\n"
+       "install\t.velk-1-ef.tmp\topponent.txt\t1\t4\t7\r\n"},
+      {"the saved games put in place twice",
+       "velk-commit 2\r\ninstall\t.velk-1-ab.tmp\tSAVEDGAMES.ARS\t1\t2\t7\r\n"
+       "install\t.velk-1-cd.tmp\tsavedgames.ars\t1\t3\t7\r\n"},
+      {"another of the game's files in the saves' place",
+       "velk-commit 2\r\ninstall\t.velk-1-ab.tmp\tSAVEDGAMES.OLD\t1\t2\t7\r\n"
+       "install\t.velk-1-cd.tmp\tSAVEDGAMES.TXT\t1\t3\t7\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,6 +347,7 @@ TEST(PlantedMarkers, ChangeNothingAndAreSetAsideOnce) {
     dir.write(QStringLiteral("data/opponent.txt"), GameStyleList({kFieldsA}));
     dir.write(QStringLiteral("data/opponent.old"), GameStyleList({kFieldsB}));
     dir.write(QStringLiteral("data/available.txt"), GameStyleList({kFieldsC}));
+    dir.write(QStringLiteral("data/SAVEDGAMES.ARS"), "the player's saves");
     dir.write(QStringLiteral("data/.velk-1-ab.tmp"), "planted");
     dir.write(QStringLiteral("data/.velk-1-cd.tmp"), "planted");
     dir.write(QStringLiteral("data/.velk-commit"), c.marker);

@@ -20,6 +20,9 @@ class ScriptedDialogs final : public host::Dialogs {
     }
     const host::Answer answer = answers.front();
     answers.pop_front();
+    std::function<void()> during = std::move(whileShown.front());
+    whileShown.pop_front();
+    if (during) during();
     // A script that answers with a button the box does not have is a
     // mistake of the test: it would pass for a box of the wrong form.
     if (std::find(form.answers.begin(), form.answers.end(), answer) == form.answers.end()) {
@@ -41,6 +44,7 @@ class ScriptedDialogs final : public host::Dialogs {
   void Quit() override { ++ends; }
 
   std::deque<host::Answer> answers;
+  std::deque<std::function<void()>> whileShown;  // one for each answer, maybe empty
   std::vector<ShownMessage> shown;
   int unanswered = 0;
   std::deque<QStringList> paths;
@@ -69,7 +73,12 @@ bool Scripted() { return g_scripted; }
 
 int EndCount() { return Script().ends; }
 
-void ScriptAnswer(host::Answer answer) { Script().answers.push_back(answer); }
+void ScriptAnswer(host::Answer answer) { ScriptAnswer(answer, nullptr); }
+
+void ScriptAnswer(host::Answer answer, std::function<void()> whileShown) {
+  Script().answers.push_back(answer);
+  Script().whileShown.push_back(std::move(whileShown));
+}
 
 const std::vector<ShownMessage>& Messages() { return Script().shown; }
 
@@ -77,6 +86,7 @@ int UnansweredQuestions() { return Script().unanswered; }
 
 void ClearMessages() {
   Script().answers.clear();
+  Script().whileShown.clear();
   Script().shown.clear();
   Script().unanswered = 0;
 }

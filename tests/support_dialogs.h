@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace velk::tests {
@@ -44,6 +45,9 @@ struct ShownMessage {
 // with no answer left gets its default button and is counted in
 // UnansweredQuestions.
 void ScriptAnswer(host::Answer answer);
+// The same, and `whileShown` runs while that question is open, before it is
+// answered: what another program (the game saving) does meanwhile.
+void ScriptAnswer(host::Answer answer, std::function<void()> whileShown);
 // Every box shown in scripted mode, in order.
 const std::vector<ShownMessage>& Messages();
 int UnansweredQuestions();

@@ -1,5 +1,6 @@
 # bash completion for velk-cli: the commands, each command's options, the
-# lists after --to and --from, files for --game and import, and the names
+# lists after --to and --from, the modes after --saves (--saves MODE or
+# --saves=MODE), files for --game and import, and the names
 # of the cars a move or delete can take (read from the game with
 # velk-cli list).
 
@@ -18,7 +19,7 @@ _velk_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="list import move delete check history restore unpack help"
+  local commands="list import move delete check history restore saves unpack help"
   local everywhere="--game --lock-wait --json --help"
 
   # The command, the list named by --to or --from, and --game as typed.
@@ -30,12 +31,28 @@ _velk_cli() {
       --to) to=${COMP_WORDS[i + 1]}; ((i++)) ;;
       --from) from=${COMP_WORDS[i + 1]}; ((i++)) ;;
       --lock-wait | --match) ((i++)) ;;
+      --saves) [[ ${COMP_WORDS[i + 1]} == = ]] && ((i++)); ((i++)) ;;
       -*) ;;
       *) [[ -z $command ]] && command=$word ;;
     esac
   done
 
+  # --saves=MODE reaches here as the words "--saves", "=" and MODE.
+  local before=
+  ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
+  if [[ $cur == = && $prev == --saves ]]; then
+    prev=--saves cur=
+  elif [[ $prev == = && $before == --saves ]]; then
+    prev=--saves
+  fi
+
   case $prev in
+    --saves)
+      local modes="step leave"
+      [[ $command == restore ]] && modes="step leave kept"
+      COMPREPLY=($(compgen -W "$modes" -- "$cur"))
+      return
+      ;;
     --game)
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -- "$cur"))
@@ -59,10 +76,10 @@ _velk_cli() {
       ;;
     list) options="--match"; words="installed available" ;;
     import) options="--allow-duplicates --dry-run --strict --no-history" ;;
-    move) options="--to --all --dry-run --strict --no-history" ;;
-    delete) options="--from --all --dry-run --strict --no-history" ;;
-    check | history) ;;
-    restore) options="--first --strict --dry-run --no-history" ;;
+    move) options="--to --all --saves --dry-run --strict --no-history" ;;
+    delete) options="--from --all --saves --dry-run --strict --no-history" ;;
+    check | history | saves) ;;
+    restore) options="--first --saves --strict --dry-run --no-history" ;;
     unpack) options="--keep-archive" ;;
     help) words=$commands ;;
   esac

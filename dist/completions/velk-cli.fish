@@ -1,7 +1,8 @@
 # fish completion for velk-cli: the commands and each command's options, the
-# lists after --to and --from, files for --game and import.
+# lists after --to and --from, the modes of --saves, files for --game and
+# import.
 
-set -l commands list import move delete check history restore unpack help
+set -l commands list import move delete check history restore saves unpack help
 
 complete -c velk-cli -f
 complete -c velk-cli -l game -r -F -d 'The game directory or its carma2.exe'
@@ -17,6 +18,7 @@ complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a delete -d
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a check -d "Report what the game's files hold amiss"
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a history -d 'List the kept versions of the lists'
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a restore -d 'Put a kept version of the lists back'
+complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a saves -d 'Show the saved games and their cars'
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a unpack -d "Unpack the game's DATA.TWT into data/"
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show the help of a command'
 
@@ -29,6 +31,8 @@ complete -c velk-cli -n "__fish_seen_subcommand_from move" -l to -x -a 'installe
 complete -c velk-cli -n "__fish_seen_subcommand_from delete" -l from -x -a 'installed available' -d 'The list the cars leave'
 complete -c velk-cli -n "__fish_seen_subcommand_from move delete" -l all -d 'Every car a name matches'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l first -d 'The lists as first found'
+complete -c velk-cli -n "__fish_seen_subcommand_from move delete" -l saves -x -a 'step leave' -d 'What becomes of the saved games'
+complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l saves -x -a 'step leave kept' -d 'What becomes of the saved games'
 complete -c velk-cli -n "__fish_seen_subcommand_from unpack" -l keep-archive -d 'Leave DATA.TWT where it is'
 complete -c velk-cli -n "__fish_seen_subcommand_from import move delete" -l strict -d 'Write nothing the game would misread'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l strict -d 'Refuse when the check finds an error'
