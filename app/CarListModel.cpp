@@ -17,8 +17,14 @@ QModelIndex CarListModel::index(int row, int column, const QModelIndex& parent) 
 }
 
 QVariant CarListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-  return host::FromGameText(game_.Car(side_, index.row()).CarName);
+  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) ||
+      !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+    return {};
+  }
+  const CarView car = game_.Car(side_, index.row());
+  const QString name = host::FromGameText(car.CarName);
+  if (role == Qt::DisplayRole) return name;
+  return pictures_.Tooltip(car, name);
 }
 
 void CarListModel::BeginAppend(int row) { beginInsertRows(QModelIndex(), row, row); }

@@ -5,6 +5,7 @@
 // so the rows the views know of are the session's cars at every moment.
 #pragma once
 
+#include "app/CarPictures.h"
 #include "session/Game.h"
 
 #include <QAbstractListModel>
@@ -23,6 +24,8 @@ class CarListModel : public QAbstractListModel {
   // here, so a long list asks for thousands of them.
   QModelIndex index(int row, int column = 0,
                     const QModelIndex& parent = QModelIndex()) const override;
+  // The CarName for display; the tooltip (Qt::ToolTipRole) shows the car's
+  // picture and the driver's face when the game has them, above the name.
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   // Around the append of the car that becomes the last row.
@@ -43,6 +46,8 @@ class CarListModel : public QAbstractListModel {
   const Game& game_;
   const Side side_;
   bool filled_ = false;
+  // The tooltips' pictures, decoded once.
+  mutable CarPictures pictures_{game_};
 };
 
 }  // namespace velk::app

@@ -2,6 +2,7 @@
 
 #include "cars/GameTextEncoding.h"
 #include "cli/Commands.h"
+#include "cli/UnpackCommands.h"
 #include "files/Text.h"
 #include "session/AddonSession.h"
 
@@ -323,6 +324,7 @@ bool TellUninstall(CommandRun& run, const InstallRecord& record, const Uninstall
 }  // namespace
 
 int RunUninstall(CommandRun& run) {
+  if (run.request().unpacked) return RunUninstallUnpacked(run);
   if (!run.Open()) return kFailed;
   Game& game = run.game();
   const bool dry = run.request().dryRun;

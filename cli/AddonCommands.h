@@ -21,7 +21,8 @@ int RunInstall(CommandRun& run);
 
 // uninstall NAME: the add-on whose record holds the car NAME is taken out
 // (session/AddonInstall.h tells which files go and which stay), then its
-// cars leave both lists, written once.
+// cars leave both lists, written once. uninstall --unpacked takes out the
+// unpack of DATA.TWT (cli/UnpackCommands.h).
 int RunUninstall(CommandRun& run);
 
 // installed: the add-ons recorded for the game, oldest first.

@@ -162,6 +162,20 @@ const CommandInfo kCommands[] = {
      "cannot follow is an error (exit status 1).\n"
      "\n"
      "  --json   print the saves as JSON (see velk-cli(1))\n"},
+    {"unpack", Command::Unpack,
+     "Usage: velk-cli [--game PATH] unpack [--keep-archive] [--json]\n"
+     "\n"
+     "Unpacks the game's archive DATA.TWT into data/: every file of it under its name\n"
+     "in the archive, never over a file that is there (that one is kept), all or\n"
+     "nothing: a run killed in the middle leaves none of them, or the next run of velk\n"
+     "or velk-cli puts the rest in place. A name that cannot be a file of data/ (\"..\",\n"
+     "a device name, a name of VELK's own files) writes nothing. The unpack is\n"
+     "recorded as an add-on's install is, so that velk-cli uninstall --unpacked takes\n"
+     "the files out again. Then DATA.TWT is moved aside to data.old, for the game to\n"
+     "read the lists in data/ and not the archive's copies.\n"
+     "\n"
+     "  --keep-archive  leave DATA.TWT where it is\n"
+     "  --json          print what was done as JSON (see velk-cli(1))\n"},
     {"install", Command::Install,
      "Usage: velk-cli [--game PATH] install [--dry-run] [--replace] [--force]\n"
      "       [--to installed|available] [--strict] [--no-history] [--json] ARCHIVE...\n"
@@ -187,13 +201,16 @@ const CommandInfo kCommands[] = {
      "  --json              print what was done as JSON (see velk-cli(1))\n"},
     {"uninstall", Command::Uninstall,
      "Usage: velk-cli [--game PATH] uninstall [--dry-run] [--strict] [--no-history] [--json]\n"
-     "       NAME\n"
+     "       NAME|--unpacked\n"
      "\n"
      "Takes out the add-on that installed the car NAME (matched as move matches names):\n"
      "removes exactly the files its install wrote, puts back the files it replaced,\n"
      "keeps (and names) a file changed since, and removes the folders it made once they\n"
-     "are empty; then the add-on's cars leave both lists.\n"
+     "are empty; then the add-on's cars leave both lists. With --unpacked: the files\n"
+     "that velk-cli unpack (or velk's start-up) unpacked from DATA.TWT, likewise, and\n"
+     "the archive moved aside is put back.\n"
      "\n"
+     "  --unpacked    the files of the unpack of DATA.TWT\n"
      "  --dry-run     tell what would change and write nothing\n"
      "  --strict      as for move\n"
      "  --no-history  as for move\n"
@@ -224,9 +241,10 @@ const char kProgramHelp[] =
     "  history                                     list the kept versions of the lists\n"
     "  restore [--strict] ID|--first               put a kept version of the lists back\n"
     "  install [--replace] [--force] ARCHIVE...    install add-on cars from their archives\n"
-    "  uninstall NAME                              take out the add-on of the car NAME\n"
+    "  uninstall NAME|--unpacked                   take out the add-on of the car NAME\n"
     "  installed                                   list the add-ons installed\n"
     "  saves                                       show the saved games and their cars\n"
+    "  unpack [--keep-archive]                     unpack the game's DATA.TWT into data/\n"
     "  help [COMMAND]                              show the help of a command\n"
     "\n"
     "Options of every command:\n"
@@ -252,6 +270,7 @@ const char kProgramHelp[] =
     "  --saves=MODE         move, delete, restore: what becomes of the saved games:\n"
     "                       step (the default) keeps each save's cars, leave leaves the\n"
     "                       file as it is; restore --saves=kept puts back the kept file\n"
+    "  --keep-archive       unpack: leave DATA.TWT where it is\n"
     "  --no-history         import, move, delete, restore: write without keeping the lists\n"
     "                       in the history (a change the history cannot keep while it\n"
     "                       holds no first version of the lists is refused without it)\n"
@@ -358,8 +377,10 @@ struct CommandOptions {
   QCommandLineOption first{QStringLiteral("first")};
   QCommandLineOption saves{QStringLiteral("saves"), QString(), QStringLiteral("MODE")};
   QCommandLineOption noHistory{QStringLiteral("no-history")};
+  QCommandLineOption keepArchive{QStringLiteral("keep-archive")};
   QCommandLineOption replace{QStringLiteral("replace")};
   QCommandLineOption force{QStringLiteral("force")};
+  QCommandLineOption unpacked{QStringLiteral("unpacked")};
 
   // Adds to parser the options that command takes.
   void AddTo(QCommandLineParser& parser, Command command) const {
@@ -383,11 +404,14 @@ struct CommandOptions {
       case Command::Restore:
         parser.addOptions({first, strict, dryRun, noHistory, saves});
         break;
+      case Command::Unpack:
+        parser.addOption(keepArchive);
+        break;
       case Command::Install:
         parser.addOptions({dryRun, replace, force, to, strict, noHistory});
         break;
       case Command::Uninstall:
-        parser.addOptions({dryRun, strict, noHistory});
+        parser.addOptions({dryRun, strict, noHistory, unpacked});
         break;
       case Command::Installed:
         break;
@@ -404,8 +428,10 @@ struct CommandOptions {
     request.first = given.contains(first.names().first());
     request.strict = given.contains(strict.names().first());
     request.noHistory = given.contains(noHistory.names().first());
+    request.keepArchive = given.contains(keepArchive.names().first());
     request.replace = given.contains(replace.names().first());
     request.force = given.contains(force.names().first());
+    request.unpacked = given.contains(unpacked.names().first());
     if (request.command == Command::List && parser.isSet(match)) {
       request.match = parser.value(match);
     }
@@ -586,6 +612,7 @@ QString TakeArguments(const QString& name, const QCommandLineParser& parser,
     case Command::Check:
     case Command::History:
     case Command::Saves:
+    case Command::Unpack:
       if (!request.arguments.isEmpty()) return QStringLiteral("%1 takes no arguments").arg(name);
       return QString();
     case Command::Restore:
@@ -593,7 +620,12 @@ QString TakeArguments(const QString& name, const QCommandLineParser& parser,
     case Command::Install:
       return TakeInstallArguments(parser, options, request);
     case Command::Uninstall:
-      if (request.arguments.size() != 1) return QStringLiteral("uninstall takes one NAME");
+      if (request.unpacked) {
+        if (!request.arguments.isEmpty()) return QStringLiteral("uninstall --unpacked takes no NAME");
+        if (request.dryRun) return QStringLiteral("uninstall --unpacked takes no --dry-run");
+        return QString();
+      }
+      if (request.arguments.size() != 1) return QStringLiteral("uninstall takes one NAME, or --unpacked");
       return QString();
     case Command::Installed:
       if (!request.arguments.isEmpty()) return QStringLiteral("%1 takes no arguments").arg(name);

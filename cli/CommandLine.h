@@ -22,6 +22,7 @@ enum class Command {
   History,
   Restore,
   Saves,
+  Unpack,
   Install,
   Uninstall,
   Installed,
@@ -45,8 +46,10 @@ struct Request {
   bool strict = false;        // --strict: refuse to write a game's list the game would misread
   bool noHistory = false;     // --no-history: write without keeping the lists in the history
   bool first = false;         // restore --first
+  bool keepArchive = false;   // unpack --keep-archive: DATA.TWT stays where it is
   bool replace = false;       // install --replace: files of other bytes are replaced
   bool force = false;         // install --force: a car the game could not race is installed
+  bool unpacked = false;      // uninstall --unpacked: the files of the unpack of DATA.TWT
   int restoreId = 0;          // restore ID
   SavesMode saves = SavesMode::Step;  // move, delete, restore: --saves
   QString match;              // list --match: a part of the car names shown

@@ -15,9 +15,9 @@ namespace velk::cli {
 namespace {
 
 // The commands' names in the order of Command, as the JSON names them.
-const char* const kCommandNames[] = {"list",    "import",  "move",    "delete",
-                                     "check",   "history", "restore", "saves",
-                                     "install", "uninstall", "installed"};
+const char* const kCommandNames[] = {"list",    "import",  "move",    "delete",  "check",
+                                     "history", "restore", "saves",   "unpack",  "install",
+                                     "uninstall", "installed"};
 
 const char* OutcomeKey(SaveUpdate::Outcome outcome) {
   switch (outcome) {
@@ -175,6 +175,17 @@ bool CommandRun::Discover(QString& exe) {
   if (found.cutShort) text += QStringLiteral("\n(the search stopped early: too many folders)");
   Fail(text);
   return false;
+}
+
+bool CommandRun::FindGame() {
+  QString exe;
+  if (!Locate(exe)) return false;
+  if (!game_.SetProgramFile(exe)) {
+    Fail(exe + QStringLiteral(" is not a valid Carmageddon 2 file"));
+    return false;
+  }
+  game_.SetLockWait(request_.lockWait);
+  return true;
 }
 
 bool CommandRun::Open() {

@@ -102,6 +102,10 @@ class CommandRun {
   // available.txt is an empty list; it is not created. False with the
   // failure told when the game cannot be found or opened.
   bool Open();
+  // Finds the game as Open does and sets its program file, and nothing
+  // more: for a command on a game whose lists may not be unpacked yet. The
+  // command takes the lock itself.
+  bool FindGame();
 
   // "velk-cli: message" on standard error, where it belongs among the lines
   // on standard output; returns kFailed.

@@ -5,6 +5,7 @@
 #include "cli/CommandRun.h"
 #include "cli/HistoryCommands.h"
 #include "cli/ReadingCommands.h"
+#include "cli/UnpackCommands.h"
 
 #include <memory>
 
@@ -30,6 +31,8 @@ CommandFunction FunctionOf(Command command) {
       return RunRestore;
     case Command::Saves:
       return RunSaves;
+    case Command::Unpack:
+      return RunUnpack;
     case Command::Install:
       return RunInstall;
     case Command::Uninstall:

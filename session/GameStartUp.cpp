@@ -1,8 +1,10 @@
 #include "session/GameStartUp.h"
 
+#include "game/DataArchive.h"
 #include "game/GameReading.h"
 #include "game/SavesChange.h"
 #include "files/Files.h"
+#include "session/DataUnpack.h"
 #include "session/AddonInstall.h"
 
 #include <QLatin1Char>
@@ -67,6 +69,27 @@ void TellCaseTwins(const Game& game, StartUpVoice voice, StartUpListener& listen
                      "Wine. Remove the other one: without a name spelled exactly, which "
                      "one is used can change from one run to the next.")
           .arg(lines.join(QLatin1Char('\n'))));
+}
+
+// The game's data still packed in an archive VELK can read: the question
+// whether to unpack it, and on Yes the unpack under the lock. Something
+// when start-up ends: No, or the unpack failed.
+std::optional<StartUpOutcome> OfferUnpack(Game& game, const StartUpOptions& options,
+                                          StartUpListener& listener) {
+  if (!ReadDataArchive(game.GameDir()).readable) return Ended(QLatin1String(kNoOpponentList));
+  if (!listener.UnpackArchive(QStringLiteral("The game's files are still packed in DATA.TWT. "
+                                             "Unpack them into the data folder now?"),
+                              QStringLiteral("Setting up"))) {
+    return Ended(QLatin1String(kNoOpponentList));
+  }
+  if (std::optional<StartUpOutcome> ended = TakeLock(game, options, listener)) return *ended;
+  const DataUnpackReport unpacked = UnpackDataArchive(game.GameDir());
+  game.Unlock();
+  if (!unpacked.unpacked()) {
+    return Ended(QStringLiteral("VELK could not unpack DATA.TWT.\n\n%1").arg(unpacked.Problem()));
+  }
+  if (!game.HasOpponentList()) return Ended(QLatin1String(kNoOpponentList));
+  return std::nullopt;
 }
 
 // The saved games VELK never writes, told once: a file it cannot follow,
@@ -263,7 +286,11 @@ StartUpOutcome OpenGame(Game& game, const QString& programFile, const StartUpOpt
   TellCaseTwins(game, options.voice, listener);
 
   if (window) {
-    if (!game.HasOpponentList()) return Ended(QLatin1String(kNoOpponentList));
+    if (!game.HasOpponentList()) {
+      if (std::optional<StartUpOutcome> ended = OfferUnpack(game, options, listener)) {
+        return *ended;
+      }
+    }
     if (game.HasArchive() &&
         listener.MoveArchiveAside(
             QStringLiteral("For Carmageddon 2 to accept the new cars, I must now rename the "

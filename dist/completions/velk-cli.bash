@@ -19,7 +19,7 @@ _velk_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="list import move delete check history restore saves install uninstall installed help"
+  local commands="list import move delete check history restore saves unpack install uninstall installed help"
   local everywhere="--game --lock-wait --json --help"
 
   # The command, the list named by --to or --from, and --game as typed.
@@ -80,8 +80,9 @@ _velk_cli() {
     delete) options="--from --all --saves --dry-run --strict --no-history" ;;
     check | history | saves) ;;
     restore) options="--first --saves --strict --dry-run --no-history" ;;
+    unpack) options="--keep-archive" ;;
     install) options="--dry-run --replace --force --to --strict --no-history" ;;
-    uninstall) options="--dry-run --strict --no-history" ;;
+    uninstall) options="--unpacked --dry-run --strict --no-history" ;;
     installed) ;;
     help) words=$commands ;;
   esac

@@ -2,7 +2,7 @@
 # lists after --to and --from, the modes of --saves, files for --game and
 # import.
 
-set -l commands list import move delete check history restore saves install uninstall installed help
+set -l commands list import move delete check history restore saves unpack install uninstall installed help
 
 complete -c velk-cli -f
 complete -c velk-cli -l game -r -F -d 'The game directory or its carma2.exe'
@@ -19,6 +19,7 @@ complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a check -d 
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a history -d 'List the kept versions of the lists'
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a restore -d 'Put a kept version of the lists back'
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a saves -d 'Show the saved games and their cars'
+complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a unpack -d "Unpack the game's DATA.TWT into data/"
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a install -d 'Install add-on cars from their archives'
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a uninstall -d 'Take out the add-on of a car'
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a installed -d 'List the add-ons installed'
@@ -27,6 +28,7 @@ complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a help -d '
 complete -c velk-cli -n "__fish_seen_subcommand_from list" -a 'installed available'
 complete -c velk-cli -n "__fish_seen_subcommand_from list" -l match -x -d 'Only cars whose name holds TEXT'
 complete -c velk-cli -n "__fish_seen_subcommand_from import install" -F
+complete -c velk-cli -n "__fish_seen_subcommand_from uninstall" -l unpacked -d 'The files unpacked from DATA.TWT'
 complete -c velk-cli -n "__fish_seen_subcommand_from install" -l replace -d 'Replace files of other bytes'
 complete -c velk-cli -n "__fish_seen_subcommand_from install" -l force -d 'Install cars the game could not race'
 complete -c velk-cli -n "__fish_seen_subcommand_from install" -l to -x -a 'installed available' -d 'The list the cars join'
@@ -38,6 +40,7 @@ complete -c velk-cli -n "__fish_seen_subcommand_from move delete" -l all -d 'Eve
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l first -d 'The lists as first found'
 complete -c velk-cli -n "__fish_seen_subcommand_from move delete" -l saves -x -a 'step leave' -d 'What becomes of the saved games'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l saves -x -a 'step leave kept' -d 'What becomes of the saved games'
+complete -c velk-cli -n "__fish_seen_subcommand_from unpack" -l keep-archive -d 'Leave DATA.TWT where it is'
 complete -c velk-cli -n "__fish_seen_subcommand_from import move delete install uninstall" -l strict -d 'Write nothing the game would misread'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l strict -d 'Refuse when the check finds an error'
 complete -c velk-cli -n "__fish_seen_subcommand_from import move delete restore install uninstall" -l no-history -d 'Write without keeping the lists in the history'
