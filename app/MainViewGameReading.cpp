@@ -3,7 +3,7 @@
 // (what it makes of the list on disk is told at start-up, session/GameStartUp).
 #include "app/MainView.h"
 
-#include "game/GameReading.h"
+#include "game/ListChecks.h"
 #include "dialogs/MessageBox.h"
 
 namespace velk::app {

@@ -5,6 +5,7 @@
 #include "cars/CarName.h"
 #include "cars/CarStore.h"
 #include "game/GameReading.h"
+#include "game/ListChecks.h"
 #include "cars/OpponentListFile.h"
 
 #include <QDir>

@@ -134,6 +134,9 @@ struct LineCollector {
 // The fifth, the game's reading of a list (ReadListAsGame), takes no
 // records; the pieces and the skipping below belong to it alone. It differs
 // from ReadOpponentList so:
+// - only LF ends a line: a lone CR is a byte of its line, and every CR and
+//   LF after a line is stepped over (VELK ends a line at a lone CR too, and
+//   writes none);
 // - it reads at most 255 bytes of a line; the rest of a longer line is the
 //   next line to it (VELK refuses a list with a line over 32767);
 // - it drops a line's leading blanks and TABs;
@@ -146,7 +149,6 @@ struct LineCollector {
 //   lines each, not by headers, and wants "END" after the last;
 // - of the fields it takes as a token or a number (kListFields) it keeps
 //   the first token, and reads the numbers as "%d" does.
-// How it takes a lone CR is not known; VELK writes none.
 
 // Where a record starts.
 enum class BlockStart : uint8_t {

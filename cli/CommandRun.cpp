@@ -4,7 +4,7 @@
 #include "discovery/GameDiscovery.h"
 #include "files/Files.h"
 #include "files/Text.h"
-#include "game/GameReading.h"
+#include "game/ListChecks.h"
 #include "session/GameStartUp.h"
 
 #include <QDir>
@@ -383,23 +383,34 @@ bool CommandRun::CheckNewList() {
 }
 
 bool CommandRun::GameReadsNewList() {
-  const std::vector<GameFinding> findings = CheckListBeforeWrite(
+  const KeptFindings<GameFinding> findings = CheckListToWrite(
       game_.GameDir(), game_.Store(Side::Installed), game_.Count(Side::Installed));
-  if (findings.empty()) return true;
+  if (findings.tally().total() == 0) return true;
   const QString list = host::ResolvePath(game_.GameDir() + QStringLiteral("data\\opponent.txt"));
   Warn(QStringLiteral("the game would not read the new %1 as the list shows it, or its "
-                      "races would meet other cars (lines of the file as it would be written):")
+                      "races would meet other cars:")
            .arg(list));
   for (const GameFinding& f : findings) {
     QString where = f.file == GameFindingFile::Races ? ResolvedRaces() : list;
-    if (f.line > 0) where += QLatin1Char(':') + QString::number(f.line);
+    if (f.file == GameFindingFile::WrittenList) {
+      where += QStringLiteral(" as it would be written");
+      if (f.line > 0) where += QStringLiteral(", line %1").arg(f.line);
+    } else if (f.line > 0) {
+      where += QLatin1Char(':') + QString::number(f.line);
+    }
     Warn(where + QStringLiteral(": ") + f.describe());
   }
-  if (!request_.strict) return true;
+  if (findings.leftOut() > 0) Warn(MoreFindings(findings.leftOut()));
+  if (!request_.strict || findings.tally().stoppingStrict == 0) return true;
   Fail(
       QStringLiteral("--strict: the game would not read the new data/opponent.txt as the "
                      "list shows it, or its races would meet other cars; nothing written"));
   return false;
+}
+
+QString MoreFindings(int64_t n) {
+  return n == 1 ? QStringLiteral("and 1 more finding, not shown")
+                : QStringLiteral("and %1 more findings, not shown").arg(n);
 }
 
 }  // namespace velk::cli

@@ -48,6 +48,9 @@ QString ListFile(Side side);
 // The findings of a check as JSON: an array of objects with level
 // ("error" or "warning"), file, line and what.
 QJsonArray FindingsToJson(const std::vector<Finding>& findings);
+// "and 12 more findings, not shown": the line after the findings a check
+// keeps.
+QString MoreFindings(int64_t n);
 
 // A text that begins a line of its own ("The save of ...") as it follows a
 // verb ("updated the save of ...").
@@ -168,7 +171,8 @@ class CommandRun {
   bool Locate(QString& exe);
   bool Discover(QString& exe);
   // What the game would make of the new list, on standard error; with
-  // --strict anything said stops the command. False when it stopped.
+  // --strict a finding that stops it (game/Findings) stops the command.
+  // False when it stopped.
   bool GameReadsNewList();
   QString ResolvedRaces() const;
   // The list files written (or deleted), one line each.

@@ -216,7 +216,8 @@ bool PlanList(CommandRun& run, const ListHistory& history, const HistoryGroup& g
 
 // What is put back, checked as velk-cli check checks the lists: each
 // finding a warning, naming the list's file of the group, and in the JSON
-// document; with --strict an error stops the restore. False when it
+// document; with --strict a finding that stops it (game/Findings) stops
+// the restore. False when it
 // stopped, the failure told.
 bool CheckPutBack(CommandRun& run, const HistoryGroup& group, RestorePlan& plan) {
   const QString gameDir = run.game().GameDir();
@@ -233,13 +234,19 @@ bool CheckPutBack(CommandRun& run, const HistoryGroup& group, RestorePlan& plan)
     }
     run.Warn(finding.text());
   }
+  if (report.leftOut() > 0) run.Warn(MoreFindings(report.leftOut()));
   run.result().insert(QStringLiteral("findings"), FindingsToJson(report.findings));
-  if (!run.request().strict || report.errors() == 0) return true;
+  const int stopping = report.stoppingStrict();
+  if (!run.request().strict || stopping == 0) return true;
   run.Fail(QStringLiteral("the lists of group %1 hold %2 (see above); with --strict nothing is "
                           "restored")
                .arg(group.id)
-               .arg(report.errors() == 1 ? QStringLiteral("1 error")
-                                         : QStringLiteral("%1 errors").arg(report.errors())));
+               .arg(stopping == report.errors()
+                        ? (stopping == 1 ? QStringLiteral("1 error")
+                                         : QStringLiteral("%1 errors").arg(stopping))
+                        : (stopping == 1 ? QStringLiteral("1 finding that stops --strict")
+                                         : QStringLiteral("%1 findings that stop --strict")
+                                               .arg(stopping))));
   return false;
 }
 

@@ -129,12 +129,14 @@ int RunCheck(CommandRun& run) {
   for (const Finding& finding : report.findings) {
     out << host::EscapeControlsInMessage(finding.text()) << '\n';
   }
+  if (report.leftOut() > 0) out << MoreFindings(report.leftOut()) << '\n';
   const int errors = report.errors();
   const int warnings = report.warnings();
   out << errors << (errors == 1 ? " error, " : " errors, ") << warnings
       << (warnings == 1 ? " warning\n" : " warnings\n");
   run.SetJson(
       QJsonDocument(QJsonObject{{QStringLiteral("findings"), FindingsToJson(report.findings)},
+                                {QStringLiteral("notShown"), double(report.leftOut())},
                                 {QStringLiteral("errors"), errors},
                                 {QStringLiteral("warnings"), warnings}}));
   return errors > 0 ? kFailed : kDone;

@@ -1,13 +1,16 @@
 // The game's reading of a list (game/GameReading) on any bytes: it agrees
-// with the reference reader written from the game's facts, its findings
-// are in line order and name real lines, and a list written from what
+// with the reference reader written from the game's facts (lines end at
+// LF only), its findings are in line order, one for a line, and name real
+// lines, and a list written from what
 // VELK reads is read by the game as VELK shows it when the check of that
 // list finds no error but a number (and not when it finds an error on a
-// line within the game's length). The race list reader takes the
-// same bytes without harm.
+// line within the game's length). The race list reader and the limits take
+// the same bytes without harm.
 #include "FuzzSupport.h"
 #include "cars/CarStore.h"
 #include "game/GameReading.h"
+#include "game/Limits.h"
+#include "game/Races.h"
 #include "cars/OpponentListFile.h"
 #include "reference/GameReference.h"
 
@@ -53,15 +56,20 @@ tests::ReferenceOpponent AsTheGameHolds(CarView car, bool undefinedDiffers) {
   return held;
 }
 
+// The findings name real lines, in line order, at most one for a line;
+// the counts cover them.
 void CheckFindings(const GameListCheck& check, std::string_view bytes) {
   const uint64_t lines = fuzz::SplitLines(bytes).size();
   uint64_t last = 0;
   for (const GameFinding& f : check.findings) {
-    VELK_FUZZ_CHECK(f.line >= last);
+    VELK_FUZZ_CHECK(f.line > last || (f.line == 0 && last == 0));
     VELK_FUZZ_CHECK(f.line <= lines);
     VELK_FUZZ_CHECK(!f.what.isEmpty());
     last = f.line;
   }
+  VELK_FUZZ_CHECK(check.findings.size() <= kMostFindingsKept);
+  VELK_FUZZ_CHECK(check.findings.tally().total() ==
+                  int64_t(check.findings.size()) + check.findings.leftOut());
 }
 
 }  // namespace
@@ -79,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckFindings(check, bytes);
   // Start-up's one-pass look says "no error" exactly when the check does.
   VELK_FUZZ_CHECK(GameReadsAsVelk(bytes) == (check.errors() == 0));
-  (void)ReadRaces(bytes);
+  // The race reader and the limits take the same bytes without harm.
+  (void)CheckLimits(check.velk, ReadRaces(bytes));
 
   // What VELK reads of the bytes, written again: the game reads it as VELK
   // shows it unless the check of the written list finds an error.
@@ -108,12 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // its undefined numbers counted as held otherwise.
   std::set<uint64_t> longLines;
   for (const GameFinding& f : writtenCheck.findings) {
-    if (f.kind == GameFindingKind::LongLine) longLines.insert(f.line);
+    if (f.kind == FindingKind::LongLine) longLines.insert(f.line);
   }
   bool onlyNumbers = true;
   bool onlyOnLongLines = true;
   for (const GameFinding& f : writtenCheck.findings) {
-    if (!f.isError() || f.kind == GameFindingKind::NumberNotParsing) continue;
+    if (!f.isError() || f.kind == FindingKind::NumberNotParsing) continue;
     onlyNumbers = false;
     if (longLines.count(f.line) == 0) onlyOnLongLines = false;
   }

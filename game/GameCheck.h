@@ -1,8 +1,11 @@
-// The check of a game's car files for scripts and players: both list files
-// and the car files in the data directory are read, and everything that the
+// The data check of a game for scripts and players: both list files and
+// the car files in the data directory are read, and everything that the
 // readers would take differently from what the file says, or that a later
 // step would trip over, is reported with its file and line.
 #pragma once
+
+#include "game/Findings.h"
+#include "game/ListChecks.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,25 +14,6 @@
 #include <vector>
 
 namespace velk {
-
-struct Finding {
-  // An error is something the readers lose or misread; a warning is legal
-  // but likely a mistake.
-  enum class Level { Error, Warning };
-  Level level = Level::Error;
-  QString file;  // the file as found on disk
-  int line = 0;  // counted from 1; 0 for the file as a whole
-  QString what;
-
-  // "FILE:LINE: error: what" ("FILE: warning: what" without a line).
-  QString text() const;
-};
-
-struct CheckReport {
-  std::vector<Finding> findings;  // in the order the files were read
-  int errors() const;
-  int warnings() const;
-};
 
 // Checks, in this order, the name groups of the data directory, the game's
 // list "data\opponent.txt", the list "data\available.txt" (when it exists)
@@ -46,14 +30,6 @@ struct CheckReport {
 // cannot follow and a place its races name past the end of the list.
 // gameDir ends in a path separator.
 CheckReport CheckGame(const QString& gameDir);
-
-// The list part of CheckGame on two list files wherever they lie (the
-// versions of velk-cli restore): VELK's reading of the game's list at
-// installedPath and, unless availablePath is empty, of the Available list;
-// the game's reading of installedBytes, the bytes the game's list is to
-// hold, with the places the races of the game in gameDir name.
-CheckReport CheckListFiles(const QString& gameDir, const QString& installedPath,
-                           const QString& availablePath, std::string_view installedBytes);
 
 // The groups of names in the directory dir that are equal but for letter
 // case, among "opponent.txt", "available.txt" and the car files; each group

@@ -1,176 +1,56 @@
-// How the game itself reads its opponent list "data\opponent.txt", and what
-// it makes of a list VELK shows or is about to write: where the game stops
-// at start-up, where it takes a car's values from other lines than VELK
-// does, and where a value is one it cannot use. Also the places in the list
-// that the game's races name ("data\RACES.TXT", read only), which a new
-// order or a deleted car gives to another car.
-//
-// VELK's own reader (OpponentListFile) stays as it is; this is the second
-// reader of the same bytes, the one that decides whether the game starts.
+// What the game makes of a list VELK shows or is about to write, against
+// VELK's own reading of the same bytes: where the game stops at start-up,
+// where it takes a car's values from other lines than VELK does, and where
+// a value is one it cannot use. Each cause is told once, with what follows
+// from it (GameList is the game's reading; OpponentListFile VELK's).
 #pragma once
 
 #include "cars/CarRecord.h"
 #include "cars/CarStore.h"
-
-#include <QString>
+#include "game/Findings.h"
+#include "game/GameList.h"
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace velk {
 
-// ---- findings ------------------------------------------------------------------
-
-enum class GameFindingKind {
-  // The game stops at start-up.
-  BadCount,         // the first line the game reads gives no number of opponents
-  TooFewOpponents,  // "END" where an opponent should begin: the count is too large
-  FileEndsEarly,    // the file ends before the count's opponents are read
-  EndMissing,       // after the count's opponents the next line is not "END"
-  // The game reads a car into the wrong fields.
-  SkippedFieldLine,  // a line VELK takes as a field, which the game skips
-  LineReadAsField,   // a line VELK takes no field from, which the game reads as one
-  CarAfterEnd,       // a car VELK takes after the "END" where the game stops reading
-  CarOnCountLine,    // a car VELK takes from the line the game reads as its number of opponents
-  LongLine,          // a line longer than the game's 255 bytes
-  NumberNotParsing,  // Strength or CostToBuy that is no number to the game
-  // Legal to the game, but likely to go wrong.
-  TextOverRoom,         // a text longer than the game's room for it
-  UnknownAvailability,  // NetAvailability none of never, eagle, hawk, all
-  RacePlaceChanged,     // a place a race names will hold another car
-  RacePlacePastEnd,     // a place a race names lies past the end of the list
-  RacesUnreadable,      // data\RACES.TXT cannot be followed; its places are not known
+// A car of VELK's reading of a list's bytes (ReadOpponentList, Installed),
+// with the line each of its fields comes from. The fields are views of the
+// bytes, which must outlive it.
+struct VelkCar {
+  uint64_t header = 0;  // the line of its header
+  std::array<std::string_view, CarRecord::kFieldCount> fields{};
+  std::array<uint64_t, CarRecord::kFieldCount> lines{};  // 0: past the end of the file
+  // Its first line: its DriverName's, or its header's when it holds none.
+  uint64_t firstLine() const { return lines[0] > 0 ? lines[0] : header; }
 };
+std::vector<VelkCar> ReadAsVelk(std::string_view bytes);
 
-enum class GameFindingLevel { Error, Warning };
-
-// The file a finding's line is in.
-enum class GameFindingFile { List, Races };
-
-// The one table of which kind is an error and which a warning.
-GameFindingLevel LevelOf(GameFindingKind kind);
-
-struct GameFinding {
-  GameFindingKind kind = GameFindingKind::BadCount;
-  uint64_t line = 0;  // 1-based line of `file`; 0: none
-  GameFindingFile file = GameFindingFile::List;
-  std::string car;    // the car's name as VELK shows it (the file's bytes); may be empty
-  int carNumber = 0;  // the car's place in VELK's list, counted from 1; 0: none
-  QString what;       // in a player's words, without the line and the car
-
-  GameFindingLevel level() const { return LevelOf(kind); }
-  bool isError() const { return level() == GameFindingLevel::Error; }
-  // "car "Ironclad": what" ("car 3 of the list, whose name is empty: what"
-  // when VELK shows it without a name; what alone without a car).
-  QString describe() const;
-  // "Line 17, car "Ironclad": what", "RACES.TXT line 40, what" (parts left
-  // out when unknown).
-  QString text() const;
-};
-
-// ---- the game's reading of a list ----------------------------------------------
-
-// One opponent as the game holds it, and the line each of its eleven values
-// came from.
-struct GameOpponent {
-  // Texts without their leading blanks and TABs; ShortDriverName,
-  // NetAvailability and FileName their first token; Strength and CostToBuy
-  // the number the game reads, in decimal, or empty when it reads none.
-  CarRecord values;
-  std::array<uint64_t, CarRecord::kFieldCount> lines{};
-};
-
-struct GameListReading {
-  std::optional<int64_t> count;  // the number of opponents, when it reads one
-  std::vector<GameOpponent> opponents;  // in list order, as far as the game read
-  bool starts = false;  // the game reads the list to its "END" and goes on
-  // The stops, and the values the game cannot use (numbers, availability,
-  // room): line numbers only, no car names.
-  std::vector<GameFinding> findings;
-};
-
-// The game's reading of a list file's bytes.
-GameListReading ReadListAsGame(std::string_view bytes);
-
-// A list file as both readers take it: the findings of every place where
-// the game stops, reads a car from other lines than VELK, or holds a value
-// it cannot use, in line order, each naming the car as VELK shows it.
+// A list file as both readers take it.
 struct GameListCheck {
   GameListReading game;
-  std::vector<GameFinding> findings;
-  int errors() const;
+  std::vector<VelkCar> velk;  // views of the bytes checked
+  // Every place where the game stops, reads a car from other lines than
+  // VELK, or holds a value it cannot use: one finding for each cause and
+  // at most one for each line, in line order, each naming the car as VELK
+  // shows it. The first kMostFindingsKept are kept, the rest counted.
+  KeptFindings<GameFinding> findings;
+  int errors() const { return int(findings.tally().errors); }
 };
+
 // True when the game starts on the list and takes each of its cars from the
 // lines VELK takes it from (CheckListForGame would find no error): one pass,
 // no memory, for the common case.
 bool GameReadsAsVelk(std::string_view bytes);
 
-// Errors alone leaves out the warnings of values (room, availability),
-// which cost time to tell on a long list, and keeps no value of the
-// opponents (their lines only).
-enum class GameCheckScope { All, Errors };
+// All: every finding, and the values of the opponents the game holds.
+// Findings: every finding, no value (game.read says how many opponents the
+// game read). Errors: the errors alone, no value: the warnings of values
+// (room, availability) cost time to tell on a long list.
+enum class GameCheckScope { All, Findings, Errors };
 GameListCheck CheckListForGame(std::string_view bytes, GameCheckScope scope = GameCheckScope::All);
-
-// ---- the places races name ------------------------------------------------------
-
-struct RacePlace {
-  std::string race;   // the race's name
-  uint64_t line = 0;  // the line of RACES.TXT that names the place
-  int place = 0;      // counted from 0: the first car of the list is place 0
-};
-
-struct RacesReading {
-  bool exists = false;    // the file is there
-  QString path;           // as found on disk
-  // Set when VELK cannot follow the file (or cannot read it): the reason,
-  // with its line. The places are then unknown.
-  std::optional<GameFinding> unreadable;
-  std::vector<RacePlace> places;  // in file order
-};
-
-// The places named in the bytes of a RACES.TXT.
-RacesReading ReadRaces(std::string_view bytes);
-// "data\RACES.TXT" of the game directory gameDir (ending in a separator);
-// exists is false and nothing else set when there is none.
-RacesReading ReadRacesFile(const QString& gameDir);
-
-// The places of races that a new list gives to a car with other values than
-// the list on disk, or that lie past its end.
-std::vector<GameFinding> RacePlaceChanges(const GameListReading& onDisk,
-                                          const GameListReading& next,
-                                          const RacesReading& races);
-// The places of races past the end of a list.
-std::vector<GameFinding> RacePlacesPastEnd(const GameListReading& list,
-                                           const RacesReading& races);
-
-// ---- what the front ends ask ------------------------------------------------------
-
-// The game's list on disk at start-up: its findings when the game stops on
-// it or reads it differently from VELK (nothing otherwise), and RACES.TXT's
-// unreadable finding when there is one.
-struct StartupGameReport {
-  QString listPath;
-  std::vector<GameFinding> listFindings;  // empty unless one is an error
-  std::optional<GameFinding> racesUnreadable;
-  QString racesPath;
-  bool empty() const { return listFindings.empty() && !racesUnreadable; }
-};
-StartupGameReport CheckGameListAtStartup(const QString& gameDir, std::string_view listBytes,
-                                         const QString& listPath);
-
-// Before the Installed list (the first count cars of installed) replaces
-// the game's list "data\opponent.txt" of gameDir: how the game would read the new list, and
-// the races' places it changes against the list on disk now. Empty when
-// there is nothing to say.
-std::vector<GameFinding> CheckListBeforeWrite(const QString& gameDir, const CarStore& installed,
-                                              int count);
-
-// The box's list of findings, one "• " line each: at most `most` lines,
-// then "and N more".
-QString FindingLines(const std::vector<GameFinding>& findings, int most = 20);
 
 }  // namespace velk

@@ -1,10 +1,8 @@
 // The game's reading of an opponent list, written plainly from what is known
 // of the game's loader, for the tests and the fuzz target to judge the
 // program's own model (game/GameReading) and the files the program writes.
-// It shares nothing with the program but the line splitting of the tests.
+// It shares nothing with the program.
 #pragma once
-
-#include "reference/Lines.h"
 
 #include <array>
 #include <optional>
@@ -26,27 +24,28 @@ struct ReferenceGameList {
   std::vector<ReferenceOpponent> opponents;
 };
 
-// The lines the game takes: each physical line cut into pieces of 255
-// bytes, each piece without its leading blanks and TABs, and the pieces
-// that are then empty or begin with a byte the game does not start a line
-// with left out.
+// The lines the game takes. Only LF ends a line. A line is read in pieces
+// of at most 255 bytes; after each piece every CR and LF that follows is
+// passed over; a piece loses its trailing CRs and its leading blanks and
+// TABs, and it is left out when it is then empty or begins with a byte the
+// game does not start a line with. A CR inside a line stays in it.
 inline std::vector<std::string> ReferenceGameLines(std::string_view bytes) {
   std::vector<std::string> out;
-  for (const std::string& physical : SplitLines(bytes)) {
-    size_t at = 0;
-    do {
-      std::string piece = physical.substr(at, 255);
-      at += 255;
-      size_t lead = 0;
-      while (lead < piece.size() && (piece[lead] == ' ' || piece[lead] == '\t')) ++lead;
-      piece.erase(0, lead);
-      if (piece.empty()) continue;
-      const unsigned char c = static_cast<unsigned char>(piece[0]);
-      const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                 (c >= '0' && c <= '9');
-      const bool sign = std::string_view("*-+.!&}{~('\"").find(char(c)) != std::string_view::npos;
-      if (letterOrDigit || sign || c >= 0x80) out.push_back(piece);
-    } while (at < physical.size());
+  size_t at = 0;
+  while (at < bytes.size()) {
+    std::string piece;
+    while (at < bytes.size() && bytes[at] != '\n' && piece.size() < 255) piece += bytes[at++];
+    while (at < bytes.size() && (bytes[at] == '\r' || bytes[at] == '\n')) ++at;
+    while (!piece.empty() && piece.back() == '\r') piece.pop_back();
+    size_t lead = 0;
+    while (lead < piece.size() && (piece[lead] == ' ' || piece[lead] == '\t')) ++lead;
+    piece.erase(0, lead);
+    if (piece.empty()) continue;
+    const unsigned char c = static_cast<unsigned char>(piece[0]);
+    const bool letterOrDigit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    const bool sign = std::string_view("*-+.!&}{~('\"").find(char(c)) != std::string_view::npos;
+    if (letterOrDigit || sign || c >= 0x80) out.push_back(piece);
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include "game/DataArchive.h"
 #include "game/GameReading.h"
 #include "game/SavesChange.h"
+#include "game/StartupLook.h"
 #include "files/Files.h"
 #include "session/DataUnpack.h"
 #include "session/AddonInstall.h"

@@ -2,8 +2,6 @@
 
 #include "cars/OpponentListFile.h"
 
-#include <QCryptographicHash>
-
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -11,9 +9,7 @@
 namespace velk {
 
 ListContent ContentOf(std::string_view bytes) {
-  return ListContent{true, QCryptographicHash::hash(QByteArrayView(bytes.data(),
-                                                                   qsizetype(bytes.size())),
-                                                    QCryptographicHash::Sha256)};
+  return ListContent{true, QByteArray(bytes.data(), qsizetype(bytes.size()))};
 }
 
 host::FileStatus ReadContent(const QString& path, ListContent& content) {
@@ -26,21 +22,21 @@ host::FileStatus ReadContent(const QString& path, ListContent& content) {
     if (error->reason == host::SystemReason(ENOENT)) return std::nullopt;
     return error;
   }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  std::vector<char> buffer(size_t(1) << 16);
   // One byte past the limit tells a file too long for a list from one that
   // just fits.
-  int64_t left = kMaxListFileBytes + 1;
-  while (left > 0) {
+  const int64_t most = kMaxListFileBytes + 1;
+  QByteArray bytes;
+  bytes.reserve(qsizetype(std::clamp<int64_t>(file.size() + 1, 1, most)));
+  constexpr size_t kChunk = size_t(1) << 16;
+  while (bytes.size() < most) {
+    const qsizetype at = bytes.size();
+    bytes.resize(at + qsizetype(std::min<int64_t>(int64_t(kChunk), most - at)));
     size_t got = 0;
-    if (auto error = file.Read(buffer.data(), std::min(buffer.size(), size_t(left)), got)) {
-      return error;
-    }
+    if (auto error = file.Read(bytes.data() + at, size_t(bytes.size() - at), got)) return error;
+    bytes.resize(at + qsizetype(got));
     if (got == 0) break;
-    hash.addData(QByteArrayView(buffer.data(), qsizetype(got)));
-    left -= int64_t(got);
   }
-  content = ListContent{true, hash.result()};
+  content = ListContent{true, std::move(bytes)};
   return std::nullopt;
 }
 

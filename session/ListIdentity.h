@@ -16,10 +16,11 @@
 
 namespace velk {
 
-// What a list file holds: no file, or bytes known by their SHA-256 digest.
+// What a list file holds: no file, or these bytes (shared between copies,
+// and compared byte for byte: taking them costs a copy, not a digest).
 struct ListContent {
   bool exists = false;
-  QByteArray digest;
+  QByteArray bytes;
 
   bool operator==(const ListContent&) const = default;
 };

@@ -5,12 +5,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <functional>
 
 namespace velk::tests {
 namespace {
 
 using ::testing::HasSubstr;
+
+std::string Replaced(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+  return s;
+}
 
 // The eleven field lines of a car of that name, CR LF after each.
 std::string Fields(const std::string& name) {
@@ -81,29 +92,75 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TempDir& d) {
                     d.write("data/opponent.txt",
                             WrittenList({Fields("Ay"), "Driver\r\n" + std::string(32768, 'x') +
-                                                           "\r\nBee\r\n1\r\n2\r\n3\r\nf\r\n8\r\n9\r\n10\r\n11\r\n"}));
+                                                           "\r\nBee\r\n1\r\n2\r\n3\r\nbee.txt\r\n8\r\n9\r\n10\r\n11\r\n"}));
                   },
                   1,
+                  // One finding for the line: VELK's readers refuse it, and the game's
+                  // reading of it is not told beside.
                   {"@data/opponent.txt:18: error: the line is 32768 bytes long; the readers take at "
-                   "most 32767",
-                   // The game takes the line's first 255 bytes, and the rest as its next lines.
-                   "@data/opponent.txt:18: error: car \"Bee\": the line is 32768 bytes long; the "
-                   "game reads 255 bytes of a line",
-                   "@data/opponent.txt:18: warning: car \"Bee\": ShortDriverName \"xxxx",
-                   "@data/opponent.txt:18: error: car \"Bee\": after the list's 2 opponents the "
-                   "game wants the line \"END\""}},
+                   "most 32767"}},
         CheckCase{"LineAtTheCapIsFineForVelkNotForTheGame",
                   [](TempDir& d) {
                     d.write("data/opponent.txt",
                             WrittenList({Fields("Ay"), "Driver\r\n" + std::string(32767, 'x') +
-                                                           "\r\nBee\r\n1\r\n2\r\n3\r\nf\r\n8\r\n9\r\n10\r\n11\r\n"}));
+                                                           "\r\nBee\r\n1\r\n2\r\n3\r\nbee.txt\r\n8\r\n9\r\n10\r\n11\r\n"}));
                   },
                   1,
+                  // The game takes the line's first 255 bytes, and the rest as its next
+                  // lines: where it wants "END" it reads a piece of the line.
                   {"@data/opponent.txt:18: error: car \"Bee\": the line is 32767 bytes long; the "
-                   "game reads 255 bytes of a line",
-                   "@data/opponent.txt:18: warning: car \"Bee\": ShortDriverName \"xxxx",
-                   "@data/opponent.txt:18: error: car \"Bee\": after the list's 2 opponents the "
-                   "game wants the line \"END\""}},
+                   "game reads 255 bytes of a line and takes the rest for the next line, and "
+                   "reads \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" (line 18) where it wants "
+                   "the line \"END\": the game stops at start-up"}},
+        // One cause, one finding, with what follows from it: no second
+        // error for the END the game then reads as a value.
+        CheckCase{"OneEmptyField",
+                  [](TempDir& d) {
+                    d.write("data/opponent.txt",
+                            WrittenList({Replaced(Fields("Ay"), "\r\n9\r\n", "\r\n\r\n"),
+                                         Fields("Bee")}));
+                  },
+                  1,
+                  {"@data/opponent.txt:11: error: car \"Ay\": VELK takes this line as the car's "
+                   "Line9, but the game skips it (it is empty), so the game reads every later "
+                   "line one place off, and reads \"END\" (line 30) as the Line11 of car "
+                   "\"Bee\": the game stops at start-up"}},
+        // The game ends a line at LF only: the whole list is one line to it.
+        CheckCase{"LoneCrLineEnds",
+                  [](TempDir& d) {
+                    d.write("data/opponent.txt",
+                            Replaced(WrittenList({Fields("Ay"), Fields("Bee")}), "\r\n", "\r"));
+                  },
+                  1,
+                  {"@data/opponent.txt:1: error: car \"Ay\": a lone CR (a CR not followed by "
+                   "LF) ends this line for VELK but not for the game, which reads it and the 29 "
+                   "lines after it as one line, and the file ends within car \"Ay\": the game "
+                   "stops at start-up"}},
+        CheckCase{"AvailabilityInAnyLetterCase",
+                  [](TempDir& d) {
+                    d.write("data/opponent.txt",
+                            WrittenList({Replaced(Fields("Ay"), "\r\nall\r\n", "\r\nAll\r\n"),
+                                         Replaced(Fields("Bee"), "\r\nall\r\n", "\r\nNEVER\r\n")}));
+                  },
+                  0,
+                  {}},
+        // A race's random pick among more cars of a strength than the
+        // game has room for.
+        CheckCase{"FortyOneCarsOfStrengthThree",
+                  [](TempDir& d) {
+                    std::vector<std::string> cars;
+                    for (int i = 0; i < 41; ++i) {
+                      cars.push_back(Replaced(Fields("Car" + std::to_string(i)), "\r\n1\r\n2\r\n",
+                                              "\r\n3\r\n2\r\n"));
+                    }
+                    d.write("data/opponent.txt", WrittenList(cars));
+                    d.write("data/races.txt",
+                            "1\r\n5\r\n9\r\n1,2\r\n4,5\r\n2\r\n3\r\nQuarry\r\nQ.TXT\r\nI\r\n-1\r\n1\r\n-3"
+                            "\r\n2\r\n0\r\n0\r\n0\r\n3\r\n1,2,3\r\n3\r\n1,2,3\r\nnone\r\n0\r\nEND\r\n");
+                  },
+                  1,
+                  {"@data/races.txt:13: error: the race \"Quarry\" asks for a random opponent of "
+                   "strength 3 here, and the list holds 41 cars of strength 3"}},
         CheckCase{"CaseTwinLists",
                   [](TempDir& d) { d.write("data/OPPONENT.TXT", WrittenList({})); }, 1,
                   {"@data/opponent.txt: error: its name equals OPPONENT.TXT but for letter case"}},
@@ -131,6 +188,32 @@ INSTANTIATE_TEST_SUITE_P(
                   {"@data/available.txt:5: warning: the car \"bee\" is in both lists: also at "
                    "@data/opponent.txt:19"}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A check keeps a thousand findings; the rest are counted, in the summary,
+// the exit status and the JSON document.
+TEST(CliCheckSummary, AThousandFindingsAreShownAndTheRestCounted) {
+  std::vector<std::string> cars;
+  for (int i = 0; i < 1200; ++i) {
+    cars.push_back(Replaced(Fields("Car" + std::to_string(i)), "\r\nall\r\n", "\r\nnet\r\n"));
+  }
+  // An error, not shown; the game reads the cars after it one line off, so
+  // their availability is no finding of its own: 1101 warnings, and one of
+  // the strength of more than 40 cars (there is no race list to tell).
+  cars[1100] = Replaced(cars[1100], "\r\n9\r\n", "\r\n\r\n");
+  CliGame game(WrittenList(cars), nullptr);
+  CliRun run = game.Run({QStringLiteral("check")});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = SplitLines(run.out);
+  ASSERT_EQ(lines.size(), 1002u);
+  EXPECT_EQ(lines[1000], "and 103 more findings, not shown");
+  EXPECT_EQ(lines[1001], "1 error, 1102 warnings");
+
+  run = game.Run({QStringLiteral("check"), QStringLiteral("--json")});
+  const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+  EXPECT_EQ(json.value(QStringLiteral("findings")).toArray().size(), 1000);
+  EXPECT_EQ(json.value(QStringLiteral("notShown")).toInt(), 103);
+  EXPECT_EQ(json.value(QStringLiteral("errors")).toInt(), 1);
+}
 
 TEST(CliCheckSummary, CountsErrorsAndWarnings) {
   CliGame game(WrittenList({Fields("Ay"), Fields("ay")}), nullptr);

@@ -90,9 +90,10 @@ TEST_P(CommandMatchesSession, FilesAreThoseTheSessionWritesAndBackupsHoldTheRepl
 INSTANTIATE_TEST_SUITE_P(
     Cli, CommandMatchesSession,
     ::testing::Values(
-        SessionCase{"MoveToAvailable", Args({"move", "--to", "available", "alpha arrow"}),
+        // The second car: the first stays first, and the command tells nothing.
+        SessionCase{"MoveToAvailable", Args({"move", "--to", "available", "beta \xC3\xA9" "clair"}),
                     [](Game& g, const QString&) {
-                      g.MoveCar(Side::Installed, 0);
+                      g.MoveCar(Side::Installed, 1);
                       return ListSet{true, true};
                     }},
         SessionCase{"MoveToInstalledByKey",
@@ -108,9 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                       g.MoveCar(Side::Installed, 0);
                       return ListSet{true, true};
                     }},
-        SessionCase{"DeleteInstalled", Args({"delete", "--from", "installed", "alpha arrow"}),
+        SessionCase{"DeleteInstalled", Args({"delete", "--from", "installed", "beta \xC3\xA9" "clair"}),
                     [](Game& g, const QString&) {
-                      g.RemoveCar(Side::Installed, 0);
+                      g.RemoveCar(Side::Installed, 1);
                       return ListSet{true, false};
                     }},
         SessionCase{"DeleteLastAvailableDeletesItsFile",

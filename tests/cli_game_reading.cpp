@@ -80,23 +80,55 @@ TEST(CliGameReading, CheckWarnsOfRacesItCannotFollowAndPlacesPastTheEnd) {
   EXPECT_THAT(run.out, HasSubstr("0 errors, 1 warning"));
 }
 
-TEST(CliGameReading, MoveWarnsOfWhatTheGameWouldMisreadAndStrictRefuses) {
-  const std::string available = WrittenList({Fields("Cee", "Cornelius Crankshaft-Smythe")});
+TEST(CliGameReading, MoveWarnsOfWhatTheGameWouldMisreadAndStrictRefusesAnError) {
+  // Cee's driver is longer than the game has room for (a warning); Dee's
+  // Line9 is empty, a line the game skips (an error).
+  std::string dee = Fields("Dee");
+  dee.replace(dee.find("\r\n9\r\n"), 5, "\r\n\r\n");
+  const std::string available =
+      WrittenList({Fields("Cee", "Cornelius Crankshaft-Smythe"), dee});
   CliGame game(WrittenList({Fields("Ay")}), &available);
   const Snapshot before = game.dir.files();
+  const QStringList move = {QStringLiteral("move"), QStringLiteral("--to"),
+                            QStringLiteral("installed"), QStringLiteral("--strict")};
 
-  CliRun run = game.Run({QStringLiteral("move"), QStringLiteral("--to"), QStringLiteral("installed"),
-                         QStringLiteral("--strict"), QStringLiteral("Cee")});
+  CliRun run = game.Run(move + QStringList{QStringLiteral("Dee")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_THAT(run.err, HasSubstr(Root(game) + "data/opponent.txt:17: car \"Cee\": DriverName "
-                                              "\"Cornelius Crankshaft-Smythe\" is 27 bytes long"));
+  EXPECT_THAT(run.err, HasSubstr(Root(game) + "data/opponent.txt as it would be written, line 25: "
+                                              "car \"Dee\": VELK takes this line as the car's "
+                                              "Line9, but the game skips it (it is empty)"));
   EXPECT_THAT(run.err, HasSubstr("--strict"));
   EXPECT_EQ(game.dir.files(), before) << "nothing written";
 
-  run = game.Run({QStringLiteral("move"), QStringLiteral("--to"), QStringLiteral("installed"),
-                  QStringLiteral("Cee")});
+  // A warning is told, and --strict goes on.
+  run = game.Run(move + QStringList{QStringLiteral("Cee")});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(run.err, HasSubstr("velk-cli: warning: " + Root(game) + "data/opponent.txt:17:"));
+  EXPECT_THAT(run.err, HasSubstr("velk-cli: warning: " + Root(game) +
+                                 "data/opponent.txt as it would be written, line 17: car \"Cee\": "
+                                 "DriverName \"Cornelius Crankshaft-Smythe\" is 27 bytes long"));
+  ExpectGameReads(game.file("data/opponent.txt"), {"Ay", "Cee"});
+}
+
+// A race list VELK cannot follow leaves the places its races name unknown:
+// a move says so, and with --strict it writes nothing.
+TEST(CliGameReading, ARaceListVelkCannotFollowIsToldAndStopsStrict) {
+  const std::string available = WrittenList({Fields("Cee")});
+  CliGame game(WrittenList({Fields("Ay")}), &available);
+  game.dir.write(QStringLiteral("data/races.txt"), "1\r\nnone\r\n");
+  const Snapshot before = game.dir.files();
+  const QStringList move = {QStringLiteral("move"), QStringLiteral("--to"),
+                            QStringLiteral("installed"), QStringLiteral("Cee")};
+  const std::string told = Root(game) + "data/races.txt:2: the file ends before the line \"END\" "
+                                        "that ends its races: VELK cannot follow the file, so "
+                                        "the places its races name are not checked";
+  CliRun run = game.Run(move + QStringList{QStringLiteral("--strict")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr(told));
+  EXPECT_EQ(game.dir.files(), before);
+
+  run = game.Run(move);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr(told));
   ExpectGameReads(game.file("data/opponent.txt"), {"Ay", "Cee"});
 }
 

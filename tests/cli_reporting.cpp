@@ -67,13 +67,13 @@ TEST(CliOutput, AnOutputThatCannotBeWrittenIsAFailureThatSaysWhatBecameOfTheChan
 
     const CliRun move = RunWithBrokenOutput(
         withGame + QStringList{QStringLiteral("move"), QStringLiteral("--to"),
-                               QStringLiteral("available"), QStringLiteral("Alpha Arrow")},
+                               QStringLiteral("available"), kNameB},
         closed);
     EXPECT_EQ(move.status, 1) << how;
     EXPECT_EQ(move.err, "velk-cli: could not write to standard output: " + reason +
                             "; the change is complete but could not be reported\n")
         << how;
-    EXPECT_EQ(game.file("data/opponent.txt"), WrittenList({kFieldsB})) << how;
+    EXPECT_EQ(game.file("data/opponent.txt"), WrittenList({kFieldsA})) << how;
     EXPECT_EQ(game.file("data/opponent.old"), kInstalledAB) << how;
   }
 }

@@ -4,7 +4,10 @@
 // findings say so at the right line; lists VELK writes on every path load
 // in the game as VELK shows them; the places races name.
 #include "session/Game.h"
+#include "game/GameLines.h"
 #include "game/GameReading.h"
+#include "game/ListChecks.h"
+#include "game/Races.h"
 #include "cars/OpponentListFile.h"
 #include "reference/GameReference.h"
 #include "tests/support_core.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,7 +25,7 @@ namespace {
 using tests::ReferenceGameList;
 using tests::ReferenceOpponent;
 using tests::TempDir;
-using K = GameFindingKind;
+using K = FindingKind;
 
 CarRecord Car(const std::string& name) {
   CarRecord car;
@@ -135,6 +139,13 @@ std::string SplitA(int before, const std::string& extra) {
   return out;
 }
 
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
 // Line numbers in Written({A, B}): 1 the count, 2 A's header, 3 to 13 its
 // fields (DriverName 3, CarName 5, Strength 6, NetAvailability 8, FileName
 // 9, Line9 11, Line11 13), 14 and 15 separators, 16 B's header, 17 to 27
@@ -150,15 +161,15 @@ const ReadingCase kCases[] = {
      true, true, {}},
     {"a blank line inside a block",
      "2\r\n// OPPONENT 0\r\n" + SplitA(2, "") + "// OPPONENT 1\r\n" + Lines(Car("B")) + "END\r\n",
-     true, false, {{K::SkippedFieldLine, 5}, {K::LineReadAsField, 14}}},
+     true, false, {{K::SkippedFieldLine, 5}}},
     {"a comment line inside a block",
      "2\r\n// OPPONENT 0\r\n" + SplitA(7, "// the numbers") + "// OPPONENT 1\r\n" +
          Lines(Car("B")) + "END\r\n",
-     true, false, {{K::SkippedFieldLine, 10}, {K::LineReadAsField, 14}}},
+     true, false, {{K::SkippedFieldLine, 10}}},
     {"an empty field in a car", Written({With(Car("A"), 8, ""), Car("B")}), false, false,
-     {{K::SkippedFieldLine, 11}, {K::EndMissing, 30}}},
+     {{K::SkippedFieldLine, 11}}},
     {"a field that begins with #", Written({With(Car("A"), 6, "#A.txt"), Car("B")}), false, false,
-     {{K::SkippedFieldLine, 9}, {K::EndMissing, 30}}},
+     {{K::SkippedFieldLine, 9}}},
     {"a count too large", "3" + Written({Car("A"), Car("B")}).substr(1), false, false,
      {{K::TooFewOpponents, 30}}},
     {"a count too small", "1" + Written({Car("A"), Car("B")}).substr(1), false, false,
@@ -168,7 +179,7 @@ const ReadingCase kCases[] = {
     {"a line between the blocks",
      "2\r\n// OPPONENT 0\r\n" + Lines(Car("A")) + "junk\r\n// OPPONENT 1\r\n" + Lines(Car("B")) +
          "END\r\n",
-     false, false, {{K::LineReadAsField, 14}, {K::EndMissing, 26}}},
+     false, false, {{K::LineReadAsField, 14}}},
     {"a car after END", "1" + Written({Car("A")}).substr(1) + "// OPPONENT  1\r\n" +
          Lines(Car("B")),
      true, false, {{K::CarAfterEnd, 18}}},
@@ -181,7 +192,7 @@ const ReadingCase kCases[] = {
     {"no count line", Written({Car("A")}).substr(3), false, false, {{K::BadCount, 2}}},
     {"nothing at all", "", false, false, {{K::BadCount, 0}}},
     {"a line over 255 bytes", Written({With(Car("A"), 10, std::string(300, 'x')), Car("B")}), false,
-     false, {{K::LongLine, 13}, {K::TextOverRoom, 13}, {K::EndMissing, 27}}},
+     false, {{K::LongLine, 13}}},
     {"a strength that is no number", Written({With(Car("A"), 3, "strong"), Car("B")}), true, true,
      {{K::NumberNotParsing, 6}}},
     {"an availability the game does not know", Written({With(Car("A"), 5, "net"), Car("B")}), true,
@@ -197,6 +208,27 @@ const ReadingCase kCases[] = {
      {}},
     {"the number's first token counts", Written({With(Car("A"), 4, " 800 credits")}), true, true,
      {}},
+    {"availability words in any letter case",
+     Written({With(Car("A"), 5, "All"), With(Car("B"), 5, "NEVER"), With(Car("C"), 5, "Hawk")}),
+     true, true, {}},
+    {"lone CRs for line ends", ReplaceAll(Written({Car("A")}), "\r\n", "\r"), false, false,
+     {{K::LoneCr, 1}}},
+    // VELK reads Anna as the car's ShortDriverName and leaves out its
+    // Line11; the game reads the car as it was meant.
+    {"a lone CR inside a field", Written({With(Car("A"), 0, "Driver\rAnna"), Car("B")}), true,
+     false, {{K::LoneCr, 3}}},
+    {"a lone CR that hides END", Written({Car("A")}, false) + "// the end\rEND\r\n", false,
+     false, {{K::LoneCr, 16}}},
+    {"a lone CR before the last field's line end", Written({With(Car("A"), 10, "l11\r")}), true,
+     true, {}},
+    {"a CR after LF begins no line", "0\n\rEND\n", true, true, {}},
+    {"CR alone ends no line", "0\rEND\r", false, false, {{K::LoneCr, 1}}},
+    {"a lone CR in a comment joins nothing VELK or the game takes",
+     "// the league\rof 1\r\n" + Written({Car("A")}), true, true, {}},
+    {"a negative count", "-1\r\nEND\r\n", false, false, {{K::BadCount, 1}}},
+    // VELK takes no car from a list without headers; the game reads them all.
+    {"a list without headers", "2\r\n" + Lines(Car("A")) + Lines(Car("B")) + "END\r\n", true,
+     false, {{K::LineReadAsField, 2}}},
     {"LF line ends", "1\n// OPPONENT  0\n" + Car("A").DriverName + "\nDA\nA\n3\n1\nall\nA.txt\n8\n9\n10\n11\nEND\n",
      true, true, {}},
 };
@@ -256,6 +288,45 @@ INSTANTIATE_TEST_SUITE_P(Lists, BothReaders, ::testing::ValuesIn(kCases),
                            return name;
                          });
 
+// How the game splits bytes into the lines it reads, as the game's facts
+// say: the reference reader and the program's line reader both, and the
+// line (as VELK counts lines) each of the program's lines begins on.
+TEST(GameReadingTest, TheGameReadsLinesToLfOnly) {
+  const std::string x255(255, 'x');
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::vector<uint64_t> numbers;
+  } cases[] = {
+      {"A\r\nB\nC", {"A", "B", "C"}, {1, 2, 3}},
+      // The step over CR and LF after a line drops a CR that begins the next.
+      {"0\n\rEND\n", {"0", "END"}, {1, 3}},
+      // A lone CR is a byte of its line; trailing CRs are dropped.
+      {"0\rEND\r", {"0\rEND"}, {1}},
+      {"a\rb\r\r\nc", {"a\rb", "c"}, {1, 4}},
+      // Leading blanks go, trailing blanks and comments stay.
+      {" \t x \t// c\r\n", {"x \t// c"}, {1}},
+      // Pieces of 255 bytes; the step follows a cut piece too.
+      {x255 + std::string(45, 'y') + "\r\n", {x255, std::string(45, 'y')}, {1, 1}},
+      {x255 + "\r\r\nZ", {x255, "Z"}, {1, 3}},
+      // Skipped: empty, blank, and every first byte but the game's own.
+      {"\r\n  \r\n#a\n/b\n_c\n@d\n;e\n*f\n\xC3\xA9g\n", {"*f", "\xC3\xA9g"}, {8, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(tests::ReferenceGameLines(c.bytes), c.lines);
+    GameLines lines(c.bytes);
+    std::vector<std::string> read;
+    std::vector<uint64_t> numbers;
+    while (const std::optional<GamePiece> piece = lines.Next()) {
+      read.emplace_back(piece->text);
+      numbers.push_back(piece->line);
+    }
+    EXPECT_EQ(read, c.lines);
+    EXPECT_EQ(numbers, c.numbers);
+  }
+}
+
 TEST(GameReadingTest, FindingsNameTheCarAsVelkShowsIt) {
   const GameListCheck check =
       CheckListForGame(Written({Car("A"), With(Car(" Bee\t"), 8, ""), Car("C")}));
@@ -276,15 +347,64 @@ TEST(GameReadingTest, FindingsNameTheCarAsVelkShowsIt) {
       << unnamed.findings[0].text().toStdString();
 }
 
+// One finding for each cause, saying what follows from it: the lines the
+// game then reads off, and where it stops.
+TEST(GameReadingTest, ACauseIsToldOnceWithWhatFollowsFromIt) {
+  const std::pair<std::string, QString> cases[] = {
+      {Written({With(Car("A"), 8, ""), Car("B")}),
+       "Line 11, car \"A\": VELK takes this line as the car's Line9, but the game skips it (it "
+       "is empty), so the game reads every later line one place off, and reads \"END\" (line 30) "
+       "as the Line11 of car \"B\": the game stops at start-up"},
+      {"2\r\n" + Lines(Car("A")) + Lines(Car("B")) + "END\r\n",
+       "Line 2, VELK takes no car's value from this line or the 21 lines the game reads after it "
+       "up to line 23, but the game reads them as the values of its opponents 1 to 2, so it "
+       "reads the cars from here on from other lines than VELK"},
+      {"-1\r\nEND\r\n",
+       "Line 1, the game takes the number of opponents from this line, but \"-1\" is negative: "
+       "it stops at start-up"},
+      // Both readers take END as the car's last value: the list lacks a line.
+      {"1\r\n// OPPONENT 0\r\n" + SplitA(11, "").substr(0, Lines(Car("A")).size() - 5) +
+           "END\r\n",
+       "Line 13, car \"A\": the game reads \"END\" (line 13) as the Line11 of car \"A\": it stops "
+       "at start-up"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    const GameListCheck check = CheckListForGame(bytes);
+    ASSERT_EQ(check.findings.size(), 1u) << bytes;
+    EXPECT_EQ(check.findings[0].text(), text);
+    EXPECT_EQ(check.errors(), 1);
+  }
+}
+
+TEST(GameReadingTest, AThousandFindingsAreKeptAndTheRestCounted) {
+  std::vector<CarRecord> cars;
+  for (int i = 0; i < 1500; ++i) cars.push_back(With(Car("C" + std::to_string(i)), 5, "net"));
+  const GameListCheck check = CheckListForGame(Written(cars));
+  EXPECT_EQ(check.findings.size(), kMostFindingsKept);
+  EXPECT_EQ(check.findings.tally().warnings, 1500);
+  EXPECT_EQ(check.findings.leftOut(), 500);
+  EXPECT_EQ(check.errors(), 0);
+  const QString box = FindingLines(check.findings, 20, check.findings.leftOut());
+  EXPECT_TRUE(box.endsWith(QStringLiteral("\nand 1480 more"))) << box.right(40).toStdString();
+}
+
 TEST(GameReadingTest, ErrorsAreWhatStopsOrMisreadsAndTheRestWarnings) {
   for (const K kind : {K::BadCount, K::TooFewOpponents, K::FileEndsEarly, K::EndMissing,
                        K::SkippedFieldLine, K::LineReadAsField, K::CarAfterEnd,
                        K::CarOnCountLine, K::LongLine, K::NumberNotParsing}) {
-    EXPECT_EQ(LevelOf(kind), GameFindingLevel::Error) << int(kind);
+    EXPECT_EQ(LevelOf(kind), FindingLevel::Error) << int(kind);
   }
   for (const K kind : {K::TextOverRoom, K::UnknownAvailability, K::RacePlaceChanged,
                        K::RacePlacePastEnd, K::RacesUnreadable}) {
-    EXPECT_EQ(LevelOf(kind), GameFindingLevel::Warning) << int(kind);
+    EXPECT_EQ(LevelOf(kind), FindingLevel::Warning) << int(kind);
+  }
+  // --strict stops at every error, and at a race that would meet another
+  // car or none, or whose places VELK cannot know; at no other warning.
+  for (int k = 0; k < kFindingKinds; ++k) {
+    const K kind = K(k);
+    const bool racePlace = kind == K::RacePlaceChanged || kind == K::RacePlacePastEnd ||
+                           kind == K::RacesUnreadable;
+    EXPECT_EQ(StopsStrict(kind), LevelOf(kind) == FindingLevel::Error || racePlace) << k;
   }
 }
 
@@ -400,11 +520,26 @@ TEST(RacesTest, NamedPlacesAreReadWithTheirRaceAndLine) {
   EXPECT_EQ(races.places[0].line, 14u);
   EXPECT_EQ(races.places[1].race, "Third");
   EXPECT_EQ(races.places[1].place, 0);
-  // The pedestrian-free type 1 with its own count of lines is followed too.
+  // A "cars" race (type 1) names the opponents to be wasted by their
+  // places too: 0 and 1 after each race's named place.
   const RacesReading typeOne = ReadRaces(Races({{"A", {1}}, {"B", {2}}}, 1));
   ASSERT_FALSE(typeOne.unreadable);
-  ASSERT_EQ(typeOne.places.size(), 2u);
-  EXPECT_EQ(typeOne.places[1].race, "B");
+  std::vector<std::tuple<std::string, int, bool>> places;
+  for (const RacePlace& p : typeOne.places) places.emplace_back(p.race, p.place, p.target);
+  const std::vector<std::tuple<std::string, int, bool>> expected = {
+      {"A", 1, false}, {"A", 0, true}, {"A", 1, true},
+      {"B", 2, false}, {"B", 0, true}, {"B", 1, true}};
+  EXPECT_EQ(places, expected);
+  EXPECT_EQ(typeOne.places[1].line, 22u);
+  // A target that changes hands is told as one.
+  const GameListReading two = ReadListAsGame(Written({Car("P"), Car("Q")}));
+  const auto swapped =
+      RacePlaceChanges(two, ReadListAsGame(Written({Car("Q"), Car("P")})), typeOne);
+  ASSERT_EQ(swapped.size(), 5u);  // place 2 lies past both lists
+  EXPECT_TRUE(swapped[1].what.startsWith(QStringLiteral(
+      "the race \"A\" names place 0 of the list (counted from 0) as a car to waste: \"P\" "
+      "stands there now, the new list puts \"Q\" there")))
+      << swapped[1].what.toStdString();
 }
 
 TEST(RacesTest, AFileVelkCannotFollowIsUnreadableOnce) {
@@ -455,7 +590,7 @@ TEST(RacesTest, PlacesThatGetAnotherCarOrFallPastTheEndAreReported) {
   EXPECT_TRUE(deleted[0].what.contains(QStringLiteral("\"A\" stands there now")));
   EXPECT_TRUE(deleted[0].what.contains(QStringLiteral("puts \"B\" there")));
   EXPECT_EQ(deleted[1].kind, K::RacePlacePastEnd);
-  EXPECT_EQ(deleted[0].level(), GameFindingLevel::Warning);
+  EXPECT_EQ(deleted[0].level(), FindingLevel::Warning);
 
   const auto pastEnd = RacePlacesPastEnd(onDisk, races);
   ASSERT_EQ(pastEnd.size(), 1u);
@@ -470,9 +605,15 @@ TEST(RacesTest, TheListAboutToBeWrittenIsComparedWithTheListOnDisk) {
   AppendCar(store, Car("B"));
   AppendCar(store, Car("A"));
   const std::vector<GameFinding> swapped = CheckListBeforeWrite(dir.root(), store, 2);
-  ASSERT_EQ(swapped.size(), 1u);
-  EXPECT_EQ(swapped[0].kind, K::RacePlaceChanged);
-  EXPECT_EQ(swapped[0].line, 14u);
+  ASSERT_EQ(swapped.size(), 2u);
+  // Place 0 is where every new game starts, and the place the race names.
+  EXPECT_EQ(swapped[0].kind, K::StartingCarChanged);
+  EXPECT_EQ(swapped[0].text(),
+            "data/opponent.txt as it would be written, line 5, car \"B\": new games will start "
+            "with \"B\" instead of \"A\": place 0 of the list is the car every new game starts "
+            "with");
+  EXPECT_EQ(swapped[1].kind, K::RacePlaceChanged);
+  EXPECT_EQ(swapped[1].line, 14u);
   // Unchanged places and no race list say nothing.
   CarStore same;
   AppendCar(same, Car("A"));
@@ -480,6 +621,24 @@ TEST(RacesTest, TheListAboutToBeWrittenIsComparedWithTheListOnDisk) {
   EXPECT_TRUE(CheckListBeforeWrite(dir.root(), same, 2).empty());
   TempDir bare;
   EXPECT_TRUE(CheckListBeforeWrite(bare.root(), store, 2).empty());
+
+  // The list about to be written is named so.
+  CarStore longName;
+  AppendCar(longName, With(Car("A"), 0, std::string(30, 'd')));
+  const std::vector<GameFinding> room = CheckListBeforeWrite(bare.root(), longName, 1);
+  ASSERT_EQ(room.size(), 1u);
+  EXPECT_TRUE(room[0].text().startsWith(
+      QStringLiteral("data/opponent.txt as it would be written, line 3, car \"A\": DriverName")))
+      << room[0].text().toStdString();
+
+  // A race list VELK cannot follow is told, and stops --strict.
+  dir.write(QStringLiteral("data/Races.txt"), "1\r\n2\r\n");
+  const std::vector<GameFinding> unknown = CheckListBeforeWrite(dir.root(), same, 2);
+  ASSERT_EQ(unknown.size(), 1u);
+  EXPECT_EQ(unknown[0].kind, K::RacesUnreadable);
+  EXPECT_TRUE(StopsStrict(unknown[0].kind));
+  EXPECT_TRUE(unknown[0].what.endsWith(QStringLiteral("the places its races name are not checked")))
+      << unknown[0].what.toStdString();
 }
 
 }  // namespace

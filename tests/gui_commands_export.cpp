@@ -44,15 +44,19 @@ TEST_F(Export, AListChangedByAnotherProgramIsNeverOverwritten) {
   const auto files = game_.snapshot();
   const WindowState before = Capture(*view_);
 
+  // Their list starts with another car than the one Export would write.
+  ScriptAnswer(Answer::Yes);
   ScriptAnswer(Answer::Yes);
   ScriptAnswer(Answer::Cancel);
   press("ExportButton");
-  ASSERT_EQ(messages().size(), 2u);
-  const QString text = messages()[1].text;
+  ASSERT_EQ(messages().size(), 3u);
+  EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("new games will start with")))
+      << messages()[0].text.toStdString();
+  const QString text = messages()[2].text;
   EXPECT_TRUE(text.startsWith("Another program changed this list since VELK read or wrote it:"))
       << text.toStdString();
   EXPECT_TRUE(text.contains(game_.dir().path(QStringLiteral("data/opponent.txt"))));
-  EXPECT_EQ(messages()[1].style, int(host::MessageStyle::ReplaceCancel));
+  EXPECT_EQ(messages()[2].style, int(host::MessageStyle::ReplaceCancel));
   EXPECT_EQ(game_.snapshot(), files) << "their list and every other file stay";
   ExpectSameWindow(Capture(*view_), before);
 }
@@ -64,7 +68,8 @@ TEST_F(Export, AHistoryThatCannotBeWrittenIsToldOnTheStatusLineAndExportGoesOn) 
   const std::string opponents = GameStyleList({kFieldsA, kFieldsB});
   startWith(opponents, GameStyleList({kFieldsC}));
   exportYes();
-  ClickEntry(list(Side::Installed), 0);
+  // The second car: the first stays first, and no box asks about it.
+  ClickEntry(list(Side::Installed), 1);
   press("RemoveCarButton");
   tests::InjectFault(tests::FileOp::Commit, QStringLiteral("manifest.json"),
                      QStringLiteral("Read-only file system"));
@@ -78,7 +83,7 @@ TEST_F(Export, AHistoryThatCannotBeWrittenIsToldOnTheStatusLineAndExportGoesOn) 
       << status.toStdString();
   EXPECT_TRUE(status.contains(QStringLiteral("manifest.json: Read-only file system")));
   EXPECT_EQ(file("data/opponent.old"), WrittenList({kFieldsA, kFieldsB}));
-  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
 }
 
 // While the history holds no first version of the lists, a write that
@@ -90,7 +95,7 @@ TEST_P(HistoryRefused, ExportAsksWhetherToWriteWithoutTheHistory) {
   const bool writeAnyway = GetParam();
   const std::string opponents = GameStyleList({kFieldsA, kFieldsB});
   startWith(opponents, GameStyleList({kFieldsC}));
-  ClickEntry(list(Side::Installed), 0);
+  ClickEntry(list(Side::Installed), 1);
   press("RemoveCarButton");
   const QString statusBefore = Probe(*view_).Status();
   const auto files = game_.snapshot();
@@ -112,7 +117,7 @@ TEST_P(HistoryRefused, ExportAsksWhetherToWriteWithoutTheHistory) {
     ASSERT_EQ(messages().size(), 3u);
     expectMessage(2, kExportDone, kVelk, 0);
     EXPECT_EQ(file("data/opponent.old"), opponents);
-    EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
+    EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
   } else {
     EXPECT_EQ(messages().size(), 2u);
     EXPECT_EQ(game_.snapshot(), files);
@@ -234,7 +239,7 @@ TEST_F(Export, AfterADeletionRemovedTheAvailableFileTheEarlierBackupStays) {
 
   // A car goes to "Cars Available" again, so Export has a list to write
   // but no file to back up.
-  ClickEntry(list(Side::Installed), 0);
+  ClickEntry(list(Side::Installed), 1);
   press("RemoveCarButton");
   tests::ClearMessages();
   exportYes();
@@ -244,8 +249,8 @@ TEST_F(Export, AfterADeletionRemovedTheAvailableFileTheEarlierBackupStays) {
   EXPECT_EQ(Probe(*view_).Status(), "Backed up AVAILABLE.TXT");
   EXPECT_EQ(file("data/available.old"), available);
   // The list is created anew under the name it is written by.
-  EXPECT_EQ(file("data/AVAILABLE.TXT"), WrittenList({kFieldsA}));
-  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
+  EXPECT_EQ(file("data/AVAILABLE.TXT"), WrittenList({kFieldsB}));
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
   EXPECT_EQ(dataFiles(),
             QStringList({"AVAILABLE.TXT", "available.old", "opponent.old", "opponent.txt"}));
 }

@@ -113,8 +113,9 @@ TEST_P(ExportFault, StopsAtTheStepAndTheNextExportSucceeds) {
   startWith(GameStyleList({kFieldsA, kFieldsB}), GameStyleList({kFieldsC}));
   game_.dir().write(QStringLiteral("data/opponent.old"), "an earlier game backup\r\n");
   game_.dir().write(QStringLiteral("data/available.old"), "an earlier own backup\r\n");
-  // A change in both lists, so every file has a new content to get.
-  ClickEntry(list(c.emptyAvailable ? Side::Available : Side::Installed), 0);
+  // A change in both lists, so every file has a new content to get; the
+  // first car stays first, so the game's new games start as before.
+  ClickEntry(list(c.emptyAvailable ? Side::Available : Side::Installed), c.emptyAvailable ? 0 : 1);
   press(c.emptyAvailable ? "AddCarButton" : "RemoveCarButton");
   ClickEntry(list(Side::Installed), 0);
 
@@ -125,8 +126,8 @@ TEST_P(ExportFault, StopsAtTheStepAndTheNextExportSucceeds) {
   if (c.emptyAvailable) {
     after["data/opponent.txt"] = WrittenList({kFieldsA, kFieldsB, kFieldsC});
   } else {
-    after["data/opponent.txt"] = WrittenList({kFieldsB});
-    after["data/available.txt"] = WrittenList({kFieldsC, kFieldsA});
+    after["data/opponent.txt"] = WrittenList({kFieldsA});
+    after["data/available.txt"] = WrittenList({kFieldsC, kFieldsB});
   }
   const WindowState window = Capture(*view_);
 
@@ -169,11 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"BackUpGameList", FileOp::Copy, "data/opponent.old", 0, false, kBackUpGame,
                   "back up OPPONENT.TXT", "Backing up OPPONENT.TXT"},
-        FaultCase{"BackUpGameListUnreadable", FileOp::Open, "data/opponent.txt", 0, false,
+        // The look at the game's list before Export (the car it starts new
+        // games with) opens it first; the backup opens it for reading
+        // second; the writer's open comes third.
+        FaultCase{"BackUpGameListUnreadable", FileOp::Open, "data/opponent.txt", 1, false,
                   kBackUpGame, "back up OPPONENT.TXT", "Backing up OPPONENT.TXT"},
-        // The backup opens the file for reading first; the writer's open
-        // comes second.
-        FaultCase{"CreateGameList", FileOp::Open, "data/opponent.txt", 1, false, kWriteGame,
+        FaultCase{"CreateGameList", FileOp::Open, "data/opponent.txt", 2, false, kWriteGame,
                   "write OPPONENT.TXT", "Backed up OPPONENT.TXT"},
         FaultCase{"WriteGameListHalfWay", FileOp::Write, "data/opponent.txt", 0, false,
                   kWriteGame, "write OPPONENT.TXT", "Backed up OPPONENT.TXT"},

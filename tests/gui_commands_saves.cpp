@@ -238,10 +238,14 @@ TEST_F(ScriptedTest, SavesVelkNeverWritesAreToldOnceAtStartUpAndLeftByExport) {
     ClickEntry(*Probe(*view).List(Side::Installed), 0);
     ScriptAnswer(Answer::Yes);
     Child<QPushButton>(*view, "InstDelBut")->click();
+    // New games start with another car: Export says so first.
+    ScriptAnswer(Answer::Yes);
     ScriptAnswer(Answer::Yes);
     if (followable) ScriptAnswer(Answer::Yes);
     Child<QPushButton>(*view, "ExportButton")->click();
-    ASSERT_EQ(messages().size(), followable ? 4u : 3u);
+    ASSERT_EQ(messages().size(), followable ? 5u : 4u);
+    EXPECT_TRUE(messages()[1].text.contains(QStringLiteral("new games will start with")))
+        << messages()[1].text.toStdString();
     EXPECT_EQ(UnansweredQuestions(), 0);
     const std::string now = game.dir().read(QStringLiteral("data/SAVEDGAMES.ARS"));
     EXPECT_EQ(now.substr(0x328), c.saves.substr(0x328));

@@ -114,7 +114,8 @@ TEST_F(GameReading, ExportWarnsOfACarTheGameWouldMisreadAndNoChangesNothing) {
   expectMessage(0, messages()[0].text, kExportTitle, 308);
   const QString text = messages()[0].text;
   EXPECT_TRUE(text.contains(QStringLiteral(
-      "Line 17, car \"Beta \u00E9clair\": DriverName \"Bartholomew Bolt-Bonaparte\" is 26 bytes "
+      "data/opponent.txt as it would be written, line 17, car \"Beta \u00E9clair\": DriverName "
+      "\"Bartholomew Bolt-Bonaparte\" is 26 bytes "
       "long; the game has room for 23")))
       << text.toStdString();
   EXPECT_TRUE(text.endsWith(QStringLiteral("Export anyway?")));
@@ -130,7 +131,8 @@ TEST_F(GameReading, ExportWarnsOfAnEmptyFieldInAnInstalledCar) {
   ASSERT_EQ(messages().size(), 1u);
   expectMessage(0, messages()[0].text, kExportTitle, 308);
   EXPECT_TRUE(messages()[0].text.contains(QStringLiteral(
-      "\u2022 Line 12, car \"Alpha Arrow\": VELK takes this line as the car's Line10, but the "
+      "\u2022 data/opponent.txt as it would be written, line 12, car \"Alpha Arrow\": VELK takes "
+      "this line as the car's Line10, but the "
       "game skips it")))
       << messages()[0].text.toStdString();
   EXPECT_EQ(game_.snapshot(), files);

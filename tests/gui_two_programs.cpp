@@ -73,9 +73,12 @@ TEST_F(TwoPrograms, ExportReplacesAnotherProgramsListByChoiceAndKeepsItAsTheBack
   const std::string theirs = WrittenList({kFieldsD});
   game_.dir().write(QStringLiteral("data/opponent.txt"), theirs);
 
-  exportAnswering({Answer::Yes, Answer::Replace});
-  ASSERT_EQ(messages().size(), 3u);
-  expectMessage(1,
+  // Their list starts with another car: the box of what the game would
+  // make of the new list says so first.
+  exportAnswering({Answer::Yes, Answer::Yes, Answer::Replace});
+  ASSERT_EQ(messages().size(), 4u);
+  EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("new games will start with")));
+  expectMessage(2,
                 ChangedQuestion(game_.dir().path(QStringLiteral("data/opponent.txt")),
                                 {"Cars Installed on disk lacks " + Quote(kNameB),
                                  "Cars Installed on disk holds " + Quote(kNameD),
@@ -83,7 +86,7 @@ TEST_F(TwoPrograms, ExportReplacesAnotherProgramsListByChoiceAndKeepsItAsTheBack
                                 QStringLiteral(" These cars would then be in neither list:\n"
                                                "\u2022 ") + Quote(kNameD)),
                 kChangedTitle, int(host::MessageStyle::ReplaceCancel));
-  expectMessage(2, kExportDone, kVelk, 0);
+  expectMessage(3, kExportDone, kVelk, 0);
   EXPECT_EQ(file("data/opponent.old"), theirs);
   EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
   EXPECT_EQ(file("data/available.txt"), WrittenList({kFieldsC, kFieldsA}));
@@ -96,10 +99,11 @@ TEST_F(TwoPrograms, OneQuestionNamesEveryChangedList) {
   game_.dir().write(QStringLiteral("data/opponent.txt"), WrittenList({kFieldsD}));
   game_.dir().write(QStringLiteral("data/available.txt"), WrittenList({kFieldsB}));
   const auto files = game_.snapshot();
-  exportAnswering({Answer::Yes, Answer::Cancel});
-  ASSERT_EQ(messages().size(), 2u);
-  EXPECT_EQ(messages()[1].title, QStringLiteral("Lists changed by another program"));
-  const QString text = messages()[1].text;
+  // The box of the new list first: their list starts with another car.
+  exportAnswering({Answer::Yes, Answer::Yes, Answer::Cancel});
+  ASSERT_EQ(messages().size(), 3u);
+  EXPECT_EQ(messages()[2].title, QStringLiteral("Lists changed by another program"));
+  const QString text = messages()[2].text;
   EXPECT_TRUE(text.startsWith(
       QStringLiteral("Another program changed these lists since VELK read or wrote them:\n%1\n%2\n")
           .arg(game_.dir().path(QStringLiteral("data/opponent.txt")),
@@ -279,7 +283,7 @@ TEST_F(TwoPrograms, ReloadNamesTheCarsOfTheWindowItDrops) {
 TEST_F(TwoPrograms, ExportWhileAnotherProgramHoldsTheLockWritesNothing) {
   startWith(GameStyleList({kFieldsA, kFieldsB}), GameStyleList({kFieldsC}));
   Probe(*view_).game().SetLockWait(std::chrono::milliseconds(100));
-  ClickEntry(list(Side::Installed), 0);
+  ClickEntry(list(Side::Installed), 1);
   press("RemoveCarButton");
   host::GameLock other;
   ASSERT_FALSE(other.Acquire(game_.dir().root()));
@@ -302,7 +306,7 @@ TEST_F(TwoPrograms, ExportWhileAnotherProgramHoldsTheLockWritesNothing) {
   exportAnswering({Answer::Yes});
   ASSERT_EQ(messages().size(), 2u);
   expectMessage(1, kExportDone, kVelk, 0);
-  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsB}));
+  EXPECT_EQ(file("data/opponent.txt"), WrittenList({kFieldsA}));
   EXPECT_FALSE(other.Acquire(game_.dir().root(), std::chrono::milliseconds(0)))
       << "the window gave the lock up after the write";
 }
