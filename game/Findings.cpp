@@ -53,6 +53,9 @@ constexpr FindingRow kRows[] = {
     {K::NameNotFileName,        kWarning, false},
     {K::CarTwiceInList,         kWarning, false},
     {K::CarInBothLists,         kWarning, false},
+    {K::SavesUnreadable,        kWarning, false},
+    {K::SavesUnfollowable,      kWarning, false},
+    {K::SaveOutOfStep,          kWarning, false},
 };
 
 constexpr bool TableIsWhole() {

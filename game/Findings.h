@@ -64,7 +64,12 @@ enum class FindingKind : uint8_t {
   CarTwiceInList,        // a car twice in one list
   CarInBothLists,        // a car in both lists
 
-  kLast = CarInBothLists,
+  // ---- the game's saved games ("data\SAVEDGAMES.ARS")
+  SavesUnreadable,    // the saves file cannot be read
+  SavesUnfollowable,  // the saves file is not one VELK can follow: never written
+  SaveOutOfStep,      // a save drives another car than the list holds at its place
+
+  kLast = SaveOutOfStep,
 };
 
 inline constexpr int kFindingKinds = int(FindingKind::kLast) + 1;
