@@ -36,18 +36,23 @@ QModelIndex CarListModel::index(int row, int column, const QModelIndex& parent) 
 QVariant CarListModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
   const int row = index.row();
-  if (role == Qt::DisplayRole) return host::FromGameText(game_.Car(side_, row).CarName);
+  const CarView car = game_.Car(side_, row);
+  if (role == Qt::DisplayRole) return host::FromGameText(car.CarName);
   const QString mark = Mark(row);
-  if (mark.isEmpty()) return {};
+  const auto cannot = [&] { return QStringLiteral("The game cannot race this car: %1.").arg(mark); };
   switch (role) {
+    case Qt::ToolTipRole: {
+      const QString name = host::FromGameText(car.CarName);
+      return pictures_.Tooltip(car, mark.isEmpty() ? name : name + QLatin1Char('\n') + cannot());
+    }
     case Qt::DecorationRole:
-      return WarningMark();
-    case Qt::ToolTipRole:
+      return mark.isEmpty() ? QVariant() : QVariant(WarningMark());
     case Qt::AccessibleDescriptionRole:
-      return QStringLiteral("The game cannot race this car: %1.").arg(mark);
+      return mark.isEmpty() ? QVariant() : QVariant(cannot());
     case Qt::AccessibleTextRole:
+      if (mark.isEmpty()) return {};
       return QStringLiteral("%1 (the game cannot race it: %2)")
-          .arg(host::FromGameText(game_.Car(side_, row).CarName), mark);
+          .arg(host::FromGameText(car.CarName), mark);
     default:
       return {};
   }

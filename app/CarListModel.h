@@ -2,11 +2,13 @@
 // session's lists, decoded for display, and, once the cars' files have been
 // looked at, a small warning mark beside a car the game could not race,
 // whose tooltip and accessible name say what is missing. The model holds no
-// cars of its own and reads every row through the session. The session changes a list only
-// between the model's Begin... and End... calls (its listener makes them),
-// so the rows the views know of are the session's cars at every moment.
+// cars of its own and reads every row through the session. The session
+// changes a list only between the model's Begin... and End... calls (its
+// listener makes them), so the rows the views know of are the session's
+// cars at every moment.
 #pragma once
 
+#include "app/CarPictures.h"
 #include "session/Game.h"
 
 #include <QAbstractListModel>
@@ -32,6 +34,11 @@ class CarListModel : public QAbstractListModel {
   // here, so a long list asks for thousands of them.
   QModelIndex index(int row, int column = 0,
                     const QModelIndex& parent = QModelIndex()) const override;
+  // The CarName for display; the tooltip (Qt::ToolTipRole) shows the car's
+  // picture and the driver's face when the game has them, above the name
+  // and, for a car the game could not race, what is missing. A marked row
+  // has the warning mark (Qt::DecorationRole), an accessible name
+  // (Qt::AccessibleTextRole) and description that say what is missing.
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   // Around the append of the car that becomes the last row.
@@ -66,6 +73,8 @@ class CarListModel : public QAbstractListModel {
   // Per row once the cars were looked at; empty before.
   std::vector<QString> marks_;
   bool looked_ = false;
+  // The tooltips' pictures, decoded once.
+  mutable CarPictures pictures_{game_};
 };
 
 }  // namespace velk::app

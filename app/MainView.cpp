@@ -227,6 +227,10 @@ bool MainView::Form_Load() {
     bool MoveArchiveAside(const QString& question, const QString& title) override {
       return host::AskYesNoDefaultNo(&view_, question, title) == host::Answer::Yes;
     }
+    bool UnpackArchive(const QString& question, const QString& title) override {
+      return host::ShowMessage(&view_, question, host::MessageStyle::YesNoQuestion, title) ==
+             host::Answer::Yes;
+    }
     void Notice(const QString& text) override { host::MessageOk(&view_, text); }
 
    private:

@@ -7,6 +7,7 @@
 
 #include "app/CarListModel.h"
 #include "app/Layout.h"
+#include "session/AddonSession.h"
 #include "session/Game.h"
 
 #include <QPointer>
@@ -200,6 +201,18 @@ class MainView : public QWidget {
   // Several car files, each imported in the order given as one car file is;
   // one message afterwards lists those that could not be imported.
   void ImportCarFiles(const QStringList& paths);
+  // An add-on's archive (MainViewAddon.cpp): reviewed, asked about,
+  // installed with a progress dialog, its cars written to "Cars Available".
+  void InstallAddonAt(const QString& path);
+  // The player's answers before the install; false when it is not to go on
+  // (the archive cannot be installed, or an answer said No or Cancel).
+  bool AskAddonInstall(const QString& path, const AddonReview& review, ConflictAnswer& answer);
+  void FinishAddonInstall(const QString& path, const AddonSessionInstall& done);
+  // After a car left "Cars Available" and the list was written: when the
+  // car's files were installed by the add-on `record` (non-zero), asks
+  // whether to remove them too, and does.
+  void OfferAddonRemoval(int record);
+
   // After a scan: the cars that did not fit, the car files that could not
   // be written and the blocks left out, one box each.
   void ShowImportReport(const ImportReport& report);

@@ -83,6 +83,8 @@ void MainView::AvailDelBut_Click() {
   // it was, among cars equal to it, is kept for a reload of the lists.
   const CarRecord deleted = game_.Car(Side::Available, index).ToRecord();
   const int equalBefore = EqualCarsBefore(game_.Store(Side::Available), index);
+  // Looked up while the car is still shown: it counts as itself.
+  const int addon = RecordToOfferFor(game_, deleted);
   game_.RemoveCar(Side::Available, index);
 
   const host::Answer answer =
@@ -119,6 +121,8 @@ void MainView::AvailDelBut_Click() {
   const std::optional<ExportReport> report = WriteListsAsked(ListSet{false, true}, &replay);
   RefreshCounts();
   if (report && report->failure) ReportStepFailure(kAvailableUpdate, *report->failure);
+  // The files go only once the list no longer names the car.
+  if (report && !report->failure) OfferAddonRemoval(addon);
 }
 
 void MainView::InstDelBut_Click() {

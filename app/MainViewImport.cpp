@@ -11,6 +11,7 @@
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageBox.h"
 #include "files/Text.h"
+#include "session/AddonArchive.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,6 +22,10 @@
 
 namespace velk::app {
 namespace {
+
+// The names of the archives an add-on comes in (matched in any letter case).
+const QString kAddonPatterns = QStringLiteral(
+    "*.zip;*.7z;*.rar;*.tar;*.tar.gz;*.tgz;*.tar.bz2;*.tbz2;*.tar.xz;*.txz;*.tar.zst");
 
 QString NameOf(const CarRecord& car) { return host::FromGameText(car.CarName); }
 
@@ -161,9 +166,22 @@ QString CarFileRefusal(const QString& path, const CarFileImportReport& report) {
 }  // namespace
 
 void MainView::ImportC2CFileBut_Click() {
-  const QStringList paths = host::ShowOpenFilesDialog(
+  QStringList paths = host::ShowOpenFilesDialog(
       this, {QStringLiteral("Please select a .C2C file"),
-             QStringLiteral("Carmageddon 2 Car|*.C2C"), 1, game_.GameDir(), {}});
+             QStringLiteral("Carmageddon 2 Car|*.C2C|Car add-ons|%1").arg(kAddonPatterns), 1,
+             game_.GameDir(), {}});
+  // An add-on's archive is installed; the car files are imported as before
+  // (a cancelled dialog too: its empty path is not found).
+  const qsizetype chosen = paths.size();
+  for (auto it = paths.begin(); it != paths.end();) {
+    if (IsAddonArchive(*it)) {
+      InstallAddonAt(*it);
+      it = paths.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (chosen > 0 && paths.isEmpty()) return;
   if (paths.size() > 1) {
     ImportCarFiles(paths);
     return;
@@ -228,12 +246,18 @@ void MainView::dragEnterEvent(QDragEnterEvent* event) {
 void MainView::dropEvent(QDropEvent* event) {
   QStringList carFiles;
   QStringList dataFiles;
+  QStringList addons;
   for (const QUrl& url : event->mimeData()->urls()) {
     if (!url.isLocalFile()) continue;
     const QString path = url.toLocalFile();
-    (IsCarFileName(path) ? carFiles : dataFiles) << path;
+    if (IsCarFileName(path)) {
+      carFiles << path;
+    } else {
+      (IsAddonArchive(path) ? addons : dataFiles) << path;
+    }
   }
   event->acceptProposedAction();
+  for (const QString& path : addons) InstallAddonAt(path);
   // Car files as the dialog's several files, then each data file as the
   // data-file import scans it.
   if (!carFiles.isEmpty()) ImportCarFiles(carFiles);

@@ -123,7 +123,8 @@ const CommandInfo kCommands[] = {
      "data/races.txt VELK cannot follow, a place a race names past the end of the list,\n"
      "more than 40 cars of a strength when the races are not known, more than 60 cars\n"
      "that are not never, a FileName over 31 bytes (or over 14 without its last four\n"
-     "characters), a driver's face name over 13, a car without a material .MAT, a car\n"
+     "characters), a driver's face name over 13, a saves file VELK cannot read or\n"
+     "follow, a save out of step with the list, a car without a material .MAT, a car\n"
      "pack or a DATA.TWT VELK cannot read, and a DATA.TWT that holds its own RACES.TXT\n"
      "(its places are then checked against that copy).\n"
      "At most 1000 findings are shown, then how many more there are; the count at the\n"
@@ -183,6 +184,66 @@ const CommandInfo kCommands[] = {
      "cannot follow is an error (exit status 1).\n"
      "\n"
      "  --json   print the saves as JSON (see velk-cli(1))\n"},
+    {"unpack", Command::Unpack,
+     "Usage: velk-cli [--game PATH] unpack [--keep-archive] [--json]\n"
+     "\n"
+     "Unpacks the game's archive DATA.TWT into data/: every file of it under its name\n"
+     "in the archive, never over a file that is there (that one is kept), all or\n"
+     "nothing: a run killed in the middle leaves none of them, or the next run of velk\n"
+     "or velk-cli puts the rest in place. A name that cannot be a file of data/ (\"..\",\n"
+     "a device name, a name of VELK's own files) writes nothing. The unpack is\n"
+     "recorded as an add-on's install is, so that velk-cli uninstall --unpacked takes\n"
+     "the files out again. Then DATA.TWT is moved aside to data.old, for the game to\n"
+     "read the lists in data/ and not the archive's copies.\n"
+     "\n"
+     "  --keep-archive  leave DATA.TWT where it is\n"
+     "  --json          print what was done as JSON (see velk-cli(1))\n"},
+    {"install", Command::Install,
+     "Usage: velk-cli [--game PATH] install [--dry-run] [--replace] [--force]\n"
+     "       [--to installed|available] [--strict] [--no-history] [--json] ARCHIVE...\n"
+     "\n"
+     "Installs add-on cars from their archives (zip, 7z, rar, tar and its compressed\n"
+     "forms): each car's folder or pack goes into data/cars/, its pictures into\n"
+     "data/intrface/carimage/, in the letter case of the folders on disk, all or nothing;\n"
+     "then the cars' lines (the archive's .C2C files) join \"Cars Available\". Every\n"
+     "install is recorded, so that uninstall takes it out again. Files of no car (a\n"
+     "readme) are named and left out. Nothing is installed when the archive holds a car\n"
+     "whose files it does not hold (import its .C2C to take the lines only).\n"
+     "\n"
+     "  --dry-run           list every file that would be written, and write nothing\n"
+     "  --replace           replace a file of other bytes that is there already (its\n"
+     "                      bytes are kept, and uninstall puts them back); without it\n"
+     "                      such a file stops the install\n"
+     "  --force             install a car even when the game could not race it once\n"
+     "                      installed (a file it needs missing, its name line wrong),\n"
+     "                      and the cars that can be placed when others cannot\n"
+     "  --to installed      put the cars straight into \"Cars Installed\"\n"
+     "  --strict            as for move, with --to installed\n"
+     "  --no-history        as for move\n"
+     "  --json              print what was done as JSON (see velk-cli(1))\n"},
+    {"uninstall", Command::Uninstall,
+     "Usage: velk-cli [--game PATH] uninstall [--dry-run] [--strict] [--no-history] [--json]\n"
+     "       NAME|--unpacked\n"
+     "\n"
+     "Takes out the add-on that installed the car NAME (matched as move matches names):\n"
+     "removes exactly the files its install wrote, puts back the files it replaced,\n"
+     "keeps (and names) a file changed since, and removes the folders it made once they\n"
+     "are empty; then the add-on's cars leave both lists. With --unpacked: the files\n"
+     "that velk-cli unpack (or velk's start-up) unpacked from DATA.TWT, likewise, and\n"
+     "the archive moved aside is put back.\n"
+     "\n"
+     "  --unpacked    the files of the unpack of DATA.TWT\n"
+     "  --dry-run     tell what would change and write nothing\n"
+     "  --strict      as for move\n"
+     "  --no-history  as for move\n"
+     "  --json        print what was done as JSON (see velk-cli(1))\n"},
+    {"installed", Command::Installed,
+     "Usage: velk-cli [--game PATH] installed [--json]\n"
+     "\n"
+     "Lists the add-ons installed into the game and recorded: each one's ID, its archive,\n"
+     "when it was installed, its cars and the number of its files.\n"
+     "\n"
+     "  --json   print the records as JSON (see velk-cli(1))\n"},
     {"show", Command::Show,
      "Usage: velk-cli [--game PATH] show [--json] NAME...\n"
      "\n"
@@ -212,8 +273,12 @@ const char kProgramHelp[] =
     "  check [--verbose]                           report what the game's files hold amiss\n"
     "  history                                     list the kept versions of the lists\n"
     "  restore [--strict] ID|--first               put a kept version of the lists back\n"
+    "  install [--replace] [--force] ARCHIVE...    install add-on cars from their archives\n"
+    "  uninstall NAME|--unpacked                   take out the add-on of the car NAME\n"
+    "  installed                                   list the add-ons installed\n"
     "  saves                                       show the saved games and their cars\n"
     "  show NAME...                                show cars, their places, files and pictures\n"
+    "  unpack [--keep-archive]                     unpack the game's DATA.TWT into data/\n"
     "  help [COMMAND]                              show the help of a command\n"
     "\n"
     "Options of every command:\n"
@@ -226,18 +291,21 @@ const char kProgramHelp[] =
     "  -v, --version        show the version\n"
     "\n"
     "Options of some commands:\n"
-    "  --dry-run            import, move, delete, restore: tell what would change and\n"
-    "                       write nothing\n"
-    "  --to LIST            move: the list the cars go to (installed or available)\n"
+    "  --dry-run            import, move, delete, restore, install, uninstall: tell what\n"
+    "                       would change and write nothing\n"
+    "  --to LIST            move, install: the list the cars go to (installed or available)\n"
     "  --from LIST          delete: the list the cars leave (installed or available)\n"
     "  --all                move, delete: take every car a NAME matches\n"
     "  --allow-duplicates   import: also add a car whose name is in a list already\n"
     "  --match TEXT         list: only the cars whose name holds TEXT\n"
     "  --first              restore: the lists as first found\n"
     "  --verbose            check: also list the pictures the game finds per car\n"
+    "  --replace            install: replace a file of other bytes that is there already\n"
+    "  --force              install: install a car the game could not race\n"
     "  --saves=MODE         move, delete, restore: what becomes of the saved games:\n"
     "                       step (the default) keeps each save's cars, leave leaves the\n"
     "                       file as it is; restore --saves=kept puts back the kept file\n"
+    "  --keep-archive       unpack: leave DATA.TWT where it is\n"
     "  --no-history         import, move, delete, restore: write without keeping the lists\n"
     "                       in the history (a change the history cannot keep while it\n"
     "                       holds no first version of the lists is refused without it)\n"
@@ -347,6 +415,10 @@ struct CommandOptions {
   QCommandLineOption saves{QStringLiteral("saves"), QString(), QStringLiteral("MODE")};
   QCommandLineOption noHistory{QStringLiteral("no-history")};
   QCommandLineOption verbose{QStringLiteral("verbose")};
+  QCommandLineOption keepArchive{QStringLiteral("keep-archive")};
+  QCommandLineOption replace{QStringLiteral("replace")};
+  QCommandLineOption force{QStringLiteral("force")};
+  QCommandLineOption unpacked{QStringLiteral("unpacked")};
 
   // Adds to parser the options that command takes.
   void AddTo(QCommandLineParser& parser, Command command) const {
@@ -373,6 +445,17 @@ struct CommandOptions {
       case Command::Restore:
         parser.addOptions({first, strict, dryRun, noHistory, saves});
         break;
+      case Command::Unpack:
+        parser.addOption(keepArchive);
+        break;
+      case Command::Install:
+        parser.addOptions({dryRun, replace, force, to, strict, noHistory});
+        break;
+      case Command::Uninstall:
+        parser.addOptions({dryRun, strict, noHistory, unpacked});
+        break;
+      case Command::Installed:
+        break;
     }
   }
 
@@ -387,6 +470,10 @@ struct CommandOptions {
     request.strict = given.contains(strict.names().first());
     request.noHistory = given.contains(noHistory.names().first());
     request.verbose = given.contains(verbose.names().first());
+    request.keepArchive = given.contains(keepArchive.names().first());
+    request.replace = given.contains(replace.names().first());
+    request.force = given.contains(force.names().first());
+    request.unpacked = given.contains(unpacked.names().first());
     if (request.command == Command::List && parser.isSet(match)) {
       request.match = parser.value(match);
     }
@@ -533,6 +620,20 @@ QString TakeRestoreArguments(Request& request) {
   return QString();
 }
 
+// The arguments of install: an optional --to, at least one archive.
+QString TakeInstallArguments(const QCommandLineParser& parser, const CommandOptions& options,
+                             Request& request) {
+  if (parser.isSet(options.to)) {
+    request.side = SideNamed(parser.value(options.to));
+    if (!request.side) {
+      return QStringLiteral("--to takes installed or available, not \"%1\"")
+          .arg(host::EscapeControls(parser.value(options.to)));
+    }
+  }
+  if (request.arguments.isEmpty()) return QStringLiteral("install needs at least one ARCHIVE");
+  return QString();
+}
+
 // The third step: what the command's arguments say, into request; what is
 // wrong with them, empty when nothing is.
 QString TakeArguments(const QString& name, const QCommandLineParser& parser,
@@ -553,10 +654,24 @@ QString TakeArguments(const QString& name, const QCommandLineParser& parser,
     case Command::Check:
     case Command::History:
     case Command::Saves:
+    case Command::Unpack:
       if (!request.arguments.isEmpty()) return QStringLiteral("%1 takes no arguments").arg(name);
       return QString();
     case Command::Restore:
       return TakeRestoreArguments(request);
+    case Command::Install:
+      return TakeInstallArguments(parser, options, request);
+    case Command::Uninstall:
+      if (request.unpacked) {
+        if (!request.arguments.isEmpty()) return QStringLiteral("uninstall --unpacked takes no NAME");
+        if (request.dryRun) return QStringLiteral("uninstall --unpacked takes no --dry-run");
+        return QString();
+      }
+      if (request.arguments.size() != 1) return QStringLiteral("uninstall takes one NAME, or --unpacked");
+      return QString();
+    case Command::Installed:
+      if (!request.arguments.isEmpty()) return QStringLiteral("%1 takes no arguments").arg(name);
+      return QString();
     case Command::Show:
       if (request.arguments.isEmpty()) return QStringLiteral("show needs at least one NAME");
       return QString();

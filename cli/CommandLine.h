@@ -13,7 +13,21 @@
 
 namespace velk::cli {
 
-enum class Command { List, Import, Move, Delete, Check, History, Restore, Saves, Show };
+enum class Command {
+  List,
+  Import,
+  Move,
+  Delete,
+  Check,
+  History,
+  Restore,
+  Saves,
+  Unpack,
+  Install,
+  Uninstall,
+  Installed,
+  Show,
+};
 
 // What a change of the game's list does to its saved games (--saves).
 enum class SavesMode {
@@ -25,7 +39,7 @@ enum class SavesMode {
 struct Request {
   Command command = Command::List;
   QString game;               // --game: a game directory or its carma2.exe; empty for none
-  std::optional<Side> side;   // list: the one list shown; move: --to; delete: --from
+  std::optional<Side> side;   // list: the one list shown; move, install: --to; delete: --from
   bool json = false;          // --json: the output as one JSON document
   bool dryRun = false;        // --dry-run
   bool all = false;           // --all
@@ -33,11 +47,15 @@ struct Request {
   bool strict = false;        // --strict: refuse to write a game's list the game would misread
   bool noHistory = false;     // --no-history: write without keeping the lists in the history
   bool first = false;         // restore --first
+  bool keepArchive = false;   // unpack --keep-archive: DATA.TWT stays where it is
+  bool replace = false;       // install --replace: files of other bytes are replaced
+  bool force = false;         // install --force: a car the game could not race is installed
+  bool unpacked = false;      // uninstall --unpacked: the files of the unpack of DATA.TWT
   bool verbose = false;       // check --verbose: the pictures the game finds per car
   int restoreId = 0;          // restore ID
   SavesMode saves = SavesMode::Step;  // move, delete, restore: --saves
   QString match;              // list --match: a part of the car names shown
-  QStringList arguments;      // import: the files; move, delete, show: the names
+  QStringList arguments;      // import, install: the files; move, delete: the names
   std::chrono::milliseconds lockWait{host::GameLock::kDefaultWait};
 };
 

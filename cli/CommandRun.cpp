@@ -16,8 +16,9 @@ namespace velk::cli {
 namespace {
 
 // The commands' names in the order of Command, as the JSON names them.
-const char* const kCommandNames[] = {"list",    "import",  "move",    "delete", "check",
-                                     "history", "restore", "saves",   "show"};
+const char* const kCommandNames[] = {"list",    "import",  "move",    "delete",  "check",
+                                     "history", "restore", "saves",   "unpack",  "install",
+                                     "uninstall", "installed", "show"};
 
 const char* OutcomeKey(SaveUpdate::Outcome outcome) {
   switch (outcome) {
@@ -126,7 +127,8 @@ void CommandRun::Warn(const QString& message) {
 bool CommandRun::changes() const {
   return !request_.dryRun && request_.command != Command::List &&
          request_.command != Command::Check && request_.command != Command::History &&
-         request_.command != Command::Saves && request_.command != Command::Show;
+         request_.command != Command::Saves && request_.command != Command::Installed &&
+         request_.command != Command::Show;
 }
 
 QString CommandRun::InGame(const QString& path) const {
@@ -177,6 +179,17 @@ bool CommandRun::Discover(QString& exe) {
   return false;
 }
 
+bool CommandRun::FindGame() {
+  QString exe;
+  if (!Locate(exe)) return false;
+  if (!game_.SetProgramFile(exe)) {
+    Fail(exe + QStringLiteral(" is not a valid Carmageddon 2 file"));
+    return false;
+  }
+  game_.SetLockWait(request_.lockWait);
+  return true;
+}
+
 bool CommandRun::Open() {
   QString exe;
   if (!Locate(exe)) return false;
@@ -208,7 +221,7 @@ int CommandRun::Write(ListSet which, const QStringList& changes, const char* ver
                       const std::optional<RestoredList>* restored, const SavesWrite* putBack) {
   const bool dry = request_.dryRun;
   // A restore checks what it puts back itself (Restore).
-  if (which.installed && !restored && !GameReadsNewList()) return kFailed;
+  if (which.installed && !restored && !listChecked_ && !GameReadsNewList()) return kFailed;
   const SavesWrite saves = SavesFor(which, putBack);
   // What the new list does to the saves, before it is written: what a dry
   // run would write, and what the saves left as they are undergo.
@@ -363,6 +376,12 @@ int CommandRun::Wrote(ListSet which, bool availableDeleted) {
 
 QString CommandRun::ResolvedRaces() const {
   return ReadRacesAsTheGameReads(game_.GameDir()).path;
+}
+
+bool CommandRun::CheckNewList() {
+  if (!GameReadsNewList()) return false;
+  listChecked_ = true;
+  return true;
 }
 
 bool CommandRun::GameReadsNewList() {

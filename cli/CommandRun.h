@@ -105,6 +105,10 @@ class CommandRun {
   // available.txt is an empty list; it is not created. False with the
   // failure told when the game cannot be found or opened.
   bool Open();
+  // Finds the game as Open does and sets its program file, and nothing
+  // more: for a command on a game whose lists may not be unpacked yet. The
+  // command takes the lock itself.
+  bool FindGame();
 
   // "velk-cli: message" on standard error, where it belongs among the lines
   // on standard output; returns kFailed.
@@ -138,6 +142,13 @@ class CommandRun {
   // the saved games when Write wrote them) and why the history could not be
   // kept (null when it could). kDone.
   int Wrote(ListSet which, bool availableDeleted);
+
+  // What the game would make of the Installed list as it now stands in
+  // memory, told as Write tells it; with --strict a finding stops the
+  // command (false, the failure told). Once it passed, Write does not
+  // check again: for a command that must know before it changes other
+  // files (an add-on's install or uninstall).
+  bool CheckNewList();
 
   // A path of the game as the program's lines name it: "data/SAVEDGAMES.ARS".
   QString InGame(const QString& path) const;
@@ -189,6 +200,9 @@ class CommandRun {
   // Whether available.txt was there when the lists were read.
   bool hadAvailable_ = false;
   bool changed_ = false;
+  // CheckNewList passed: Write checks no more.
+  bool listChecked_ = false;
+
   // The saved games for the JSON document: what became of them, and the
   // file and backup written (empty when none).
   std::optional<QJsonObject> saves_;

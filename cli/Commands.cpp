@@ -1,10 +1,12 @@
 #include "cli/Commands.h"
 
+#include "cli/AddonCommands.h"
 #include "cli/ChangingCommands.h"
 #include "cli/CommandRun.h"
 #include "cli/HistoryCommands.h"
 #include "cli/ReadingCommands.h"
 #include "cli/ShowCommand.h"
+#include "cli/UnpackCommands.h"
 
 #include <memory>
 
@@ -30,6 +32,14 @@ CommandFunction FunctionOf(Command command) {
       return RunRestore;
     case Command::Saves:
       return RunSaves;
+    case Command::Unpack:
+      return RunUnpack;
+    case Command::Install:
+      return RunInstall;
+    case Command::Uninstall:
+      return RunUninstall;
+    case Command::Installed:
+      return RunInstalled;
     case Command::Show:
       return RunShow;
   }

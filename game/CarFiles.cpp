@@ -760,6 +760,12 @@ host::FileStatus CarFilesIndex::ReadPicture(const CarPicture& picture, std::stri
 
 const CarFilesWork& CarFilesIndex::work() const { return impl_->work; }
 
+std::optional<std::string> CarFileNameLine(std::string_view bytes, bool whole) {
+  std::string token;
+  if (ScanNameLine(bytes, whole, token) != GameLines::Line) return std::nullopt;
+  return token;
+}
+
 CarFilesLook LookAtCarFiles(const QString& gameDir, std::string_view fileName) {
   CarFilesIndex index(gameDir);
   return index.Look(fileName);

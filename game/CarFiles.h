@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,12 @@ class CarFilesIndex {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The name the game reads in a car file whose first bytes are `bytes` (all
+// of the file when whole): the first token of its first line after an
+// optional "VERSION n" and an optional "BOY" or "GIRL" line. Nothing when
+// the bytes end before that line (not whole: VELK cannot tell from them).
+std::optional<std::string> CarFileNameLine(std::string_view bytes, bool whole);
 
 // One look on its own (velk-cli show): a fresh index, read once.
 CarFilesLook LookAtCarFiles(const QString& gameDir, std::string_view fileName);

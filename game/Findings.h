@@ -64,6 +64,11 @@ enum class FindingKind : uint8_t {
   CarTwiceInList,        // a car twice in one list
   CarInBothLists,        // a car in both lists
 
+  // ---- the game's saved games ("data\SAVEDGAMES.ARS")
+  SavesUnreadable,    // the saves file cannot be read
+  SavesUnfollowable,  // the saves file is not one VELK can follow: never written
+  SaveOutOfStep,      // a save drives another car than the list holds at its place
+
   // ---- the cars' own files ("data\cars\B\", "data\cars\B.TWT")
   // A race with the car stops the game.
   CarFilesNoFolder,    // neither the car's folder nor its pack is there

@@ -1,7 +1,11 @@
 #include "game/GameCheck.h"
 
+#include "game/Saves.h"
+#include "game/SavesChange.h"
+
 #include "cars/CarFileName.h"
 #include "cars/ListFormat.h"
+#include "cars/OpponentListFile.h"
 #include "files/Files.h"
 #include "game/CarFilesCheck.h"
 #include "game/CheckedLines.h"
@@ -65,6 +69,43 @@ std::vector<QStringList> CaseTwinGroups(const QString& dir) {
   return groups;
 }
 
+namespace {
+
+// The saved games against the game's list on disk: a file VELK cannot read
+// or follow, and each save out of step with the list already.
+void CheckSaves(const QString& gameDir, const QString& installedPath,
+                KeptFindings<Finding>& out) {
+  SavesReading saves = ReadSavesFile(gameDir);
+  if (!saves.exists) return;
+  if (saves.error) {
+    out.Add(Finding(FindingKind::SavesUnreadable, saves.path, 0,
+                    QStringLiteral("the saved games cannot be read: ") + saves.error->message()));
+    return;
+  }
+  if (saves.unfollowable) {
+    out.Add(Finding(FindingKind::SavesUnfollowable, saves.path, 0,
+                    *saves.unfollowable +
+                        QStringLiteral(": VELK cannot follow this file and never writes it, so "
+                                       "the saves do not follow a change of the line-up")));
+    return;
+  }
+  // Out of step with the list on disk: the list the saves are compared
+  // with is the game's reading of it.
+  host::InputFile file;
+  host::FileText bytes;
+  if (file.Open(installedPath) || file.ReadAll(bytes, size_t(kMaxListFileBytes))) return;
+  const std::vector<CarRecord> cars = CarsAsGameHolds(std::string_view(bytes.data(), bytes.size()));
+  const QString path = saves.path;
+  const SavesPlan plan = PlanSavesUpdate(std::move(saves), cars, cars);
+  for (const SaveFinding& finding : plan.findings) {
+    if (finding.kind == SaveFindingKind::OutOfStep) {
+      out.Add(Finding(FindingKind::SaveOutOfStep, path, 0, finding.text()));
+    }
+  }
+}
+
+}  // namespace
+
 CheckReport CheckGame(const QString& gameDir) {
   CheckReport report;
   KeptFindings<Finding>& out = report.findings;
@@ -90,6 +131,7 @@ CheckReport CheckGame(const QString& gameDir) {
   for (const QString& name : names) {
     if (IsCarFileName(name)) CheckCarFile(dataDir + QLatin1Char('/') + name, out);
   }
+  CheckSaves(gameDir, installedPath, out);
   return report;
 }
 

@@ -1,6 +1,8 @@
 #include "session/AddonInstall.h"
 
 #include "files/FileSystem.h"
+#include "files/Text.h"
+#include "game/Pack.h"
 #include "session/AddonArchive.h"
 #include "session/CommitMarker.h"
 
@@ -183,8 +185,14 @@ class Installer {
   }
 
   bool Begin();
+  bool MakeFolder(const QString& folder);
   bool Stream();
-  bool StreamFile(ArchiveReader& reader, const AddonFile& file, int64_t& total);
+  bool StreamPack();
+  // Streams one file, its bytes handed over by read; archiveRead tells the
+  // bytes of the archive read so far.
+  using DataReader = std::function<host::FileStatus(const ArchiveReader::Sink&)>;
+  bool StreamFile(const AddonFile& file, int64_t& total, const DataReader& read,
+                  const std::function<int64_t()>& archiveRead);
   bool Decide(const AddonFile& file, const FileDigest& digest, bool& place);
   bool FlushWriting();
   bool Commit();
@@ -220,6 +228,7 @@ bool Installer::Begin() {
   if (auto error = records_.NewId(record_.id)) return Fail(*error);
   record_.token = NewToken();
   record_.archive = QFileInfo(plan_.archive).fileName();
+  record_.unpacked = plan_.gameArchive;
   QStringList made, temps;
   QSet<QString> seen;
   for (const AddonFile& f : plan_.files) {
@@ -234,22 +243,34 @@ bool Installer::Begin() {
   }
   journal_ = InstallJournal{JournalKind::Install, JournalPhase::Prepare, record_.id,
                             record_.token, int64_t(::getpid()), temps, made, {}, {}, {}};
+  // The game's archive unpacked into a game that has no data folder yet:
+  // the journal's folder is made first.
+  const QString dataFolder = FolderOf(journalPath_).mid(game_.size());
+  if (!made.isEmpty() && made.first() == dataFolder && !MakeFolder(made.takeFirst())) {
+    return false;
+  }
   if (auto error = WriteJournal(journalPath_, journal_)) return Fail(*error);
   journalWritten_ = true;
   for (const QString& folder : made) {
-    const QString path = game_ + folder;
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
-      if (errno == EEXIST) continue;  // another program made it since: not ours
-      return Fail(Failure(QStringLiteral("create"), path, host::SystemReason(errno)));
-    }
-    record_.madeFolders << folder;
-    if (auto error = host::SyncDirectory(FolderOf(path))) return Fail(*error);
+    if (!MakeFolder(folder)) return false;
   }
   report_.madeFolders = record_.madeFolders;
   return true;
 }
 
+bool Installer::MakeFolder(const QString& folder) {
+  const QString path = game_ + folder;
+  if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+    if (errno == EEXIST) return true;  // another program made it since: not ours
+    return Fail(Failure(QStringLiteral("create"), path, host::SystemReason(errno)));
+  }
+  record_.madeFolders << folder;
+  if (auto error = host::SyncDirectory(FolderOf(path))) return Fail(*error);
+  return true;
+}
+
 bool Installer::Stream() {
+  if (plan_.gameArchive) return StreamPack();
   ArchiveReader reader;
   if (auto error = reader.Open(plan_.archive)) return Fail(*error);
   size_t next = 0;
@@ -261,7 +282,11 @@ bool Installer::Stream() {
     if (index++ != f.entry) continue;
     ++next;
     if (header.path != f.entryPath || header.type != ArchiveEntryType::File) break;
-    if (!StreamFile(reader, f, total)) return false;
+    if (!StreamFile(
+            f, total, [&](const ArchiveReader::Sink& sink) { return reader.ReadData(sink); },
+            [&] { return reader.bytesRead(); })) {
+      return false;
+    }
   }
   if (reader.error()) return Fail(*reader.error());
   if (!FlushWriting()) return false;
@@ -272,19 +297,54 @@ bool Installer::Stream() {
   return true;
 }
 
-bool Installer::StreamFile(ArchiveReader& reader, const AddonFile& f, int64_t& total) {
+// The game's archive: each file's bytes read from the pack in blocks, the
+// table read again so that a pack changed since the plan is not taken.
+bool Installer::StreamPack() {
+  QString reason;
+  const std::optional<PackTable> table = ReadPackTableFile(plan_.archive, &reason);
+  if (!table) return Fail(Failure(QStringLiteral("read"), plan_.archive, reason));
+  int64_t total = 0;
+  int64_t read = 0;
+  for (const AddonFile& f : plan_.files) {
+    const size_t index = size_t(f.entry);
+    if (index >= table->entries.size() ||
+        host::FromGameText(table->entries[index].name) != f.entryPath ||
+        int64_t(table->entries[index].size) != f.size) {
+      return Fail(Failure(QStringLiteral("read"), plan_.archive,
+                          QStringLiteral("the archive changed since it was read")));
+    }
+    const PackEntry& entry = table->entries[index];
+    const auto readBlocks = [&](const ArchiveReader::Sink& sink) -> host::FileStatus {
+      constexpr uint32_t kBlock = uint32_t(1) << 20;
+      std::string block;
+      for (uint32_t done = 0; done < entry.size;) {
+        const PackEntry part{entry.name, entry.offset + done, std::min(kBlock, entry.size - done)};
+        if (auto error = ReadPackEntry(plan_.archive, part, block)) return error;
+        read += int64_t(block.size());
+        done += part.size;
+        if (!sink(block)) break;
+      }
+      return std::nullopt;
+    };
+    if (!StreamFile(f, total, readBlocks, [&] { return read; })) return false;
+  }
+  return FlushWriting();
+}
+
+bool Installer::StreamFile(const AddonFile& f, int64_t& total, const DataReader& read,
+                           const std::function<int64_t()>& archiveRead) {
   const AddonLimits& limits = plan_.limits;
   auto writer = std::make_unique<host::TextWriter>();
   if (auto error = writer->Open(game_ + f.target)) return Fail(*error);
   ContentHash hash;
   int64_t bytes = 0;
   const int64_t declared = plan_.bytes();
-  if (auto error = reader.ReadData([&](std::string_view block) {
+  if (auto error = read([&](std::string_view block) {
         bytes += int64_t(block.size());
         total += int64_t(block.size());
         if (bytes > limits.maxFileBytes) report_.stop = AddonStop::FileTooLarge;
         else if (total > limits.maxTotalBytes) report_.stop = AddonStop::TooLargeInAll;
-        else if (total > limits.maxExpansion * std::max<int64_t>(reader.bytesRead(), 1)) {
+        else if (total > limits.maxExpansion * std::max<int64_t>(archiveRead(), 1)) {
           report_.stop = AddonStop::Expands;
         }
         if (report_.stop != AddonStop::None) return false;
@@ -397,11 +457,11 @@ void Installer::RollBack() {
   writing_.clear();  // each writer drops its temporary file
   for (const Staged& s : staged_) host::Discard(s.prepared);
   staged_.clear();
+  if (recordWritten_) static_cast<void>(records_.Remove(record_.id));
+  if (journalWritten_) static_cast<void>(RemoveJournal(journalPath_));
   QStringList made = record_.madeFolders;
   std::reverse(made.begin(), made.end());
   RemoveEmptyFolders(game_, made);
-  if (recordWritten_) static_cast<void>(records_.Remove(record_.id));
-  if (journalWritten_) static_cast<void>(RemoveJournal(journalPath_));
   report_.written.clear();
   report_.found.clear();
   report_.replaced.clear();
@@ -626,6 +686,8 @@ bool Uninstaller::Commit() {
     return Fail(*error);
   }
   if (auto error = RemoveJournal(journalPath_)) return Fail(*error);
+  // The journal's own folder goes too when the install made it.
+  report_.removedFolders << RemoveEmptyFolders(game_, journal_.removedFolders);
   return true;
 }
 
@@ -747,13 +809,14 @@ InstallRecovery FinishInterruptedInstall(const QString& gameDir) {
   const bool haveRecord = !records.Read(j.record, record) && record.token == j.token;
   if (j.phase == JournalPhase::Prepare) {
     RemoveTemporaries(game, j.tempFolders, j.pid);
-    QStringList made = j.madeFolders;
-    std::reverse(made.begin(), made.end());
-    RemoveEmptyFolders(game, made);
     if (j.kind == JournalKind::Install && haveRecord) {
       if (auto error = records.Remove(j.record)) recovery.error = error;
     }
     if (auto error = RemoveJournal(path)) recovery.error = error;
+    // After the journal, whose folder may be one the run made.
+    QStringList made = j.madeFolders;
+    std::reverse(made.begin(), made.end());
+    RemoveEmptyFolders(game, made);
     recovery.rolledBack = true;
     return recovery;
   }
@@ -777,6 +840,7 @@ InstallRecovery FinishInterruptedInstall(const QString& gameDir) {
     }
   }
   if (auto error = RemoveJournal(path)) recovery.error = error;
+  if (j.kind == JournalKind::Uninstall) RemoveEmptyFolders(game, j.removedFolders);
   recovery.finished = true;
   return recovery;
 }

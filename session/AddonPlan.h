@@ -95,6 +95,10 @@ struct AddonPlan {
   QString archive;  // the archive's path
   QString gameDir;  // the game folder, with a final '/'
   QString format;   // libarchive's name of it
+  // The archive is the game's own DATA.TWT, a pack (game/Pack.h), to be
+  // unpacked into data\ (session/DataUnpack.h): each file's entry is its
+  // place in the pack's table, and the install's record says so.
+  bool gameArchive = false;
   AddonLimits limits;
   // The archive could not be opened or read.
   host::FileStatus error;

@@ -262,6 +262,10 @@ class Game {
   // is no car at that index.
   bool RemoveCar(Side side, int index);
 
+  // Appends a copy of car to the end of the list, in memory only (an
+  // add-on's lines). False when the list is full.
+  bool AddCar(Side side, const CarRecord& car) { return Append(side, car); }
+
   // Writes the Available list to its file after a deletion: "data\available.txt"
   // is backed up to "data\available.old" (a missing file is no failure: the
   // earlier backup stays), then replaced by the list, or deleted when the

@@ -1,8 +1,12 @@
 #include "session/GameStartUp.h"
 
+#include "game/DataArchive.h"
+#include "game/GameReading.h"
 #include "game/SavesChange.h"
 #include "game/StartupLook.h"
 #include "files/Files.h"
+#include "session/DataUnpack.h"
+#include "session/AddonInstall.h"
 
 #include <QLatin1Char>
 #include <QStringList>
@@ -68,6 +72,27 @@ void TellCaseTwins(const Game& game, StartUpVoice voice, StartUpListener& listen
           .arg(lines.join(QLatin1Char('\n'))));
 }
 
+// The game's data still packed in an archive VELK can read: the question
+// whether to unpack it, and on Yes the unpack under the lock. Something
+// when start-up ends: No, or the unpack failed.
+std::optional<StartUpOutcome> OfferUnpack(Game& game, const StartUpOptions& options,
+                                          StartUpListener& listener) {
+  if (!ReadDataArchive(game.GameDir()).readable) return Ended(QLatin1String(kNoOpponentList));
+  if (!listener.UnpackArchive(QStringLiteral("The game's files are still packed in DATA.TWT. "
+                                             "Unpack them into the data folder now?"),
+                              QStringLiteral("Setting up"))) {
+    return Ended(QLatin1String(kNoOpponentList));
+  }
+  if (std::optional<StartUpOutcome> ended = TakeLock(game, options, listener)) return *ended;
+  const DataUnpackReport unpacked = UnpackDataArchive(game.GameDir());
+  game.Unlock();
+  if (!unpacked.unpacked()) {
+    return Ended(QStringLiteral("VELK could not unpack DATA.TWT.\n\n%1").arg(unpacked.Problem()));
+  }
+  if (!game.HasOpponentList()) return Ended(QLatin1String(kNoOpponentList));
+  return std::nullopt;
+}
+
 // The saved games VELK never writes, told once: a file it cannot follow,
 // or saves out of step with the list on disk already. Empty when there is
 // nothing to tell.
@@ -115,6 +140,30 @@ void TellGameReading(const Game& game, const QString& listPath, StartUpListener&
   }
   if (!saves.isEmpty()) parts << saves;
   listener.Notice(parts.join(QStringLiteral("\n\n")));
+}
+
+// An add-on's install or uninstall that a killed run left: what became of
+// it, when something is to be told (a journal set aside, a failure).
+void TellRecovery(const InstallRecovery& recovery, StartUpVoice voice,
+                  StartUpListener& listener) {
+  const bool window = voice == StartUpVoice::Window;
+  const char* what = recovery.kind == JournalKind::Install ? "install" : "removal";
+  if (!recovery.refusal.isEmpty()) {
+    listener.Notice(
+        (window ? QStringLiteral("The journal of an add-on's %1 was not followed (%2); it was "
+                                 "set aside as %3 and no file was changed.")
+                : QStringLiteral("the journal of an add-on's %1 was not followed (%2); it was "
+                                 "set aside as %3 and no file was changed"))
+            .arg(QLatin1String(what), recovery.refusal, recovery.setAside));
+    return;
+  }
+  if (recovery.error) {
+    listener.Notice((window ? QStringLiteral("VELK could not finish an add-on's %1 that was "
+                                             "stopped half way.\n\n%2")
+                            : QStringLiteral("could not finish an add-on's %1 that was stopped "
+                                             "half way: %2"))
+                        .arg(QLatin1String(what), recovery.error->message()));
+  }
 }
 
 // A list read: false with the end's text when it was refused; a cut-short
@@ -207,8 +256,10 @@ StartUpOutcome OpenGame(Game& game, const QString& programFile, const StartUpOpt
     // before it shows a box.
     if (std::optional<StartUpOutcome> ended = TakeLock(game, options, listener)) return *ended;
     const CommandResult finished = game.FinishInterruptedWrites();
+    const InstallRecovery recovery = FinishInterruptedInstall(game.GameDir());
     game.RemoveStaleTemporaryFiles();
     if (window) game.Unlock();
+    TellRecovery(recovery, options.voice, listener);
     if (finished) {
       if (window) {
         listener.Notice(QStringLiteral("VELK could not %1.\n\n%2")
@@ -236,7 +287,11 @@ StartUpOutcome OpenGame(Game& game, const QString& programFile, const StartUpOpt
   TellCaseTwins(game, options.voice, listener);
 
   if (window) {
-    if (!game.HasOpponentList()) return Ended(QLatin1String(kNoOpponentList));
+    if (!game.HasOpponentList()) {
+      if (std::optional<StartUpOutcome> ended = OfferUnpack(game, options, listener)) {
+        return *ended;
+      }
+    }
     if (game.HasArchive() &&
         listener.MoveArchiveAside(
             QStringLiteral("For Carmageddon 2 to accept the new cars, I must now rename the "

@@ -2,7 +2,8 @@
 // program file gives the game directory; under the game's lock a write that
 // a killed run left half done is finished (or its marker set aside) and the
 // temporary files of runs no longer alive go; the names with case twins
-// are told; the game's data must be unpacked, and the archive may be moved
+// are told; the game's data must be unpacked (the window offers to unpack
+// the game's archive), and the archive may be moved
 // aside; both lists are read under one hold of the lock; what the game
 // makes of its list is told, and so are the saved games VELK never writes
 // (a saves file it cannot follow, saves out of step with the list), once,
@@ -57,6 +58,14 @@ class StartUpListener {
   virtual bool WaitForLockAgain() { return false; }
   // The archive is still there: move it aside? (question, box title)
   virtual bool MoveArchiveAside(const QString& question, const QString& title) {
+    (void)question;
+    (void)title;
+    return false;
+  }
+  // The game's data is still packed in its archive DATA.TWT, which VELK
+  // can read: unpack it into data\ now? (question, box title) No ends
+  // start-up with the text that the data must be unpacked.
+  virtual bool UnpackArchive(const QString& question, const QString& title) {
     (void)question;
     (void)title;
     return false;

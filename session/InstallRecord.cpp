@@ -115,6 +115,7 @@ QByteArray ToJson(InstallRecord record) {
   top.insert(QStringLiteral("time"), record.time.toString(Qt::ISODateWithMs));
   top.insert(QStringLiteral("program"), record.program);
   top.insert(QStringLiteral("archive"), record.archive);
+  if (record.unpacked) top.insert(QStringLiteral("unpacked"), true);
   QJsonArray cars;
   for (const CarRecord& car : record.cars) cars.append(CarToJson(car));
   top.insert(QStringLiteral("cars"), cars);
@@ -141,6 +142,7 @@ bool FromJson(const QByteArray& json, InstallRecord& record) {
                                       Qt::ISODateWithMs);
   record.program = top.value(QStringLiteral("program")).toString();
   record.archive = top.value(QStringLiteral("archive")).toString();
+  record.unpacked = top.value(QStringLiteral("unpacked")).toBool();
   for (const QJsonValue& v : top.value(QStringLiteral("cars")).toArray()) {
     CarRecord car;
     if (!CarFromJson(v.toArray(), car)) return false;

@@ -63,6 +63,8 @@ struct InstallRecord {
   QDateTime time;   // UTC
   QString program;  // "velk-cli 1.0.0"
   QString archive;  // the archive's file name
+  // The files are the game's own archive DATA.TWT unpacked into data\.
+  bool unpacked = false;
   std::vector<CarRecord> cars;  // the cars whose files were placed
   std::vector<RecordedFile> written;
   std::vector<RecordedFile> found;

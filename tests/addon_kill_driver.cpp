@@ -5,6 +5,7 @@
 //   velk-addon-kill-driver install GAME_DIR ARCHIVE   plans and installs the add-on,
 //                                                     replacing what differs
 //   velk-addon-kill-driver uninstall GAME_DIR         uninstalls the first recorded install
+//   velk-addon-kill-driver unpack GAME_DIR            unpacks the game's DATA.TWT into data/
 //   velk-addon-kill-driver start GAME_DIR             start-up's steps: the lists' interrupted
 //                                                     write, then the install's, then the
 //                                                     stale temporary files
@@ -12,10 +13,12 @@
 // Each command first takes the game's lock and does start-up's steps; before
 // its own steps it prints "go" on a line of its own, so that a test can time
 // its kill from there; an install prints "streamed" too, when every file is
-// written beside its place and the renames are about to begin. Exits 0 when the command was done, 1 when a step
+// written beside its place and the renames are about to begin (an unpack
+// too). Exits 0 when the command was done, 1 when a step
 // failed (said on stderr), 2 on wrong arguments.
 #include "session/AddonInstall.h"
 #include "session/AddonPlan.h"
+#include "session/DataUnpack.h"
 #include "session/Game.h"
 #include "session/InstallRecord.h"
 
@@ -41,7 +44,7 @@ void Go() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: velk-addon-kill-driver install|uninstall|start GAME_DIR [ARCHIVE]\n");
+    std::fprintf(stderr, "usage: velk-addon-kill-driver install|uninstall|unpack|start GAME_DIR [ARCHIVE]\n");
     return 2;
   }
   QCoreApplication app(argc, argv);
@@ -74,6 +77,18 @@ int main(int argc, char** argv) {
           std::fflush(stdout);
         });
     return report.installed() ? 0 : Fail(report.error ? report.error->message() : "stopped");
+  }
+  if (std::strcmp(command, "unpack") == 0) {
+    Go();
+    bool told = false;
+    const velk::DataUnpackReport report =
+        velk::UnpackDataArchive(game.GameDir(), [&](int64_t done, int64_t total) {
+          if (told || done < total) return;
+          told = true;
+          std::fputs("streamed\n", stdout);
+          std::fflush(stdout);
+        });
+    return report.unpacked() ? 0 : Fail(report.Problem());
   }
   if (std::strcmp(command, "uninstall") == 0) {
     std::vector<velk::InstallRecord> records;

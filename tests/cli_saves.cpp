@@ -42,6 +42,7 @@ struct SavesGame : CliGame {
   explicit SavesGame(const std::string& saves)
       : CliGame(WrittenList(NumberedCars(Numbers(20))), &kAvailable) {
     dir.write(QStringLiteral("data/SAVEDGAMES.ARS"), saves);
+    GiveCarsTheirFiles(dir.root(), NumberedFileNames(Numbers(20)));
   }
   std::string saves() const { return file("data/SAVEDGAMES.ARS"); }
   bool backedUp() const { return dir.exists(QStringLiteral("data/SAVEDGAMES.OLD")); }
@@ -275,6 +276,52 @@ TEST(CliSaves, UsageErrors) {
   }
   EXPECT_EQ(game.dir.files(), before);
 }
+
+// check tells of saves VELK cannot keep in step, as warnings: a file it
+// cannot follow, a save out of step already; saves in step are no finding.
+struct SavesCheckCase {
+  const char* name;
+  std::string saves;
+  const char* finding;  // a part of the one finding on the saves; empty: none
+};
+
+void PrintTo(const SavesCheckCase& c, std::ostream* os) { *os << c.name; }
+
+class CliSavesCheck : public ::testing::TestWithParam<SavesCheckCase> {};
+
+TEST_P(CliSavesCheck, WarnsOfSavesItCannotKeepInStep) {
+  const SavesCheckCase& c = GetParam();
+  const SavesGame game(c.saves);
+  const CliRun run = game.Run(Args({"check", "--json"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  QStringList onSaves;
+  for (const QJsonValue& f : Json(run).value(QStringLiteral("findings")).toArray()) {
+    const QJsonObject o = f.toObject();
+    if (!o.value(QStringLiteral("file")).toString().endsWith(QStringLiteral("SAVEDGAMES.ARS"))) {
+      continue;
+    }
+    EXPECT_EQ(o.value(QStringLiteral("level")), "warning");
+    onSaves << o.value(QStringLiteral("what")).toString();
+  }
+  if (*c.finding == '\0') {
+    EXPECT_TRUE(onSaves.isEmpty()) << onSaves.join('\n').toStdString();
+  } else {
+    ASSERT_EQ(onSaves.size(), 1) << onSaves.join('\n').toStdString();
+    EXPECT_THAT(onSaves[0].toStdString(), HasSubstr(c.finding));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliSavesCheck,
+    ::testing::Values(
+        SavesCheckCase{"InStep", KitSave() + AdaSave(), ""},
+        SavesCheckCase{"OutOfStep", KitSave() + SaveRecord("ELSEWHERE.TXT", {3, 7}, 7, "Lou"),
+                       "it drives \"ELSEWHERE.TXT\", but place 7 of the list on disk holds "
+                       "\"Car 7\""},
+        SavesCheckCase{"NoWholeRecords", KitSave() + "half",
+                       "no whole number of records of 808 bytes"},
+        SavesCheckCase{"NoMarkOfASave", std::string(0x328, 'x'), "never writes it"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velk::tests

@@ -51,7 +51,7 @@ offered() {  # offered WORD...: what the completion offers for the last word, so
 }
 
 expect "the commands and the options of every command" "$(offered velk-cli '')" \
-  "--game --help --json --lock-wait --version check delete help history import list move restore saves show"
+  "--game --help --json --lock-wait --version check delete help history import install installed list move restore saves show uninstall unpack"
 expect "a command from its first letters" "$(offered velk-cli re)" "restore"
 expect "the commands after --game PATH" "$(offered velk-cli --game "$work/game" h)" "help history"
 expect "move's options" "$(offered velk-cli move --)" \
@@ -69,10 +69,22 @@ expect "saves takes only the options of every command" "$(offered velk-cli saves
   "--game --help --json --lock-wait"
 expect "list's options" "$(offered velk-cli list --m)" "--match"
 expect "check's options" "$(offered velk-cli check --v)" "--verbose"
+expect "unpack's option" "$(offered velk-cli unpack --k)" "--keep-archive"
 expect "the lists after --to" "$(offered velk-cli move --to '')" "available installed"
 expect "the lists after --from" "$(offered velk-cli delete --from a)" "available"
 expect "the lists list shows" "$(offered velk-cli list '')" "available installed"
-expect "help's commands" "$(offered velk-cli help i)" "import"
+expect "help's commands" "$(offered velk-cli help im)" "import"
+expect "install's options" "$(offered velk-cli install --)" \
+  "--dry-run --force --game --help --json --lock-wait --no-history --replace --strict --to"
+expect "uninstall's options" "$(offered velk-cli uninstall --)" \
+  "--dry-run --game --help --json --lock-wait --no-history --strict --unpacked"
+expect "the lists after install's --to" "$(offered velk-cli install --to i)" "installed"
+touch "$work/addon.zip"
+expect "install takes files" "$(cd "$work" && offered velk-cli install add)" "addon.zip"
+expect "the cars of both lists uninstall takes" \
+  "$(offered velk-cli --game "$work/game" uninstall '')" 'Eagle\ 3 Go\ Kart Ironclad'
+expect "car names for uninstall from their first letters" \
+  "$(offered velk-cli --game "$work/game" uninstall go)" 'Go\ Kart'
 expect "the installed cars a move to available takes, quoted for the shell" \
   "$(offered velk-cli --game "$work/game" move --to available '')" 'Eagle\ 3 Ironclad'
 expect "car names from their first letters, letter case ignored" \
@@ -96,7 +108,7 @@ if command -v fish >/dev/null; then
   expect "fish offers the commands" \
     "$(fish --no-config -c "source '$completions/velk-cli.fish'; complete -C 'velk-cli '" |
       cut -f1 | LC_ALL=C sort | paste -sd ' ' -)" \
-    "check delete help history import list move restore saves show"
+    "check delete help history import install installed list move restore saves show uninstall unpack"
 else
   echo "skipped: the fish completion (fish is not installed)"
 fi

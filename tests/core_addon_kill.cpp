@@ -3,7 +3,10 @@
 // while it uninstalls it. After each kill the next start
 // (velk-addon-kill-driver start) must find the game without the add-on or
 // with all of it, never half, with a record exactly when the add-on is
-// there, and none of the program's temporary files or journals left.
+// there, and none of the program's temporary files or journals left. The
+// same for the unpack of the game's own archive into a game that has no
+// data folder yet.
+#include "game/Pack.h"
 #include "session/InstallRecord.h"
 #include "tests/core_addon_fixtures.h"
 
@@ -225,6 +228,71 @@ TEST_F(AddonKill, AnUninstallKilledAnywhereLeavesAllOfTheAddonOrNone) {
   std::printf("uninstall: %d kills struck a running process; %d without the add-on, %d with it\n",
               struck, none, all);
   EXPECT_GE(struck, 40);
+}
+
+// A game folder holding only the program and its archive of some hundreds
+// of files.
+class UnpackKill : public AddonKill {
+ protected:
+  void SetUp() override {
+    members_.push_back({"OPPONENT.TXT", "0\r\nEND\r\n"});
+    members_.push_back({"RACES.TXT", "// invented races\r\n"});
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = "PART" + std::to_string(i) + ".PIX";
+      members_.push_back({name, Binary(name, 8000)});
+    }
+  }
+  void ResetPacked() {
+    game_ = std::make_unique<AddonGame>();
+    ASSERT_TRUE(QDir(Dir() + QStringLiteral("data")).removeRecursively());
+    ASSERT_FALSE(WritePack(Dir() + QStringLiteral("DATA.TWT"), members_));
+  }
+  std::vector<PackMember> members_;
+};
+
+TEST_F(UnpackKill, AnUnpackKilledAnywhereLeavesAllOfTheFilesOrNone) {
+  ResetPacked();
+  const auto without = Snapshot(game_->dir);
+  // A kill between the making of the data folder and its journal leaves
+  // the folder, empty: no file of the pack is there.
+  auto emptyData = without;
+  emptyData[QStringLiteral("data/")] = "";
+  const auto unpack = [&] { return QStringList{QStringLiteral("unpack"), Dir()}; };
+  const int64_t duration = TimeCommand(unpack());
+  const auto with = Snapshot(game_->dir);
+  ASSERT_EQ(with.size(), without.size() + members_.size() + 1) << "the files and data/";
+  for (const PackMember& m : members_) {
+    ASSERT_EQ(game_->dir.read(QStringLiteral("data/") + QString::fromStdString(m.name)), m.bytes);
+  }
+  ResetPacked();
+  const int64_t renaming = TimeCommand(unpack(), "streamed");
+
+  for (const char* from : {"go", "streamed"}) {
+    int struck = 0, none = 0, all = 0;
+    window_.Start(std::string(from) == "go" ? duration : renaming);
+    for (int i = 0; i < 300 && struck < 30; ++i) {
+      ResetPacked();
+      const int64_t at = window_.Next(rng_);
+      struck += window_.Struck(RunAndKill(unpack(), at, from));
+      SCOPED_TRACE(std::string("kill ") + std::to_string(i) + " at " + std::to_string(at) +
+                   " us after " + from);
+      ASSERT_EQ(RunDriver({QStringLiteral("start"), Dir()}), 0);
+      const auto now = Snapshot(game_->dir);
+      EXPECT_TRUE(Leftovers(game_->dir).isEmpty()) << Joined(Leftovers(game_->dir));
+      if (now == without || now == emptyData) {
+        EXPECT_EQ(Installs(), 0u) << "a record of files that are not there";
+        ++none;
+      } else {
+        EXPECT_TRUE(now == with) << "neither none of the pack's files nor all of them";
+        EXPECT_EQ(Installs(), 1u);
+        ++all;
+      }
+      if (HasFailure()) return;
+    }
+    std::printf("unpack, kills timed from \"%s\": %d struck a running process; %d left none "
+                "of the files, %d all of them\n", from, struck, none, all);
+    EXPECT_GE(struck, 30);
+  }
 }
 
 }  // namespace

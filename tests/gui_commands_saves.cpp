@@ -33,9 +33,7 @@ class SavesExport : public CommandTest {
     game_.dir().write(QStringLiteral("data/SAVEDGAMES.ARS"), saves);
     game_.dir().write(QStringLiteral("data/opponent.txt"), WrittenList(NumberedCars(Numbers(20))));
     game_.dir().write(QStringLiteral("data/available.txt"), WrittenList({kFieldsA}));
-    std::vector<std::string> fileNames;
-    for (int k : Numbers(20)) fileNames.push_back("CAR" + std::to_string(k) + ".TXT");
-    GiveCarsTheirFiles(game_.dir().root(), fileNames);
+    GiveCarsTheirFiles(game_.dir().root(), NumberedFileNames(Numbers(20)));
     bool started = false;
     view_ = start(game_.exe(), &started);
     ASSERT_TRUE(started);

@@ -96,7 +96,8 @@ TEST_F(Import, DialogsAskForTheirFilesInTheGameDirectory) {
   EXPECT_EQ(requests[0].title, "Please select a Carma 2 data file");
   EXPECT_EQ(requests[0].filter, "Available Data Files |data.twt;opponent.txt");
   EXPECT_EQ(requests[1].title, "Please select a .C2C file");
-  EXPECT_EQ(requests[1].filter, "Carmageddon 2 Car|*.C2C");
+  EXPECT_TRUE(requests[1].filter.startsWith("Carmageddon 2 Car|*.C2C|Car add-ons|"))
+      << requests[1].filter.toStdString();
   for (const auto& r : requests) {
     EXPECT_EQ(r.filterIndex, 1);
     EXPECT_EQ(r.initialDir, Probe(*view_).GameDir());

@@ -49,7 +49,8 @@ TEST_F(RaceMarks, ACarWithoutFilesIsMarkedOnceTheWindowIsOnScreen) {
   EXPECT_TRUE(marked(Side::Available, 1));
   const QModelIndex e = entry(Side::Available, 1);
   const QString tip = QStringLiteral("The game cannot race this car: ") + kEchoMissing + '.';
-  EXPECT_EQ(e.data(Qt::ToolTipRole).toString(), tip);
+  // The tooltip: the name, and under it what is missing (a line of its own).
+  EXPECT_EQ(e.data(Qt::ToolTipRole).toString(), kNameE + QStringLiteral("<br>") + tip);
   EXPECT_EQ(e.data(Qt::AccessibleDescriptionRole).toString(), tip);
   EXPECT_EQ(e.data(Qt::AccessibleTextRole).toString(),
             kNameE + QStringLiteral(" (the game cannot race it: ") + kEchoMissing + ')');
@@ -59,8 +60,9 @@ TEST_F(RaceMarks, ACarWithoutFilesIsMarkedOnceTheWindowIsOnScreen) {
   for (const auto& [side, row] : {std::pair{Side::Installed, 0}, {Side::Installed, 1},
                                   {Side::Available, 0}}) {
     EXPECT_FALSE(marked(side, row)) << row;
-    EXPECT_FALSE(entry(side, row).data(Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(entry(side, row).data(Qt::ToolTipRole).toString().contains("cannot race"));
     EXPECT_FALSE(entry(side, row).data(Qt::AccessibleTextRole).isValid());
+    EXPECT_FALSE(entry(side, row).data(Qt::AccessibleDescriptionRole).isValid());
   }
 }
 

@@ -51,6 +51,17 @@ GameFolder::GameFolder() {
   GiveCarsTheirFiles(dir_.root(), kInventedFileNames);
 }
 
+void GameFolder::spellCarsInCapitals() const {
+  // Into a data/CARS/ a test may have made already.
+  const QString from = dir_.path(QStringLiteral("data/cars/"));
+  const QString to = dir_.path(QStringLiteral("data/CARS/"));
+  bool ok = QDir().mkpath(to);
+  for (const QString& name : QDir(from).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    ok = ok && QDir().rename(from + name, to + name);
+  }
+  if (!ok || !QDir().rmdir(from)) ADD_FAILURE() << "data/cars/ could not be moved to data/CARS/";
+}
+
 void GameFolder::spellDataInCapitals() const {
   if (!QDir().rename(dir_.path(QStringLiteral("data")), dir_.path(QStringLiteral("DATA")))) {
     ADD_FAILURE() << "data/ could not be renamed";

@@ -45,6 +45,8 @@ class GameFolder {
   // Spells the data folder "DATA" (its cars' files go with it), for a test
   // of names as they stand on disk.
   void spellDataInCapitals() const;
+  // Spells the folder of the cars' files "data/CARS", likewise.
+  void spellCarsInCapitals() const;
   const TempDir& dir() const { return dir_; }
   // The program file's full path, to be picked in the dialog.
   QString exe() const { return dir_.path(QStringLiteral("carma2.exe")); }

@@ -93,6 +93,13 @@ inline std::vector<std::string> NumberedCars(const std::vector<int>& numbers) {
   return cars;
 }
 
+// The FileNames of the numbered cars of the given numbers: "CARk.TXT".
+inline std::vector<std::string> NumberedFileNames(const std::vector<int>& numbers) {
+  std::vector<std::string> names;
+  for (int k : numbers) names.push_back("CAR" + std::to_string(k) + ".TXT");
+  return names;
+}
+
 // 0, 1, ..., n - 1.
 inline std::vector<int> Numbers(int n) {
   std::vector<int> numbers;

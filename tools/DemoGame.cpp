@@ -358,7 +358,7 @@ host::FileStatus WriteCarFiles(const QString& root) {
       if (auto e = WriteBytes(cars + base + QLatin1Char('/') + QString::fromLatin1(m.name), m.bytes)) return e;
   }
   const std::vector<std::string> pictures = PictureNames();
-  const std::string& first = InstalledCars()[0].FileName;
+  const std::string first = InstalledCars()[0].FileName;
   const QString folder = root + QStringLiteral("data/intrface/carimage/") +
                          QString::fromLatin1(first.substr(0, first.size() - 4)) + QStringLiteral("CI/");
   if (auto e = MakeFolder(folder)) return e;

@@ -74,6 +74,7 @@ for f in README options.sh records.sh libexec/qt.conf lib/libQt6Widgets.so.6 lib
          plugins/wayland-decoration-client/libbradient.so \
          plugins/platforminputcontexts/libcomposeplatforminputcontextplugin.so \
          plugins/xcbglintegrations/libqxcb-glx-integration.so \
+         plugins/imageformats/libqtiff.so lib/libtiff.so.6 \
          share/applications/org.velk.velk.desktop share/icons/hicolor/256x256/apps/org.velk.velk.png \
          share/man/man1/velk.1 share/man/man1/velk-cli.1 translations/qtbase_de.qm \
          share/doc/velk/LICENSE share/doc/velk/third-party/PACKAGES \

@@ -1,5 +1,8 @@
 // velk-demo DIR: writes a fresh demo game into DIR (see tools/DemoGame.h).
+#include "tools/DemoAddon.h"
 #include "tools/DemoGame.h"
+
+#include <QDir>
 
 #include <cstdio>
 #include <cstring>
@@ -13,8 +16,9 @@ const char kUsage[] =
     "when missing): a placeholder carma2.exe, data/opponent.txt with 20 cars,\n"
     "data/available.txt with 3, the game's archive data.twt, a pack holding a list\n"
     "of 8 cars (4 of them new), the cars' own files under data/cars/ (one car has\n"
-    "none), one car's pictures and two car files. Every car is invented; the files\n"
-    "are the same on every run.\n"
+    "none), one car's pictures, two car files and an add-on to install, the archive\n"
+    "\"Kestrel Seven.zip\" (a car's folder, its pictures and its .C2C). Every car is\n"
+    "invented; the files are the same on every run.\n"
     "\n"
     "Options:\n"
     "  -h, --help  show this help and exit\n"
@@ -49,6 +53,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (auto error = velk::demo::WriteDemoGame(QString::fromLocal8Bit(dir))) {
+    std::fprintf(stderr, "velk-demo: %s\n", qPrintable(error->message()));
+    return 1;
+  }
+  const QString addon =
+      QDir(QString::fromLocal8Bit(dir)).filePath(velk::demo::AddonArchiveName());
+  if (auto error = velk::demo::WriteDemoAddon(addon)) {
     std::fprintf(stderr, "velk-demo: %s\n", qPrintable(error->message()));
     return 1;
   }

@@ -92,6 +92,13 @@ for pattern in "${plugins[@]}"; do
     exit 1
   fi
 done
+# The cars' pictures in the tooltips are TIFF images: the plugin must be
+# among the image formats (its libtiff comes along with the plugins'
+# libraries).
+if [ ! -f "$stage/plugins/imageformats/libqtiff.so" ]; then
+  echo "portable: no TIFF plugin $qt_plugins/imageformats/libqtiff.so (bash tools/install-deps.sh package)" >&2
+  exit 1
+fi
 mkdir -p "$stage/translations"
 cp "$qt_translations"/qtbase_*.qm "$stage/translations/"
 

@@ -19,7 +19,7 @@ _velk_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="list import move delete check show history restore saves help"
+  local commands="list import move delete check show history restore saves unpack install uninstall installed help"
   local everywhere="--game --lock-wait --json --help"
 
   # The command, the list named by --to or --from, and --game as typed.
@@ -81,6 +81,10 @@ _velk_cli() {
     check) options="--verbose" ;;
     show | history | saves) ;;
     restore) options="--first --saves --strict --dry-run --no-history" ;;
+    unpack) options="--keep-archive" ;;
+    install) options="--dry-run --replace --force --to --strict --no-history" ;;
+    uninstall) options="--unpacked --dry-run --strict --no-history" ;;
+    installed) ;;
     help) words=$commands ;;
   esac
 
@@ -89,14 +93,13 @@ _velk_cli() {
     return
   fi
   case $command in
-    import)
+    import | install)
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -- "$cur"))
       ;;
-    move | delete | show)
-      # The cars of the list they leave: the other list for move; show
-      # takes the cars of both.
-      local list=$from one
+    move | delete)
+      # The cars of the list they leave: the other list for move.
+      local list=$from
       if [[ $command == move ]]; then
         case $to in
           installed) list=available ;;
@@ -104,22 +107,36 @@ _velk_cli() {
           *) list= ;;
         esac
       fi
-      [[ $command == show ]] && list="installed available"
       [[ -n $list ]] || return
-      local typed=${cur//\\/}
-      typed=${typed#[\"\']}
-      local name
-      COMPREPLY=()
-      for one in $list; do
-        while IFS= read -r name; do
-          [[ ${name,,} == "${typed,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
-        done < <(_velk_cli_car_names "$one" "${game[@]}")
-      done
+      _velk_cli_offer_names "$cur" "${game[@]}" -- "$list"
+      ;;
+    uninstall | show)
+      _velk_cli_offer_names "$cur" "${game[@]}" -- installed available
       ;;
     *)
       COMPREPLY=($(compgen -W "$words" -- "$cur"))
       ;;
   esac
+}
+
+# COMPREPLY: the car names of the lists given after "--" that begin with
+# the word typed (letter case ignored), quoted for the shell; the words
+# before "--" name the game.
+_velk_cli_offer_names() {
+  local cur=$1
+  shift
+  local game=()
+  while [[ $# -gt 0 && $1 != -- ]]; do game+=("$1"); shift; done
+  shift
+  local typed=${cur//\\/}
+  typed=${typed#[\"\']}
+  local name list
+  COMPREPLY=()
+  for list in "$@"; do
+    while IFS= read -r name; do
+      [[ ${name,,} == "${typed,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+    done < <(_velk_cli_car_names "$list" "${game[@]}")
+  done
 }
 
 complete -F _velk_cli velk-cli

@@ -2,7 +2,7 @@
 # lists after --to and --from, the modes of --saves, files for --game and
 # import.
 
-set -l commands list import move delete check show history restore saves help
+set -l commands list import move delete check show history restore saves unpack install uninstall installed help
 
 complete -c velk-cli -f
 complete -c velk-cli -l game -r -F -d 'The game directory or its carma2.exe'
@@ -21,20 +21,29 @@ complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a restore -
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a saves -d 'Show the saved games and their cars'
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a show -d 'Show cars, their places, files and pictures'
 complete -c velk-cli -n "__fish_seen_subcommand_from check" -l verbose -d 'Also the pictures the game finds'
+complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a unpack -d "Unpack the game's DATA.TWT into data/"
+complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a install -d 'Install add-on cars from their archives'
+complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a uninstall -d 'Take out the add-on of a car'
+complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a installed -d 'List the add-ons installed'
 complete -c velk-cli -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show the help of a command'
 
 complete -c velk-cli -n "__fish_seen_subcommand_from list" -a 'installed available'
 complete -c velk-cli -n "__fish_seen_subcommand_from list" -l match -x -d 'Only cars whose name holds TEXT'
-complete -c velk-cli -n "__fish_seen_subcommand_from import" -F
+complete -c velk-cli -n "__fish_seen_subcommand_from import install" -F
+complete -c velk-cli -n "__fish_seen_subcommand_from uninstall" -l unpacked -d 'The files unpacked from DATA.TWT'
+complete -c velk-cli -n "__fish_seen_subcommand_from install" -l replace -d 'Replace files of other bytes'
+complete -c velk-cli -n "__fish_seen_subcommand_from install" -l force -d 'Install cars the game could not race'
+complete -c velk-cli -n "__fish_seen_subcommand_from install" -l to -x -a 'installed available' -d 'The list the cars join'
 complete -c velk-cli -n "__fish_seen_subcommand_from import" -l allow-duplicates -d 'Also add cars of names in a list'
-complete -c velk-cli -n "__fish_seen_subcommand_from import move delete restore" -l dry-run -d 'Write nothing'
+complete -c velk-cli -n "__fish_seen_subcommand_from import move delete restore install uninstall" -l dry-run -d 'Write nothing'
 complete -c velk-cli -n "__fish_seen_subcommand_from move" -l to -x -a 'installed available' -d 'The list the cars go to'
 complete -c velk-cli -n "__fish_seen_subcommand_from delete" -l from -x -a 'installed available' -d 'The list the cars leave'
 complete -c velk-cli -n "__fish_seen_subcommand_from move delete" -l all -d 'Every car a name matches'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l first -d 'The lists as first found'
 complete -c velk-cli -n "__fish_seen_subcommand_from move delete" -l saves -x -a 'step leave' -d 'What becomes of the saved games'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l saves -x -a 'step leave kept' -d 'What becomes of the saved games'
-complete -c velk-cli -n "__fish_seen_subcommand_from import move delete" -l strict -d 'Write nothing the game would misread'
+complete -c velk-cli -n "__fish_seen_subcommand_from unpack" -l keep-archive -d 'Leave DATA.TWT where it is'
+complete -c velk-cli -n "__fish_seen_subcommand_from import move delete install uninstall" -l strict -d 'Write nothing the game would misread'
 complete -c velk-cli -n "__fish_seen_subcommand_from restore" -l strict -d 'Refuse when the check finds an error'
-complete -c velk-cli -n "__fish_seen_subcommand_from import move delete restore" -l no-history -d 'Write without keeping the lists in the history'
+complete -c velk-cli -n "__fish_seen_subcommand_from import move delete restore install uninstall" -l no-history -d 'Write without keeping the lists in the history'
 complete -c velk-cli -n "__fish_seen_subcommand_from help" -a "$commands"
