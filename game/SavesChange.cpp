@@ -1,5 +1,7 @@
 #include "game/SavesChange.h"
 
+#include "game/GameLines.h"
+
 #include "files/Text.h"
 
 #include <QStringList>
@@ -19,16 +21,6 @@ constexpr size_t kMostFileNameBytes = off::kCarFileNameRoom - 1;
 // The cars a finding names before "and N more".
 constexpr int kCarsNamed = 5;
 
-bool IsTokenSeparator(char c) { return c == '\t' || c == ' ' || c == ',' || c == '/'; }
-
-// The first token as the game takes it from a line.
-std::string_view FirstToken(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && IsTokenSeparator(s[i])) ++i;
-  size_t j = i;
-  while (j < s.size() && !IsTokenSeparator(s[j])) ++j;
-  return s.substr(i, j - i);
-}
 
 char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
