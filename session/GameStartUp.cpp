@@ -228,6 +228,45 @@ ListLoadText DescribeListLoad(const ListLoad& load, StartUpVoice voice) {
   return {};
 }
 
+namespace {
+
+// Under the game's lock no other program of ours is writing: a write of
+// the lists that a killed run left half done is finished before anything
+// is read, so is an install, and the temporary files of runs no longer
+// alive go. velk-cli keeps the lock for its whole run; the window gives it
+// up before it shows a box. Empty when start-up goes on.
+std::optional<StartUpOutcome> RecoverUnderLock(Game& game, const StartUpOptions& options,
+                                               StartUpListener& listener) {
+  const bool window = options.voice == StartUpVoice::Window;
+  if (std::optional<StartUpOutcome> ended = TakeLock(game, options, listener)) return *ended;
+  const CommandResult finished = game.FinishInterruptedWrites();
+  const InstallRecovery recovery = FinishInterruptedInstall(game.GameDir());
+  game.RemoveStaleTemporaryFiles();
+  if (window) game.Unlock();
+  TellRecovery(recovery, options.voice, listener);
+  if (finished) {
+    if (window) {
+      listener.Notice(QStringLiteral("VELK could not %1.\n\n%2")
+                          .arg(finished->step, finished->error.message()));
+    } else if (MarkerSetAside(*finished)) {
+      listener.Notice(finished->error.message());
+    } else {
+      return Ended(QStringLiteral("could not %1: %2")
+                       .arg(finished->step, finished->error.message()));
+    }
+  }
+  if (!window && game.HasArchive()) {
+    listener.Notice(QStringLiteral("data.twt is still in %1: the game reads the archive, not "
+                                   "the lists written here, until it is moved aside to "
+                                   "data.old (velk-cli leaves it where it is; velk offers to "
+                                   "move it)")
+                        .arg(GameFolder(game)));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 StartUpOutcome OpenGame(Game& game, const QString& programFile, const StartUpOptions& options,
                         StartUpListener& listener) {
   const bool window = options.voice == StartUpVoice::Window;
@@ -249,34 +288,8 @@ StartUpOutcome OpenGame(Game& game, const QString& programFile, const StartUpOpt
   }
 
   if (options.changes) {
-    // Under the game's lock no other program of ours is writing: a write of
-    // the lists that a killed run left half done is finished before
-    // anything is read, and the temporary files of runs no longer alive go.
-    // velk-cli keeps the lock for its whole run; the window gives it up
-    // before it shows a box.
-    if (std::optional<StartUpOutcome> ended = TakeLock(game, options, listener)) return *ended;
-    const CommandResult finished = game.FinishInterruptedWrites();
-    const InstallRecovery recovery = FinishInterruptedInstall(game.GameDir());
-    game.RemoveStaleTemporaryFiles();
-    if (window) game.Unlock();
-    TellRecovery(recovery, options.voice, listener);
-    if (finished) {
-      if (window) {
-        listener.Notice(QStringLiteral("VELK could not %1.\n\n%2")
-                            .arg(finished->step, finished->error.message()));
-      } else if (MarkerSetAside(*finished)) {
-        listener.Notice(finished->error.message());
-      } else {
-        return Ended(QStringLiteral("could not %1: %2")
-                         .arg(finished->step, finished->error.message()));
-      }
-    }
-    if (!window && game.HasArchive()) {
-      listener.Notice(QStringLiteral("data.twt is still in %1: the game reads the archive, not "
-                                     "the lists written here, until it is moved aside to "
-                                     "data.old (velk-cli leaves it where it is; velk offers to "
-                                     "move it)")
-                          .arg(GameFolder(game)));
+    if (std::optional<StartUpOutcome> ended = RecoverUnderLock(game, options, listener)) {
+      return *ended;
     }
   }
   if (!options.readLists) {
