@@ -20,11 +20,6 @@ QString Seconds(std::chrono::milliseconds wait) {
   return QStringLiteral("%1 second%2").arg(seconds).arg(seconds == 1.0 ? "" : "s");
 }
 
-QString BackupName(Side side) {
-  return side == Side::Installed ? QStringLiteral("OPPONENT.OLD")
-                                 : QStringLiteral("AVAILABLE.OLD");
-}
-
 QString ListTitle(Side side) {
   return side == Side::Installed ? QStringLiteral("Cars Installed") : QStringLiteral("Cars Available");
 }

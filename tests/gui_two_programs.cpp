@@ -237,7 +237,9 @@ TEST_P(MovedElsewhere, NoAnswerLeavesTheCarInNeitherList) {
   EXPECT_EQ(file("data/available.txt"), c.available);
   EXPECT_EQ(Entries(list(Side::Installed)), c.shownInstalled);
   EXPECT_EQ(Entries(list(Side::Available)), c.shownAvailable);
-  if (c.answer == Answer::Cancel) EXPECT_EQ(Probe(*view_).Status(), statusBefore);
+  if (c.answer == Answer::Cancel) {
+    EXPECT_EQ(Probe(*view_).Status(), statusBefore);
+  }
   EXPECT_EQ(tests::UnansweredQuestions(), 0);
 }
 
