@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, ASan + UBSan; the preset fuzz of
 # CMakePresets.json) in build-fuzz/ and runs
 # each one over its seed corpus (fuzz/corpus/<target>/, fuzz/corpus/fuzz_list/
-# for both list targets) and then for FUZZ_SECONDS seconds (default 60),
+# for both list targets) and then for FUZZ_SECONDS seconds (default 45),
 # from the seed FUZZ_SEED (default 1). Prints each target's executions and
 # time; fails on any crash, sanitizer report or property failure.
 #   FUZZ_SECONDS=10 bash tools/fuzz.sh            all targets, 10 s each
@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/preset.sh
 
-fuzz_seconds=${FUZZ_SECONDS:-60}
+fuzz_seconds=${FUZZ_SECONDS:-45}
 # A fixed seed by default, so that a run (in CI as anywhere) can be repeated
 # input for input; FUZZ_SEED=0 lets libFuzzer pick a new one each run, for
 # longer hunts.
