@@ -107,7 +107,7 @@ inline std::vector<int> Numbers(int n) {
   return numbers;
 }
 
-// The two saves of the example, in step with the line-up
+// Two saves in step with the line-up
 // Numbers(20): "Kit" owns places 3, 7 and 12 and drives 7; "Ada" owns 0 and
 // 5 and drives 5.
 inline std::string KitSave() { return SaveRecord("CAR7.TXT", {3, 7, 12}, 7, "Kit"); }
