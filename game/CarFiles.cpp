@@ -1,5 +1,7 @@
 #include "game/CarFiles.h"
 
+#include "game/GameLines.h"
+
 #include "files/FileSystem.h"
 #include "files/Text.h"
 
@@ -29,27 +31,6 @@ constexpr size_t kGameLineBytes = 255;
 constexpr size_t kNameLineFirstRead = 4096;
 constexpr size_t kNameLineMostRead = size_t(1) << 20;
 
-bool IsGameLineStart(unsigned char c) {
-  if (c >= 0x80) return true;
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '*': case '-': case '+': case '.': case '!': case '&':
-    case '}': case '{': case '~': case '(': case '\'': case '"':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsTokenSeparator(char c) { return c == '\t' || c == ' ' || c == ',' || c == '/'; }
-
-std::string_view FirstToken(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && IsTokenSeparator(s[i])) ++i;
-  size_t j = i;
-  while (j < s.size() && !IsTokenSeparator(s[j])) ++j;
-  return s.substr(i, j - i);
-}
 
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && qstrnicmp(a.data(), b.data(), qsizetype(a.size())) == 0;
@@ -60,10 +41,10 @@ bool SameLetters(std::string_view a, std::string_view b) {
 // next line), every CR and LF after a line is stepped over, leading blanks
 // and TABs and trailing CRs and LFs are dropped, and a line that then is
 // empty or begins with none of the game's first bytes is skipped.
-class GameLines {
+class PrefixLines {
  public:
   enum Step { Line, End, NeedMore };
-  GameLines(std::string_view text, bool whole) : text_(text), whole_(whole) {}
+  PrefixLines(std::string_view text, bool whole) : text_(text), whole_(whole) {}
 
   Step Next(std::string_view& line) {
     for (;;) {
@@ -102,15 +83,15 @@ struct NameLine {
   QString problem;  // CannotRead: why
 };
 
-GameLines::Step ScanNameLine(std::string_view text, bool whole, std::string& token) {
-  GameLines lines(text, whole);
+PrefixLines::Step ScanNameLine(std::string_view text, bool whole, std::string& token) {
+  PrefixLines lines(text, whole);
   std::string_view line;
-  GameLines::Step step = lines.Next(line);
-  if (step == GameLines::Line && SameLetters(FirstToken(line), "VERSION")) step = lines.Next(line);
-  if (step == GameLines::Line &&
+  PrefixLines::Step step = lines.Next(line);
+  if (step == PrefixLines::Line && SameLetters(FirstToken(line), "VERSION")) step = lines.Next(line);
+  if (step == PrefixLines::Line &&
       (SameLetters(FirstToken(line), "BOY") || SameLetters(FirstToken(line), "GIRL")))
     step = lines.Next(line);
-  if (step == GameLines::Line) token = std::string(FirstToken(line));
+  if (step == PrefixLines::Line) token = std::string(FirstToken(line));
   return step;
 }
 
@@ -128,9 +109,9 @@ NameLine ReadNameLine(const PrefixReader& read) {
       out.problem = error->message();
       return out;
     }
-    const GameLines::Step step = ScanNameLine(bytes, whole, out.token);
-    if (step != GameLines::NeedMore) {
-      out.state = step == GameLines::Line ? NameLine::Read : NameLine::Ends;
+    const PrefixLines::Step step = ScanNameLine(bytes, whole, out.token);
+    if (step != PrefixLines::NeedMore) {
+      out.state = step == PrefixLines::Line ? NameLine::Read : NameLine::Ends;
       return out;
     }
   }
@@ -762,7 +743,7 @@ const CarFilesWork& CarFilesIndex::work() const { return impl_->work; }
 
 std::optional<std::string> CarFileNameLine(std::string_view bytes, bool whole) {
   std::string token;
-  if (ScanNameLine(bytes, whole, token) != GameLines::Line) return std::nullopt;
+  if (ScanNameLine(bytes, whole, token) != PrefixLines::Line) return std::nullopt;
   return token;
 }
 
